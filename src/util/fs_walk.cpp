@@ -1,0 +1,88 @@
+#include "util/fs_walk.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vorlane {
+
+namespace {
+
+WalkEntryKind kind_of_stat(const struct stat& info) {
+    if (S_ISREG(info.st_mode)) return WalkEntryKind::File;
+    if (S_ISDIR(info.st_mode)) return WalkEntryKind::Directory;
+    if (S_ISLNK(info.st_mode)) return WalkEntryKind::Symlink;
+    return WalkEntryKind::Other;
+}
+
+WalkEntryKind kind_of(const std::filesystem::path& path, unsigned char d_type) {
+    switch (d_type) {
+        case DT_REG: return WalkEntryKind::File;
+        case DT_DIR: return WalkEntryKind::Directory;
+        case DT_LNK: return WalkEntryKind::Symlink;
+        case DT_UNKNOWN: {
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) != 0) return WalkEntryKind::Other;
+            return kind_of_stat(info);
+        }
+        default: return WalkEntryKind::Other;
+    }
+}
+
+// The entries of one directory in readdir order; empty when it cannot be read.
+std::vector<WalkEntry> read_entries(const std::filesystem::path& directory) {
+    std::vector<WalkEntry> entries;
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return entries;
+    while (struct dirent* item = ::readdir(dir)) {
+        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
+        std::filesystem::path path = directory / item->d_name;
+        WalkEntryKind kind = kind_of(path, item->d_type);
+        entries.push_back({std::move(path), kind});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+}  // namespace
+
+void walk_directory(const std::filesystem::path& root, const WalkDirectoryFilter& filter, const WalkVisitor& visit) {
+    struct stat info {};
+    if (::lstat(root.c_str(), &info) != 0) return;
+    WalkEntry root_entry{root, kind_of_stat(info)};
+    if (root_entry.kind != WalkEntryKind::Directory) {
+        visit(root_entry);
+        return;
+    }
+    if (filter && !filter(root)) return;
+    visit(root_entry);
+
+    // An explicit stack keeps deep trees off the call stack.
+    struct Frame {
+        std::vector<WalkEntry> entries;
+        std::size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({read_entries(root), 0});
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.entries.size()) {
+            stack.pop_back();
+            continue;
+        }
+        WalkEntry entry = std::move(frame.entries[frame.next++]);
+        if (entry.kind == WalkEntryKind::Directory) {
+            if (filter && !filter(entry.path)) continue;
+            visit(entry);
+            std::vector<WalkEntry> children = read_entries(entry.path);
+            stack.push_back({std::move(children), 0});  // `frame` is invalid from here on
+        } else {
+            visit(entry);
+        }
+    }
+}
+
+}  // namespace vorlane

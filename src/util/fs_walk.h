@@ -1,0 +1,34 @@
+#pragma once
+// Recursive directory walk without following symbolic links. Entries come in
+// file-system order, depth first (a directory, then everything below it).
+// Unreadable directories and entries are skipped; the walk goes on.
+#include <filesystem>
+#include <functional>
+
+namespace vorlane {
+
+enum class WalkEntryKind { File, Directory, Symlink, Other };
+
+struct WalkEntry {
+    std::filesystem::path path;
+    WalkEntryKind kind = WalkEntryKind::Other;
+};
+
+// Decides about a directory (the starting one included): false drops it and
+// everything below it (it is neither visited nor entered).
+using WalkDirectoryFilter = std::function<bool(const std::filesystem::path& directory)>;
+using WalkVisitor = std::function<void(const WalkEntry& entry)>;
+
+// Visits `root` (when it is a directory that passes the filter) and every entry
+// below it. A root that is a file is visited as a single file entry.
+void walk_directory(const std::filesystem::path& root, const WalkDirectoryFilter& filter, const WalkVisitor& visit);
+
+// All regular files below `root`, in walk order.
+inline void walk_files(const std::filesystem::path& root, const WalkDirectoryFilter& filter,
+                       const std::function<void(const std::filesystem::path&)>& on_file) {
+    walk_directory(root, filter, [&](const WalkEntry& entry) {
+        if (entry.kind == WalkEntryKind::File) on_file(entry.path);
+    });
+}
+
+}  // namespace vorlane

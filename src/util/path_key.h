@@ -1,0 +1,45 @@
+#pragma once
+// Paths compared component by component: "a//b", "a/./b" and "a/b/" all equal
+// "a/b". ".." is kept as it is (resolving it would need the file system).
+#include <compare>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+
+namespace vorlane {
+
+// The path without empty and "." components and without a trailing separator.
+std::filesystem::path normalize_components(const std::filesystem::path& path);
+
+class PathKey {
+public:
+    PathKey() = default;
+    explicit PathKey(const std::filesystem::path& path) : path_(normalize_components(path)) {}
+
+    const std::filesystem::path& path() const { return path_; }
+
+    friend bool operator==(const PathKey& a, const PathKey& b) { return a.path_.compare(b.path_) == 0; }
+    friend std::strong_ordering operator<=>(const PathKey& a, const PathKey& b) {
+        return a.path_.compare(b.path_) <=> 0;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Component-wise comparison of two paths as given.
+inline bool path_less(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return PathKey(a) < PathKey(b);
+}
+inline bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return PathKey(a) == PathKey(b);
+}
+
+}  // namespace vorlane
+
+template <>
+struct std::hash<vorlane::PathKey> {
+    std::size_t operator()(const vorlane::PathKey& key) const noexcept {
+        return std::filesystem::hash_value(key.path());
+    }
+};

@@ -1,0 +1,109 @@
+#include "util/unicode.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <vector>
+
+#include "util/utf8.h"
+
+namespace vorlane {
+
+bool is_unicode_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
+
+bool is_unicode_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+
+bool is_unicode_lowercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
+
+bool is_unicode_numeric(char32_t c) {
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_DECIMAL_DIGIT_NUMBER:
+        case U_LETTER_NUMBER:
+        case U_OTHER_NUMBER:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool is_unicode_alphanumeric(char32_t c) { return is_unicode_alphabetic(c) || is_unicode_numeric(c); }
+
+std::string to_lower_full(std::string_view text) {
+    // ASCII text lower-cases byte by byte; only other text needs ICU.
+    bool ascii = true;
+    for (char ch : text) {
+        if (static_cast<unsigned char>(ch) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) return ascii_lower(text);
+
+    std::string valid = to_valid_utf8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t utf16_len = 0;
+    u_strFromUTF8(nullptr, 0, &utf16_len, valid.data(), static_cast<int32_t>(valid.size()), &status);
+    std::vector<UChar> source(static_cast<std::size_t>(utf16_len) + 1);
+    status = U_ZERO_ERROR;
+    u_strFromUTF8(source.data(), utf16_len + 1, nullptr, valid.data(), static_cast<int32_t>(valid.size()), &status);
+    if (U_FAILURE(status)) return valid;
+
+    status = U_ZERO_ERROR;
+    int32_t lower_len = u_strToLower(nullptr, 0, source.data(), utf16_len, "", &status);
+    std::vector<UChar> lower(static_cast<std::size_t>(lower_len) + 1);
+    status = U_ZERO_ERROR;
+    u_strToLower(lower.data(), lower_len + 1, source.data(), utf16_len, "", &status);
+    if (U_FAILURE(status)) return valid;
+
+    status = U_ZERO_ERROR;
+    int32_t out_len = 0;
+    u_strToUTF8(nullptr, 0, &out_len, lower.data(), lower_len, &status);
+    std::string out(static_cast<std::size_t>(out_len), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), out_len, nullptr, lower.data(), lower_len, &status);
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return valid;
+    return out;
+}
+
+std::string_view trim_unicode_start(std::string_view text) {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        DecodedChar c = decode_utf8_at(text, offset);
+        if (!c.valid || !is_unicode_white_space(c.code_point)) break;
+        offset += c.byte_length;
+    }
+    return text.substr(offset);
+}
+
+std::string_view trim_unicode_end(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0) {
+        // Step back to the start of the last character.
+        std::size_t start = end - 1;
+        while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        DecodedChar c = decode_utf8_at(text, start);
+        if (!c.valid || start + c.byte_length != end || !is_unicode_white_space(c.code_point)) break;
+        end = start;
+    }
+    return text.substr(0, end);
+}
+
+std::string_view trim_unicode(std::string_view text) { return trim_unicode_end(trim_unicode_start(text)); }
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) {
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string_view trim_ascii(std::string_view text) {
+    auto is_space = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f'; };
+    std::size_t start = 0, end = text.size();
+    while (start < end && is_space(text[start])) ++start;
+    while (end > start && is_space(text[end - 1])) --end;
+    return text.substr(start, end - start);
+}
+
+}  // namespace vorlane

@@ -1,0 +1,30 @@
+#include "util/path_key.h"
+
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+namespace vorlane {
+namespace {
+
+TEST(PathKey, ComponentWiseEquality) {
+    const char* same_as_a_b[] = {"a/b", "a//b", "a/./b", "a/b/", "./a/b"};
+    std::unordered_set<PathKey> keys;
+    for (const char* spelling : same_as_a_b) {
+        EXPECT_EQ(PathKey(spelling), PathKey("a/b")) << spelling;
+        keys.insert(PathKey(spelling));
+    }
+    EXPECT_EQ(keys.size(), 1u);
+    EXPECT_NE(PathKey("/a/b"), PathKey("a/b"));
+    EXPECT_NE(PathKey("a/../b"), PathKey("b"));  // ".." is not resolved
+}
+
+TEST(PathKey, OrderIsComponentWise) {
+    // Byte-wise "a-c" < "a/b", but component-wise "a" < "a-c".
+    EXPECT_LT(PathKey("a/b"), PathKey("a-c"));
+    EXPECT_TRUE(path_less("/x/de/messages.po", "/x/de-AT/messages.po"));
+    EXPECT_LT(PathKey("/a"), PathKey("/a/b"));
+}
+
+}  // namespace
+}  // namespace vorlane
