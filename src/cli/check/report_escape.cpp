@@ -1,0 +1,54 @@
+#include "cli/check/report_escape.h"
+
+#include <fmt/format.h>
+
+#include "util/utf8.h"
+
+namespace vorlane {
+
+std::string json_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for_each_char(text, [&](char32_t c, std::size_t offset, std::size_t length) {
+        switch (c) {
+            case '"': out += "\\\""; return;
+            case '\\': out += "\\\\"; return;
+            case '\n': out += "\\n"; return;
+            case '\r': out += "\\r"; return;
+            case '\t': out += "\\t"; return;
+            default: break;
+        }
+        if (c < 0x20) {
+            out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+        } else if (c == kReplacementChar) {
+            append_utf8(out, c);  // also stands for an invalid byte
+        } else {
+            out.append(text.substr(offset, length));
+        }
+    });
+    return out;
+}
+
+std::string xml_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for_each_char(text, [&](char32_t c, std::size_t offset, std::size_t length) {
+        switch (c) {
+            case '&': out += "&amp;"; return;
+            case '<': out += "&lt;"; return;
+            case '>': out += "&gt;"; return;
+            case '"': out += "&quot;"; return;
+            case '\'': out += "&apos;"; return;
+            default: break;
+        }
+        const bool forbidden = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF;
+        if (forbidden || c == kReplacementChar) {
+            append_utf8(out, kReplacementChar);
+        } else {
+            out.append(text.substr(offset, length));
+        }
+    });
+    return out;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,210 @@
+#include "cli/check/report.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "cli/check/paint.h"
+#include "cli/check/report_escape.h"
+#include "test_support/temp_dir.h"
+
+namespace vorlane {
+namespace {
+
+using ::testing::HasSubstr;
+
+const std::filesystem::path kRoot = std::filesystem::path(VORLANE_FIXTURES) / "check" / "report";
+
+std::vector<Finding> sample_findings() {
+    return {
+        // A source finding spanning four bytes of line 4.
+        {kRoot / "app/views.py", "msg/fstring", "f-string in gettext call", 4, 14, 4, 30, 1},
+        // Multi-line range: carets run to the end of line 1.
+        {kRoot / "app/views.py", "msg/unknown-id", "line one\nline two", 1, 6, 2, 1, 3},
+        // Catalog finding with characters every format escapes differently.
+        {kRoot / "locales/de/LC_MESSAGES/messages.po", "po/fuzzy",
+         "fuzzy <b class='x'> & \"q\" \\ \x01 \xc3\xa9\ttab", 7, 1, 7, 1, 2},
+        // Past the end of its file: no excerpt lines.
+        {kRoot / "locales/de/LC_MESSAGES/messages.po", "po/blank", "beyond", 40, 1, 40, 1, 4},
+        // Not UTF-8: no excerpt lines.
+        {kRoot / "app/latin1.py", "msg/unknown-id", "latin1", 1, 7, 1, 12, 2},
+        // CRLF: the CR is not part of the excerpt; end column past the line clamps.
+        {kRoot / "app/crlf.py", "msg/unknown-id", "crlf", 2, 5, 2, 4000000000u, 2},
+        // Outside the root: the path is written whole.
+        {"/elsewhere/tool.py", "proj/unused-id", "outside", 1, 1, 1, 1, 7},
+    };
+}
+
+std::string golden_path(const std::string& name) {
+    return std::string(VORLANE_FIXTURES) + "/check/report_goldens/" + name;
+}
+
+// Compares with the golden file; VORLANE_UPDATE_GOLDENS=1 rewrites it instead.
+// The rule address base is a build setting, so goldens hold a placeholder.
+void expect_golden(const std::string& name, const std::string& report) {
+    std::string actual;
+    for (std::size_t start = 0;;) {
+        const std::size_t hit = report.find(RULES_URL_BASE, start);
+        actual.append(report, start, hit == std::string::npos ? std::string::npos : hit - start);
+        if (hit == std::string::npos) break;
+        actual += "{RULES_URL_BASE}";
+        start = hit + RULES_URL_BASE.size();
+    }
+    if (std::getenv("VORLANE_UPDATE_GOLDENS") != nullptr) {
+        std::filesystem::create_directories(std::filesystem::path(golden_path(name)).parent_path());
+        std::ofstream(golden_path(name), std::ios::binary) << actual;
+        return;
+    }
+    std::ifstream in(golden_path(name), std::ios::binary);
+    ASSERT_TRUE(in.good()) << "missing golden " << name;
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    EXPECT_EQ(actual, buffer.str()) << name;
+}
+
+TEST(CheckReport, EveryFormatMatchesItsGolden) {
+    const std::vector<Finding> findings = sample_findings();
+    for (std::size_t i = 0; i < OUTPUT_FORMAT_NAMES.size(); ++i) {
+        const auto format = static_cast<OutputFormat>(i);
+        const std::string name(OUTPUT_FORMAT_NAMES[i]);
+        expect_golden(name + ".txt", write_check_report(findings, format, false, kRoot));
+    }
+    for (OutputFormat format : {OutputFormat::Concise, OutputFormat::Full, OutputFormat::Grouped}) {
+        expect_golden(std::string(output_format_name(format)) + ".colour.txt",
+                      write_check_report(findings, format, true, kRoot));
+    }
+}
+
+TEST(CheckReport, OnlyConciseFullAndGroupedPaint) {
+    const std::vector<Finding> findings = sample_findings();
+    for (std::size_t i = 0; i < OUTPUT_FORMAT_NAMES.size(); ++i) {
+        const auto format = static_cast<OutputFormat>(i);
+        const std::string plain = write_check_report(findings, format, false, kRoot);
+        const std::string painted = write_check_report(findings, format, true, kRoot);
+        EXPECT_EQ(plain.find('\x1b'), std::string::npos) << OUTPUT_FORMAT_NAMES[i];
+        const bool paints = format == OutputFormat::Concise || format == OutputFormat::Full ||
+                            format == OutputFormat::Grouped;
+        EXPECT_EQ(plain != painted, paints) << OUTPUT_FORMAT_NAMES[i];
+    }
+}
+
+TEST(CheckReport, NoFindings) {
+    for (std::size_t i = 0; i < OUTPUT_FORMAT_NAMES.size(); ++i) {
+        const auto format = static_cast<OutputFormat>(i);
+        const std::string out = write_check_report({}, format, true, kRoot);
+        switch (format) {
+            case OutputFormat::Json:
+            case OutputFormat::Gitlab: EXPECT_EQ(out, "[]\n"); break;
+            case OutputFormat::Junit:
+                EXPECT_EQ(out,
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n  <testsuite name=\"vorlane\" "
+                          "tests=\"0\" failures=\"0\" errors=\"0\">\n  </testsuite>\n</testsuites>\n");
+                break;
+            default: EXPECT_EQ(out, "") << OUTPUT_FORMAT_NAMES[i];
+        }
+    }
+}
+
+TEST(CheckReport, JsonFormatsParseAndCarryTheFields) {
+    const std::vector<Finding> findings = sample_findings();
+    const auto json = nlohmann::json::parse(write_check_report(findings, OutputFormat::Json, true, kRoot));
+    ASSERT_EQ(json.size(), findings.size());
+    EXPECT_EQ(json[2]["message"], findings[2].message);
+    EXPECT_EQ(json[2]["filename"], "locales/de/LC_MESSAGES/messages.po");
+    EXPECT_EQ(json[2]["url"], std::string(RULES_URL_BASE) + "po-fuzzy");
+    EXPECT_EQ(json[6]["filename"], "/elsewhere/tool.py");
+    EXPECT_EQ(json[6]["severity"], "hint");
+
+    std::istringstream lines(write_check_report(findings, OutputFormat::JsonLines, true, kRoot));
+    std::size_t row = 0;
+    for (std::string line; std::getline(lines, line); ++row) {
+        ASSERT_LT(row, findings.size());
+        EXPECT_EQ(line.find(' ') == std::string::npos || findings[row].message.find(' ') != std::string::npos, true);
+        EXPECT_EQ(nlohmann::json::parse(line), json[row]);
+    }
+    EXPECT_EQ(row, findings.size());
+
+    const auto gitlab = nlohmann::json::parse(write_check_report(findings, OutputFormat::Gitlab, true, kRoot));
+    ASSERT_EQ(gitlab.size(), findings.size());
+    EXPECT_EQ(gitlab[0]["location"]["lines"]["begin"], 4);
+    EXPECT_EQ(gitlab[0]["severity"], "critical");
+}
+
+TEST(CheckReport, JunitIsWellFormedXml) {
+    TempDir dir;
+    std::vector<Finding> findings = sample_findings();
+    findings.push_back({kRoot / "a.py", "msg/x", std::string("nul\x00 bel\x07 del\x7f", 14), 1, 1, 1, 1, 2});
+    const std::string report = write_check_report(findings, OutputFormat::Junit, false, kRoot);
+    const std::filesystem::path file = dir.write("report.xml", report);
+    const std::string command = "xmllint --noout '" + file.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << report;
+    EXPECT_THAT(report, HasSubstr("nul\xef\xbf\xbd bel\xef\xbf\xbd del\x7f"));
+}
+
+TEST(CheckReport, GithubLinesFollowTheWorkflowCommandSyntax) {
+    std::istringstream lines(write_check_report(sample_findings(), OutputFormat::Github, false, kRoot));
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        EXPECT_THAT(line, ::testing::MatchesRegex("::(error|warning|notice) title=vorlane \\([a-z/-]+\\),"
+                                                  "file=[^,]+,line=[0-9]+,col=[0-9]+::.*"));
+    }
+    EXPECT_EQ(count, sample_findings().size());  // the newline in a message became %0A
+}
+
+TEST(CheckReport, Escaping) {
+    EXPECT_EQ(json_escape("a\"b\\c\nd\re\tf\x01g\x7f\xc3\xa9"), "a\\\"b\\\\c\\nd\\re\\tf\\u0001g\x7f\xc3\xa9");
+    EXPECT_EQ(json_escape("bad\xff"), "bad\xef\xbf\xbd");
+    EXPECT_EQ(xml_escape("<a href='x'>&amp;\"</a>"), "&lt;a href=&apos;x&apos;&gt;&amp;amp;&quot;&lt;/a&gt;");
+    EXPECT_EQ(xml_escape("tab\tlf\ncr\r"), "tab\tlf\ncr\r");
+    EXPECT_EQ(rule_url("po/fuzzy"), std::string(RULES_URL_BASE) + "po-fuzzy");
+}
+
+TEST(CheckReport, RelativePathsAndFingerprints) {
+    EXPECT_EQ(report_path("/p/src/a.py", "/p"), "src/a.py");
+    EXPECT_EQ(report_path("/p//src/./a.py", "/p/"), "src/a.py");
+    EXPECT_EQ(report_path("/p2/a.py", "/p"), "/p2/a.py");
+    EXPECT_EQ(report_path("/p/caf\xe9.py", "/p"), "caf\xef\xbf\xbd.py");
+    const Finding f{"/p/src/a.py", "po/fuzzy", "m", 3, 1, 3, 1, 2};
+    // FNV-1a 64 of "src/a.py:po/fuzzy:3:1".
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : std::string("src/a.py:po/fuzzy:3:1")) hash = (hash ^ c) * 0x100000001b3ull;
+    char expected[17];
+    std::snprintf(expected, sizeof expected, "%016llx", static_cast<unsigned long long>(hash));
+    EXPECT_EQ(gitlab_fingerprint(f, "/p"), expected);
+    EXPECT_NE(gitlab_fingerprint(f, "/p"), gitlab_fingerprint(f, "/p/src"));
+}
+
+TEST(CheckReport, CaretCounts) {
+    TempDir dir;
+    const auto file = dir.write("a.py", "one\ntwo\nthree = _(x)\n");
+    struct Case {
+        std::uint32_t line, column, end_line, end_column;
+        std::string caret_line;
+    };
+    for (const Case& c : std::vector<Case>{{3, 5, 3, 9, "   |       ^^^^\n"},
+                                           {3, 5, 3, 5, "   |       ^\n"},
+                                           {3, 5, 3, 2, "   |       ^\n"},
+                                           {3, 5, 4, 1, "   |       ^^^^^^^^\n"},
+                                           {1, 1, 1, 4, "   |   ^^^\n"}}) {
+        const Finding f{file, "msg/x", "m", c.line, c.column, c.end_line, c.end_column, 2};
+        const std::string out = write_check_report({f}, OutputFormat::Full, false, dir.path());
+        EXPECT_THAT(out, HasSubstr(c.caret_line)) << out;
+        EXPECT_EQ(out.find("   0 |"), std::string::npos);  // no line before line 1
+    }
+}
+
+TEST(CheckReport, PaintSequences) {
+    EXPECT_EQ(paint_severity(true, 1, "x"), "\x1b[1m\x1b[31mx\x1b[39m\x1b[0m");
+    EXPECT_EQ(paint_severity(true, 2, "x"), "\x1b[1m\x1b[33mx\x1b[39m\x1b[0m");
+    EXPECT_EQ(paint_severity(true, 3, "x"), "\x1b[34mx\x1b[39m");
+    EXPECT_EQ(paint_severity(true, 9, "x"), "\x1b[2mx\x1b[0m");
+    EXPECT_EQ(paint_bold_yellow(true, "h"), "\x1b[1m\x1b[33mh\x1b[39m\x1b[0m");
+    EXPECT_EQ(paint_bold(false, "h"), "h");
+}
+
+}  // namespace
+}  // namespace vorlane
