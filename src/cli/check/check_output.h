@@ -1,0 +1,31 @@
+#pragma once
+// What `check` does with its findings before and after writing the report:
+// the report order, the colour decision and the summary line.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/check/finding.h"
+#include "cli/command_line.h"
+
+namespace vorlane {
+
+// Stable sort by path (component by component, bytes), then line, then column.
+void sort_findings(std::vector<Finding>& findings);
+
+// Colour is on when NO_COLOR is unset (or not valid UTF-8), standard output is
+// a terminal and the format is one of the human formats. `no_color` is the
+// variable's value when set.
+bool colour_enabled(const std::optional<std::string>& no_color, bool stdout_is_terminal, OutputFormat format);
+
+// The same, read from the process environment and standard output.
+bool colour_enabled_for_stdout(OutputFormat format);
+
+// Whether the format is followed by a summary line.
+bool has_summary(OutputFormat format);
+
+// "Found N error(s)." or "All checks passed!", painted, with a newline.
+std::string summary_line(std::size_t findings, bool colour);
+
+}  // namespace vorlane

@@ -1,0 +1,22 @@
+#pragma once
+// The paths `check` was given, and the restriction of findings to them.
+#include <filesystem>
+#include <vector>
+
+#include "cli/check/finding.h"
+
+namespace vorlane {
+
+// Each path in canonical absolute form (links resolved); a path that cannot
+// be canonicalised is kept as given. Order and count unchanged.
+std::vector<std::filesystem::path> resolve_check_paths(const std::vector<std::filesystem::path>& paths);
+
+// Whether the finding's path (canonicalised when possible) lies at or below
+// one of `paths`, comparing whole components: /p/src holds /p/src/a.py but
+// not /p/src2/a.py.
+bool keep_findings_under_paths(const Finding& finding, const std::vector<std::filesystem::path>& paths);
+
+// The component-wise prefix test used above, without touching the disk.
+bool path_starts_with(const std::filesystem::path& path, const std::filesystem::path& prefix);
+
+}  // namespace vorlane

@@ -1,0 +1,93 @@
+#include "cli/check/check_output.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/check/check_paths.h"
+#include "test_support/temp_dir.h"
+
+namespace vorlane {
+namespace {
+
+Finding at(std::filesystem::path path, std::uint32_t line, std::uint32_t column, std::string code = "po/fuzzy") {
+    return Finding{std::move(path), std::move(code), "m", line, column, line, column, 2};
+}
+
+TEST(CheckOutput, SortsByPathComponentsThenLineThenColumnStably) {
+    std::vector<Finding> findings = {at("a/b.po", 10, 1),         at("a/b.po", 2, 1),  at("a/a.py", 5, 1),
+                                     at("a/b.po", 2, 1, "po/blank"), at("a-b/x.py", 1, 1), at("a//a.py", 5, 1, "x"),
+                                     at("a/b.po", 2, 0)};
+    sort_findings(findings);
+    std::vector<std::string> order;
+    for (const Finding& f : findings) order.push_back(f.path.string() + ":" + std::to_string(f.line) + ":" +
+                                                      std::to_string(f.column) + ":" + f.code);
+    // "a-b" sorts after "a" as a component although '-' < '/' as bytes.
+    EXPECT_THAT(order, ::testing::ElementsAre("a/a.py:5:1:po/fuzzy", "a//a.py:5:1:x", "a/b.po:2:0:po/fuzzy",
+                                              "a/b.po:2:1:po/fuzzy", "a/b.po:2:1:po/blank", "a/b.po:10:1:po/fuzzy",
+                                              "a-b/x.py:1:1:po/fuzzy"));
+}
+
+TEST(CheckOutput, ColourDecision) {
+    struct Case {
+        std::optional<std::string> no_color;
+        bool terminal;
+        OutputFormat format;
+        bool colour;
+    };
+    for (const Case& c : std::vector<Case>{
+             {std::nullopt, true, OutputFormat::Concise, true},
+             {std::nullopt, true, OutputFormat::Pylint, true},  // its summary line is painted
+             {std::nullopt, true, OutputFormat::Json, false},
+             {std::nullopt, false, OutputFormat::Full, false},
+             {std::string(""), true, OutputFormat::Grouped, false},
+             {std::string("1"), true, OutputFormat::Concise, false},
+             {std::string("\xff"), true, OutputFormat::Concise, true},  // not Unicode: counts as unset
+         }) {
+        EXPECT_EQ(colour_enabled(c.no_color, c.terminal, c.format), c.colour);
+    }
+}
+
+TEST(CheckOutput, SummaryLine) {
+    EXPECT_EQ(summary_line(0, false), "All checks passed!\n");
+    EXPECT_EQ(summary_line(1, false), "Found 1 error.\n");
+    EXPECT_EQ(summary_line(3, false), "Found 3 errors.\n");
+    EXPECT_EQ(summary_line(0, true), "\x1b[1mAll checks passed!\x1b[0m\n");
+    EXPECT_EQ(summary_line(2, true), "\x1b[1m\x1b[33mFound 2 errors.\x1b[39m\x1b[0m\n");
+    for (OutputFormat format : {OutputFormat::Concise, OutputFormat::Full, OutputFormat::Grouped, OutputFormat::Pylint}) {
+        EXPECT_TRUE(has_summary(format));
+    }
+    for (OutputFormat format : {OutputFormat::Json, OutputFormat::JsonLines, OutputFormat::Github,
+                                OutputFormat::Gitlab, OutputFormat::Junit}) {
+        EXPECT_FALSE(has_summary(format));
+    }
+}
+
+TEST(CheckPaths, RestrictionComparesWholeComponents) {
+    const std::vector<std::filesystem::path> src = {"/p/src"};
+    EXPECT_TRUE(keep_findings_under_paths(at("/p/src/a.py", 1, 1), src));
+    EXPECT_TRUE(keep_findings_under_paths(at("/p/src", 1, 1), src));
+    EXPECT_FALSE(keep_findings_under_paths(at("/p/src2/a.py", 1, 1), src));
+    EXPECT_FALSE(keep_findings_under_paths(at("/p/locales/de/LC_MESSAGES/m.po", 1, 1), src));
+    const std::vector<std::filesystem::path> file = {"/p/src/a.py"};
+    EXPECT_TRUE(keep_findings_under_paths(at("/p/src/a.py", 1, 1), file));
+    EXPECT_FALSE(keep_findings_under_paths(at("/p/src/a.pyc", 1, 1), file));
+    EXPECT_TRUE(path_starts_with("/p//src/./a.py", "/p/src/"));
+}
+
+TEST(CheckPaths, ResolveCanonicalisesWhatExists) {
+    TempDir dir;
+    dir.mkdir("real/sub");
+    dir.write("real/sub/a.py", "x = 1\n");
+    std::filesystem::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+    const auto canonical_root = std::filesystem::canonical(dir.path());
+    const auto resolved = resolve_check_paths({dir.path() / "link/sub", "does/not/exist", dir.path() / "real/../real"});
+    ASSERT_EQ(resolved.size(), 3u);
+    EXPECT_EQ(resolved[0], canonical_root / "real/sub");
+    EXPECT_EQ(resolved[1], std::filesystem::path("does/not/exist"));
+    EXPECT_EQ(resolved[2], canonical_root / "real");
+    // A finding reached through the link is kept under the canonical path.
+    EXPECT_TRUE(keep_findings_under_paths(at(dir.path() / "link/sub/a.py", 1, 1), {resolved[0]}));
+}
+
+}  // namespace
+}  // namespace vorlane
