@@ -86,16 +86,18 @@ TEST(FindProjectRoot, FileSystemRootEndsTheWalk) {
     }
 }
 
-TEST(FindProjectRoot, EmptyPathTestsOnlyTheWorkingDirectory) {
-    std::optional<fs::path> root = find_project_root("");
-    bool marked = false;
+// A relative path is walked through its own components only: the last
+// directory tested is the working directory (the empty path), never its parents.
+TEST(FindProjectRoot, RelativePathStopsAtWorkingDirectory) {
+    bool working_dir_marked = false;
     for (std::string_view marker : PROJECT_ROOT_MARKERS) {
         struct stat info {};
-        marked = marked || ::stat(std::string(marker).c_str(), &info) == 0;
+        working_dir_marked = working_dir_marked || ::stat(std::string(marker).c_str(), &info) == 0;
     }
-    EXPECT_EQ(root.has_value(), marked);
-    if (root) {
-        EXPECT_EQ(*root, fs::path());
+    std::optional<fs::path> expected;
+    if (working_dir_marked) expected = fs::path();
+    for (const char* start : {"", "no-such-dir-7f3a", "no-such-dir-7f3a/sub/file.py"}) {
+        EXPECT_EQ(find_project_root(start), expected) << start;
     }
 }
 
