@@ -14,6 +14,7 @@
 #include "util/fs_walk.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,15 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// CPU seconds (user + system) of this process or of its waited-for children.
+// On a busy machine these compare more fairly than wall-clock times.
+double cpu_seconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return secs(usage.ru_utime) + secs(usage.ru_stime);
 }
 
 // Runs a program with the given arguments (no shell), output discarded.
@@ -106,6 +116,7 @@ int main(int argc, char** argv) {
     std::vector<std::filesystem::path> paths;
     std::size_t bytes = 0;
     std::size_t records = 0;
+    const double ours_cpu_start = cpu_seconds(RUSAGE_SELF);
     const auto ours_start = Clock::now();
     vorlane::walk_files(root, [](const std::filesystem::path&) { return true; },
                         [&](const std::filesystem::path& path) {
@@ -117,8 +128,10 @@ int main(int argc, char** argv) {
                             records += vorlane::extract_python(*text, keywords).size();
                         });
     const double ours = seconds_since(ours_start);
-    std::printf("vorlane, 1 thread:   %zu files, %.1f MB, %zu records: %.3f s (%.1f MB/s)\n", paths.size(),
-                static_cast<double>(bytes) / 1e6, records, ours, static_cast<double>(bytes) / 1e6 / ours);
+    const double ours_cpu = cpu_seconds(RUSAGE_SELF) - ours_cpu_start;
+    std::printf("vorlane, 1 thread:   %zu files, %.1f MB, %zu records: %.3f s wall, %.3f s CPU (%.1f MB/s)\n",
+                paths.size(), static_cast<double>(bytes) / 1e6, records, ours, ours_cpu,
+                static_cast<double>(bytes) / 1e6 / ours);
 
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> parallel_records{0};
@@ -141,16 +154,18 @@ int main(int argc, char** argv) {
     int exit_code = 0;
     if (run_pybabel) {
         const std::filesystem::path output = root / "bench-messages.pot";
+        const double children_cpu_start = cpu_seconds(RUSAGE_CHILDREN);
         const auto start = Clock::now();
         const auto status = run_quietly({"pybabel", "extract", "-o", output.string(), root.string()});
         const double theirs = seconds_since(start);
+        const double theirs_cpu = cpu_seconds(RUSAGE_CHILDREN) - children_cpu_start;
         if (!status || *status != 0) {
             std::fprintf(stderr, "pybabel extract failed or was not found\n");
             exit_code = 1;
         } else {
-            std::printf("pybabel extract:        %.3f s\n", theirs);
-            std::printf("ratio vorlane/pybabel, 1 thread:   %.4f\n", ours / theirs);
-            std::printf("ratio vorlane/pybabel, %zu threads: %.4f\n", threads, parallel / theirs);
+            std::printf("pybabel extract:     %.3f s wall, %.3f s CPU\n", theirs, theirs_cpu);
+            std::printf("ratio vorlane/pybabel, 1 thread:   %.4f wall, %.4f CPU\n", ours / theirs, ours_cpu / theirs_cpu);
+            std::printf("ratio vorlane/pybabel, %zu threads: %.4f wall\n", threads, parallel / theirs);
         }
         std::filesystem::remove(output);
     }
