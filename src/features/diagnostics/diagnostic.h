@@ -40,7 +40,7 @@ struct Diagnostic {
     Range range;
     std::optional<DiagnosticSeverity> severity;  // only the configured filter changes or removes it
     std::optional<DiagnosticCode> code;
-    std::string source{kDiagnosticSource};
+    std::optional<std::string> source{std::string(kDiagnosticSource)};  // absent only in records read from a client
     std::string message;
     std::optional<std::vector<DiagnosticRelatedInformation>> related_information;
 
