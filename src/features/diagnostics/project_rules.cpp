@@ -106,7 +106,7 @@ void inconsistent_translations(const CatalogIndex& index, Findings& findings) {
     }
 }
 
-void unused_ids(const CatalogIndex& index, std::span<const ExtractedCall> calls, Findings& findings) {
+void unused_ids(const CatalogIndex& index, const std::vector<ExtractedCall>& calls, Findings& findings) {
     // One call whose msgid is not literal could name any key.
     if (std::any_of(calls.begin(), calls.end(), [](const ExtractedCall& call) { return !call.msgid; })) return;
     std::unordered_set<CatalogKey, CatalogKeyHash> referenced;
@@ -172,7 +172,7 @@ void missing_locale_files(const CatalogIndex& index, Findings& findings) {
 }  // namespace
 
 std::map<std::string, std::vector<Diagnostic>> project_diagnostics(const CatalogIndex& index,
-                                                                   std::span<const ExtractedCall> calls) {
+                                                                   const std::vector<ExtractedCall>& calls) {
     Findings findings;
     inconsistent_translations(index, findings);
     unused_ids(index, calls, findings);

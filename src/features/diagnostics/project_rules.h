@@ -2,7 +2,6 @@
 // The "proj/" rules: the project as a whole, across every loaded catalog and
 // every extracted call.
 #include <map>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,6 @@ class CatalogIndex;
 // each group in line order. `calls` are the calls of every source file.
 // The result does not depend on the order in which entries were loaded.
 std::map<std::string, std::vector<Diagnostic>> project_diagnostics(const CatalogIndex& index,
-                                                                   std::span<const ExtractedCall> calls);
+                                                                   const std::vector<ExtractedCall>& calls);
 
 }  // namespace vorlane
