@@ -15,6 +15,11 @@ namespace vorlane {
 
 namespace {
 
+CatalogKeyView key_view(const CatalogEntry& entry) {
+    return CatalogKeyView{entry.msgid,
+                          entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt) : std::nullopt};
+}
+
 bool all_forms_empty(const CatalogEntry& entry) {
     return std::all_of(entry.msgstr.begin(), entry.msgstr.end(), [](const std::string& form) { return form.empty(); });
 }
@@ -100,13 +105,14 @@ std::vector<Diagnostic> catalog_diagnostics(std::span<const CatalogEntry* const>
     }
 
     const bool project_has_templates = !index.templates.empty();
-    std::unordered_map<CatalogKey, const CatalogEntry*, CatalogKeyHash> first_seen;
+    std::unordered_map<CatalogKeyView, const CatalogEntry*, CatalogKeyHash, CatalogKeyEqual> first_seen;
+    first_seen.reserve(entries.size());
     for (const CatalogEntry* entry_pointer : entries) {
         const CatalogEntry& entry = *entry_pointer;
         const Range range = entry_line_range(entry.line);
 
         if (!entry.obsolete) {
-            auto [it, inserted] = first_seen.try_emplace(entry.key(), &entry);
+            auto [it, inserted] = first_seen.try_emplace(key_view(entry), &entry);
             if (!inserted) out.push_back(duplicate_diagnostic(entry, *it->second, uri));
         }
         if (entry.msgid.empty()) continue;

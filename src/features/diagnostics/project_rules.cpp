@@ -68,14 +68,23 @@ bool entry_before(const CatalogEntry* a, const CatalogEntry* b) {
 
 // Keeps the entry whose path is least.
 void keep_least_path(const CatalogEntry*& current, const CatalogEntry& candidate) {
-    if (current == nullptr || path_less(candidate.path, current->path)) current = &candidate;
+    if (current == nullptr) {
+        current = &candidate;
+    } else if (candidate.path.native() != current->path.native() && path_less(candidate.path, current->path)) {
+        current = &candidate;
+    }
 }
 
 void inconsistent_translations(const CatalogIndex& index, Findings& findings) {
+    auto qualifies = [](const CatalogEntry& entry) {
+        return !entry.obsolete && !entry.fuzzy && has_translation(entry);
+    };
     for (const auto& [key, entries] : index.by_key) {
+        // Most keys have one entry per locale: rule them out before grouping.
+        if (std::count_if(entries.begin(), entries.end(), qualifies) < 2) continue;
         std::map<std::string, std::vector<const CatalogEntry*>> groups;
         for (const CatalogEntry& entry : entries) {
-            if (!entry.obsolete && !entry.fuzzy && has_translation(entry)) groups[entry.locale].push_back(&entry);
+            if (qualifies(entry)) groups[entry.locale].push_back(&entry);
         }
         for (auto& [locale, members] : groups) {
             if (members.size() < 2) continue;
@@ -109,8 +118,12 @@ void inconsistent_translations(const CatalogIndex& index, Findings& findings) {
 void unused_ids(const CatalogIndex& index, const std::vector<ExtractedCall>& calls, Findings& findings) {
     // One call whose msgid is not literal could name any key.
     if (std::any_of(calls.begin(), calls.end(), [](const ExtractedCall& call) { return !call.msgid; })) return;
-    std::unordered_set<CatalogKey, CatalogKeyHash> referenced;
-    for (const ExtractedCall& call : calls) referenced.insert(CatalogKey{*call.msgid, call.msgctxt});
+    std::unordered_set<CatalogKeyView, CatalogKeyHash, CatalogKeyEqual> referenced;
+    referenced.reserve(calls.size());
+    for (const ExtractedCall& call : calls) {
+        referenced.insert(CatalogKeyView{*call.msgid, call.msgctxt ? std::optional<std::string_view>(*call.msgctxt)
+                                                                   : std::nullopt});
+    }
 
     auto report = [&](const CatalogEntry& entry) {
         const std::optional<std::string>& uri = findings.uri_of(entry.path);

@@ -64,16 +64,20 @@ void check_placeholders(std::string_view source, std::string_view form, const Ra
     }
 }
 
-std::vector<char32_t> chars_of(std::string_view text) {
-    std::vector<char32_t> chars;
-    for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { chars.push_back(c); });
-    return chars;
-}
-
 bool has_lowercase_letter(std::string_view text) {
-    bool found = false;
-    for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { found = found || is_unicode_lowercase(c); });
-    return found;
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const unsigned char byte = static_cast<unsigned char>(text[offset]);
+        if (byte < 0x80) {
+            if (byte >= 'a' && byte <= 'z') return true;
+            ++offset;
+            continue;
+        }
+        const DecodedChar c = decode_utf8_at(text, offset);
+        if (is_unicode_lowercase(c.code_point)) return true;
+        offset += c.byte_length;
+    }
+    return false;
 }
 
 struct EdgeWhitespace {
@@ -82,23 +86,26 @@ struct EdgeWhitespace {
     friend bool operator==(const EdgeWhitespace&, const EdgeWhitespace&) = default;
 };
 
+// Whitespace characters at each end; a text of whitespace only counts all of
+// them at both ends.
 EdgeWhitespace edge_whitespace(std::string_view text) {
-    const std::vector<char32_t> chars = chars_of(text);
-    EdgeWhitespace edges;
-    while (edges.leading < chars.size() && is_unicode_white_space(chars[edges.leading])) ++edges.leading;
-    while (edges.trailing < chars.size() && is_unicode_white_space(chars[chars.size() - 1 - edges.trailing])) {
-        ++edges.trailing;
-    }
-    return edges;
+    const std::size_t leading_bytes = text.size() - trim_unicode_start(text).size();
+    const std::size_t trailing_bytes = text.size() - trim_unicode_end(text).size();
+    return EdgeWhitespace{utf8_char_count(text.substr(0, leading_bytes)),
+                          utf8_char_count(text.substr(text.size() - trailing_bytes))};
 }
 
 // The last character before trailing whitespace when it ends a sentence.
+// (The text is valid UTF-8, so a complete encoding at the end is its last
+// character.)
 std::optional<char32_t> sentence_end(std::string_view text) {
-    const std::vector<char32_t> chars = chars_of(trim_unicode_end(text));
-    if (chars.empty()) return std::nullopt;
-    const char32_t last = chars.back();
-    if (std::find(END_PUNCTUATION.begin(), END_PUNCTUATION.end(), last) == END_PUNCTUATION.end()) return std::nullopt;
-    return last;
+    const std::string_view trimmed = trim_unicode_end(text);
+    for (char32_t mark : END_PUNCTUATION) {
+        std::string encoded;
+        append_utf8(encoded, mark);
+        if (trimmed.ends_with(encoded)) return mark;
+    }
+    return std::nullopt;
 }
 
 // Everything from the first "/" after the first "://"; none without either.
