@@ -1,7 +1,10 @@
 #include "config/toml_sources.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
