@@ -31,7 +31,7 @@ std::map<std::string, std::size_t> collect_tags(std::string_view text);
 // Runs of ASCII digits (commas between digits removed), sorted byte-wise.
 std::vector<std::string> extract_numbers(std::string_view text);
 
-// "{name}" placeholders (format spec and conversion cut off, name trimmed), in
+// "{name}" placeholders (format options and conversion cut off, name trimmed), in
 // order of appearance.
 std::vector<std::string> brace_placeholders(std::string_view text);
 
