@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
+#include <unordered_map>
 #include <utility>
 
 #include "catalog/loader.h"
@@ -28,11 +30,16 @@ struct PlannedEdit {
     TextEdit edit;
 };
 
+// block_at_line by bisection: the scan gives blocks in text order that never
+// share a line (a flags search stops at the previous entry's msgstr lines), so
+// the one block that may hold the line is the last one starting at or above it.
 std::optional<std::size_t> block_index_at_line(const std::vector<PoBlock>& blocks, std::uint32_t line) {
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        if (blocks[i].first_line <= line && line <= blocks[i].msgstr_last_line) return i;
-    }
-    return std::nullopt;
+    auto after = std::upper_bound(blocks.begin(), blocks.end(), line,
+                                  [](std::uint32_t wanted, const PoBlock& block) { return wanted < block.first_line; });
+    if (after == blocks.begin()) return std::nullopt;
+    const std::size_t index = static_cast<std::size_t>(after - blocks.begin()) - 1;
+    if (line > blocks[index].msgstr_last_line) return std::nullopt;
+    return index;
 }
 
 bool all_forms_empty(const CatalogEntry& entry) {
@@ -75,7 +82,13 @@ public:
           blocks_(scan_po_blocks(text)),
           nplurals_(catalog_nplurals(entries)),
           targets_(blocks_.size()),
-          checked_(blocks_.size(), false) {}
+          checked_(blocks_.size(), false),
+          slots_(blocks_.size()) {
+        // entry_for_block's first match, found once for every line.
+        for (const CatalogEntry* entry : entries) {
+            if (entry->line != 0) entry_at_line_.try_emplace(entry->line, entry);
+        }
+    }
 
     void add(const FixRequest& finding) {
         if (!is_fixable_code(finding.code)) return;
@@ -88,9 +101,7 @@ public:
 
         if (finding.code == "po/fuzzy") {
             if (find(block, EditSlot::Flags) != nullptr) return;
-            if (auto edit = remove_fuzzy_edit(po_block, lines_)) {
-                planned_.push_back({block, EditSlot::Flags, false, std::move(*edit)});
-            }
+            if (auto edit = remove_fuzzy_edit(po_block, lines_)) plan(block, EditSlot::Flags, false, std::move(*edit));
             return;
         }
         if (repeated().contains(*entry)) return;
@@ -98,7 +109,7 @@ public:
         if (finding.code == "po/plural-count") {
             if (!nplurals_ || msgstr_edit != nullptr) return;
             if (auto plural = missing_plural_forms_edit(po_block, lines_, *nplurals_)) {
-                planned_.push_back({block, EditSlot::Msgstr, false, std::move(plural->edit)});
+                plan(block, EditSlot::Msgstr, false, std::move(plural->edit));
             }
             return;
         }
@@ -114,7 +125,7 @@ public:
             msgstr_edit->edit = std::move(copy);
             return;
         }
-        planned_.push_back({block, EditSlot::Msgstr, true, std::move(copy)});
+        plan(block, EditSlot::Msgstr, true, std::move(copy));
     }
 
     std::vector<TextEdit> edits() && { return without_conflicts(std::move(planned_)); }
@@ -124,7 +135,8 @@ private:
     const CatalogEntry* target(std::size_t block) {
         if (!checked_[block]) {
             checked_[block] = true;
-            const CatalogEntry* entry = entry_for_block(entries_, blocks_[block]);
+            auto found = entry_at_line_.find(static_cast<std::uint64_t>(blocks_[block].msgid_line) + 1);
+            const CatalogEntry* entry = found == entry_at_line_.end() ? nullptr : found->second;
             if (entry != nullptr && block_agrees_with_entry(lines_, blocks_[block], *entry)) targets_[block] = entry;
         }
         return targets_[block];
@@ -136,10 +148,13 @@ private:
     }
 
     PlannedEdit* find(std::size_t block, EditSlot slot) {
-        for (PlannedEdit& edit : planned_) {
-            if (edit.block == block && edit.slot == slot) return &edit;
-        }
-        return nullptr;
+        auto index = slots_[block][static_cast<std::size_t>(slot)];
+        return index ? &planned_[*index] : nullptr;
+    }
+
+    void plan(std::size_t block, EditSlot slot, bool is_copy, TextEdit edit) {
+        slots_[block][static_cast<std::size_t>(slot)] = planned_.size();
+        planned_.push_back({block, slot, is_copy, std::move(edit)});
     }
 
     const std::vector<const CatalogEntry*>& entries_;
@@ -148,6 +163,8 @@ private:
     std::optional<std::uint32_t> nplurals_;
     std::vector<const CatalogEntry*> targets_;
     std::vector<bool> checked_;
+    std::vector<std::array<std::optional<std::size_t>, 2>> slots_;  // planned edit of each block and slot
+    std::unordered_map<std::uint64_t, const CatalogEntry*> entry_at_line_;
     std::optional<RepeatedKeys> repeated_;
     std::vector<PlannedEdit> planned_;
 };
