@@ -157,16 +157,18 @@ RepeatedKeys::RepeatedKeys(const CatalogLines& lines, const std::vector<PoBlock>
                            const std::vector<const CatalogEntry*>& entries) {
     for (const PoBlock& block : blocks) {
         auto strings = read_block_strings(lines, block);
-        if (strings && !strings->msgid.empty()) ++block_counts_[Key{strings->msgctxt, strings->msgid}];
+        if (strings && !strings->msgid.empty()) {
+            ++block_counts_[CatalogKey{std::move(strings->msgid), std::move(strings->msgctxt)}];
+        }
     }
     for (const CatalogEntry* entry : entries) {
-        if (!entry->obsolete && !entry->msgid.empty()) ++entry_counts_[Key{entry->msgctxt, entry->msgid}];
+        if (!entry->obsolete && !entry->msgid.empty()) ++entry_counts_[entry->key()];
     }
 }
 
 bool RepeatedKeys::contains(const CatalogEntry& entry) const {
-    const Key key{entry.msgctxt, entry.msgid};
-    auto in = [&](const std::map<Key, unsigned>& counts) {
+    const CatalogKey key = entry.key();
+    auto in = [&](const Counts& counts) {
         auto found = counts.find(key);
         return found != counts.end() && found->second > 1;
     };

@@ -6,13 +6,14 @@
 // block scan understands. Anything else (an indented string line the scan
 // does not see, a key written twice whose record carries the other
 // occurrence's text, a record from an older text) leaves the entry alone.
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "catalog/catalog_entry.h"
+#include "catalog/catalog_key.h"
 #include "features/code_action/catalog_lines.h"
 #include "util/po_edit.h"
 
@@ -51,9 +52,9 @@ public:
     bool contains(const CatalogEntry& entry) const;
 
 private:
-    using Key = std::pair<std::optional<std::string>, std::string>;
-    std::map<Key, unsigned> block_counts_;
-    std::map<Key, unsigned> entry_counts_;
+    using Counts = std::unordered_map<CatalogKey, unsigned, CatalogKeyHash, CatalogKeyEqual>;
+    Counts block_counts_;
+    Counts entry_counts_;
 };
 
 }  // namespace vorlane
