@@ -29,12 +29,22 @@ CatalogIndex& CatalogIndex::operator=(const CatalogIndex& other) {
 
 CatalogIndex CatalogIndex::build(std::vector<CatalogEntry> entries) {
     CatalogIndex index;
+    index.by_key.reserve(entries.size() / 4 + 1);
+    // Consecutive entries mostly come from one file: skip the set updates
+    // while locale and domain repeat.
+    const CatalogEntry* previous = nullptr;
+    std::string last_locale, last_domain;
     for (CatalogEntry& entry : entries) {
-        if (!entry.locale.empty()) {
-            index.locales.insert(entry.locale);
-            index.locales_by_domain[entry.domain].insert(entry.locale);
+        if (previous == nullptr || entry.locale != last_locale || entry.domain != last_domain) {
+            if (!entry.locale.empty()) {
+                index.locales.insert(entry.locale);
+                index.locales_by_domain[entry.domain].insert(entry.locale);
+            }
+            index.domains.insert(entry.domain);
+            last_locale = entry.locale;
+            last_domain = entry.domain;
+            previous = &entry;
         }
-        index.domains.insert(entry.domain);
         if (entry.msgid.empty()) {
             PathKey path(entry.path);
             if (index.headers.find(path) == index.headers.end()) index.headers.emplace(std::move(path), std::move(entry));

@@ -129,60 +129,83 @@ std::optional<std::string_view> as_view(const std::optional<std::string>& s) {
     return std::nullopt;
 }
 
-// One pass over the lines as the line map and the occurrence scan read them.
-// With `skip_obsolete`, a "#~" line opens a block whose non-empty lines are
-// skipped up to the next empty line, and keys seen a second time are recorded
-// in `second`.
-void scan_keys(std::string_view text, bool skip_obsolete, LineMap& first, LineMap* second) {
+// What one pass over the raw text knows about a key: the line of its first
+// msgid (as the line map counts it; 0 when the line map lacks the key) and
+// whether the occurrence scan, which skips obsolete blocks, saw it once and on
+// which line it saw it a second time (0 when not).
+struct KeyLines {
+    std::uint32_t first = 0;
+    std::uint32_t second_occurrence = 0;
+    bool occurred = false;
+};
+using KeyLineTable = std::unordered_map<CatalogKey, KeyLines, CatalogKeyHash, CatalogKeyEqual>;
+
+KeyLines& lines_of(KeyLineTable& table, const std::string& msgid, std::optional<std::string>& context) {
+    auto found = table.find(CatalogKeyView{msgid, as_view(context)});
+    if (found != table.end()) return found->second;
+    return table.emplace(CatalogKey{msgid, std::move(context)}, KeyLines{}).first->second;
+}
+
+// The line map and the occurrence scan in one pass. Both keep a pending
+// context; the occurrence scan also skips obsolete blocks (a "#~" line up to
+// the next empty line). Continuation lines are consumed alike by both: inside
+// a block they are skipped lines anyway.
+KeyLineTable scan_key_lines(std::string_view text) {
+    KeyLineTable table;
+    table.reserve(text.size() / 160 + 8);
     LineReader reader(text);
-    std::optional<std::string> pending_context;
+    std::optional<std::string> line_map_context;
+    std::optional<std::string> occurrence_context;
     std::string value;
     bool in_obsolete_block = false;
     while (!reader.at_end()) {
         std::string_view line = reader.next();
-        std::uint32_t number = reader.number();
+        const std::uint32_t number = reader.number();
         if (line.empty()) {
-            pending_context.reset();
+            line_map_context.reset();
+            occurrence_context.reset();
             in_obsolete_block = false;
             continue;
         }
-        if (skip_obsolete) {
-            if (in_obsolete_block) continue;
-            if (starts_with(line, "#~")) {
-                in_obsolete_block = true;
-                continue;
-            }
-        }
+        if (!in_obsolete_block && starts_with(line, "#~")) in_obsolete_block = true;
+        const bool occurrence_sees = !in_obsolete_block;
         if (starts_with(line, "msgctxt ")) {
             value.clear();
             append_unescaped(line.substr(8), value);
             append_continuations(reader, value);
-            if (value.empty()) {
-                pending_context.reset();
-            } else {
-                pending_context = value;
-            }
+            std::optional<std::string> context;
+            if (!value.empty()) context = value;
+            if (occurrence_sees) occurrence_context = context;
+            line_map_context = std::move(context);
             continue;
         }
-        if (starts_with(line, "msgid ")) {
-            std::string_view rest = line;
-            while (starts_with(rest, "msgid ")) rest.remove_prefix(6);
-            rest = trim_start(rest);
-            value.clear();
-            append_unescaped(rest, value);
-            append_continuations(reader, value);
-            std::optional<std::string> context = std::move(pending_context);
-            pending_context.reset();
-            if (value.empty()) continue;
-            CatalogKeyView view{value, as_view(context)};
-            auto found = first.find(view);
-            if (found == first.end()) {
-                first.emplace(CatalogKey{value, std::move(context)}, number);
-            } else if (second != nullptr && second->find(view) == second->end()) {
-                second->emplace(CatalogKey{value, std::move(context)}, number);
-            }
+        if (!starts_with(line, "msgid ")) continue;
+        std::string_view rest = line;
+        while (starts_with(rest, "msgid ")) rest.remove_prefix(6);
+        rest = trim_start(rest);
+        value.clear();
+        append_unescaped(rest, value);
+        append_continuations(reader, value);
+        std::optional<std::string> context = std::move(line_map_context);
+        line_map_context.reset();
+        std::optional<std::string> seen_context;
+        if (occurrence_sees) {
+            seen_context = std::move(occurrence_context);
+            occurrence_context.reset();
+        }
+        if (value.empty()) continue;
+        const bool same_key = occurrence_sees && seen_context == context;
+        KeyLines& lines = lines_of(table, value, context);
+        if (lines.first == 0) lines.first = number;
+        if (!occurrence_sees) continue;
+        KeyLines& seen = same_key ? lines : lines_of(table, value, seen_context);
+        if (!seen.occurred) {
+            seen.occurred = true;
+        } else if (seen.second_occurrence == 0) {
+            seen.second_occurrence = number;
         }
     }
+    return table;
 }
 
 // The header's msgstr as found in the raw text, when the first entry is one.
@@ -267,8 +290,12 @@ std::string unescape_po_string(std::string_view quoted) {
 }
 
 LineMap scan_po_entry_lines(std::string_view text) {
+    KeyLineTable table = scan_key_lines(text);
     LineMap map;
-    scan_keys(text, false, map, nullptr);
+    map.reserve(table.size());
+    for (auto& [key, lines] : table) {
+        if (lines.first != 0) map.emplace(key, lines.first);
+    }
     return map;
 }
 
@@ -287,9 +314,14 @@ Result<PoCatalog> parse_po_text(std::string_view text, const std::filesystem::pa
     return Result<PoCatalog>::err(error_text(path, retried.error()));
 }
 
-std::vector<CatalogEntry> build_catalog_from_po(PoCatalog parsed, const LineMap& line_map, std::string_view text,
-                                                const std::filesystem::path& path, std::string_view locale,
-                                                std::string_view domain) {
+namespace {
+
+// The entries of a parsed catalog; `lines_of_key` gives a key's msgid line
+// (0 when unknown) and its second-occurrence line (0 when none).
+template <typename LinesOfKey>
+std::vector<CatalogEntry> build_entries(PoCatalog parsed, std::string_view text, const std::filesystem::path& path,
+                                        std::string_view locale, std::string_view domain,
+                                        const LinesOfKey& lines_of_key) {
     std::vector<CatalogEntry> entries;
     entries.reserve(parsed.messages.size() + 1);
 
@@ -302,10 +334,6 @@ std::vector<CatalogEntry> build_catalog_from_po(PoCatalog parsed, const LineMap&
         entry.line = 1;
         entries.push_back(std::move(entry));
     }
-
-    LineMap first_seen;
-    LineMap second_seen;
-    scan_keys(text, true, first_seen, &second_seen);
 
     for (PoMessage& message : parsed.messages) {
         if (message.msgid.empty()) continue;
@@ -324,12 +352,9 @@ std::vector<CatalogEntry> build_catalog_from_po(PoCatalog parsed, const LineMap&
         for (const std::string& flag : message.flags) {
             if (flag == "fuzzy") entry.fuzzy = true;
         }
-        CatalogKeyView view{entry.msgid, as_view(entry.msgctxt)};
-        auto line = line_map.find(view);
-        entry.line = line == line_map.end() ? 0 : line->second;
-        auto second = second_seen.find(view);
-        bool duplicate = second != second_seen.end() && second->second != entry.line;
-        std::uint32_t second_line = duplicate ? second->second : 0;
+        auto [line, second_line] = lines_of_key(CatalogKeyView{entry.msgid, as_view(entry.msgctxt)});
+        entry.line = line;
+        const bool duplicate = second_line != 0 && second_line != line;
         entries.push_back(std::move(entry));
         if (duplicate) {
             CatalogEntry copy = entries.back();
@@ -342,13 +367,32 @@ std::vector<CatalogEntry> build_catalog_from_po(PoCatalog parsed, const LineMap&
     return entries;
 }
 
+}  // namespace
+
+std::vector<CatalogEntry> build_catalog_from_po(PoCatalog parsed, const LineMap& line_map, std::string_view text,
+                                                const std::filesystem::path& path, std::string_view locale,
+                                                std::string_view domain) {
+    const KeyLineTable table = scan_key_lines(text);
+    return build_entries(std::move(parsed), text, path, locale, domain, [&](const CatalogKeyView& key) {
+        auto line = line_map.find(key);
+        auto lines = table.find(key);
+        return std::pair<std::uint32_t, std::uint32_t>{line == line_map.end() ? 0 : line->second,
+                                                       lines == table.end() ? 0 : lines->second.second_occurrence};
+    });
+}
+
 Result<std::vector<CatalogEntry>> load_catalog_text(std::string_view text, const std::filesystem::path& path,
                                                     std::string_view locale, std::string_view domain) {
     using R = Result<std::vector<CatalogEntry>>;
-    LineMap line_map = scan_po_entry_lines(text);
+    // One scan gives both the line map and the second occurrences.
+    const KeyLineTable table = scan_key_lines(text);
     auto parsed = parse_po_text(text, path);
     if (!parsed) return R::err(parsed.error());
-    return R::ok(build_catalog_from_po(std::move(*parsed), line_map, text, path, locale, domain));
+    return R::ok(build_entries(std::move(*parsed), text, path, locale, domain, [&](const CatalogKeyView& key) {
+        auto lines = table.find(key);
+        if (lines == table.end()) return std::pair<std::uint32_t, std::uint32_t>{0, 0};
+        return std::pair<std::uint32_t, std::uint32_t>{lines->second.first, lines->second.second_occurrence};
+    }));
 }
 
 Result<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,

@@ -73,6 +73,10 @@ void check_load(const std::string& text) {
         ASSERT_EQ(loaded.error().rfind("fuzz/de/LC_MESSAGES/f.po: ", 0), 0u) << loaded.error();
         return;
     }
+    // The load's single scan agrees with the separate public steps.
+    auto parsed = parse_po_text(text, path);
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(build_catalog_from_po(std::move(*parsed), scan_po_entry_lines(text), text, path, "de", "f"), *loaded);
     for (const CatalogEntry& e : *loaded) {
         ASSERT_LE(e.line, line_count);
         ASSERT_FALSE(e.msgstr.empty() && !e.msgid_plural);
