@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "catalog/loader.h"
+#include "util/unicode.h"
 
 namespace vorlane {
 
@@ -136,11 +137,13 @@ std::optional<BlockStrings> read_block_strings(const CatalogLines& lines, const 
     if (strings.msgstr.size() != block.msgstr_count) return std::nullopt;
 
     // A PO reader takes indented string and msgstr lines as part of the entry,
-    // where the block scan stops; edits ending at the run would split them off.
-    if (last + 1 < lines.size()) {
-        std::string_view after = lines.line(last + 1);
-        while (!after.empty() && is_blank(after.front())) after.remove_prefix(1);
+    // and goes on past blank lines, where the block scan stops; edits ending
+    // at the run would split such lines off.
+    for (std::uint32_t i = last + 1; i < lines.size(); ++i) {
+        std::string_view after = trim_unicode(lines.line(i));
+        if (after.empty()) continue;
         if (is_continuation(after) || starts_with(after, "msgstr")) return std::nullopt;
+        break;
     }
     return strings;
 }

@@ -176,6 +176,18 @@ std::vector<FixCase> fix_cases() {
              "msgid \"\"\n  \"Wrapped\"\nmsgstr \"\"\n\n"
              "#, fuzzy\nmsgid \"Fuzzy indent\"\nmsgstr \"\"\n\t\"x\"\n\n"
              "msgid \"Plain\"\nmsgstr \"Plain\"\n"},
+        // The same after blank lines, which a PO reader reads across.
+        {"string and msgstr lines after a blank line",
+         kHeader2 +
+             "msgid \"Gap\"\nmsgstr \"\"\n\n\"schon\"\n\n"
+             "msgid \"One gap\"\nmsgid_plural \"%d gaps\"\nmsgstr[0] \"\"\n \n\tmsgstr[1] \"d\"\n\n"
+             "msgid \"Plain\"\nmsgstr \"\"\n",
+         {{"Gap", "po/format-mismatch"}, {"One gap", "po/format-mismatch"}, {"One gap", "po/plural-count"},
+          {"Plain", "po/missing-translation"}},
+         kHeader2 +
+             "msgid \"Gap\"\nmsgstr \"\"\n\n\"schon\"\n\n"
+             "msgid \"One gap\"\nmsgid_plural \"%d gaps\"\nmsgstr[0] \"\"\n \n\tmsgstr[1] \"d\"\n\n"
+             "msgid \"Plain\"\nmsgstr \"Plain\"\n"},
         {"plural entries with fewer and more forms than the header's",
          header_with("\"Plural-Forms: nplurals=3; plural=0;\\n\"\n") +
              "msgid \"One apple\"\nmsgid_plural \"%d apples\"\nmsgstr[0] \"Ein Apfel\"\nmsgstr[1] \"%d Äpfel\"\n\n"
