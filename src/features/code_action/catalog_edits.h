@@ -46,8 +46,9 @@ std::optional<std::uint32_t> catalog_nplurals(const std::vector<CatalogEntry>& e
 TextEdit copy_msgid_edit(const PoBlock& block, const CatalogEntry& entry, const CatalogLines& lines,
                          std::optional<std::uint32_t> nplurals);
 
-// Drops "fuzzy" from the block's "#," line, or the whole line when nothing
-// else is left on it. None when the block has no such line, or its flags line
+// Drops "fuzzy" from the block's "#," line (for an entry with msgctxt the one
+// above its msgctxt line), or the whole line with its break when nothing else
+// is left on it. None when the block has no such line, or its flags line
 // does not hold the item "fuzzy" (the flag then sits on another "#," line and
 // rewriting this one would change nothing that matters).
 std::optional<TextEdit> remove_fuzzy_edit(const PoBlock& block, const CatalogLines& lines);

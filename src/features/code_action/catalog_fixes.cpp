@@ -199,6 +199,10 @@ Result<std::optional<std::string>> fix_catalog_text(std::string_view text, const
                                                     std::string_view locale, std::string_view domain,
                                                     const std::vector<FixRequest>& findings) {
     using R = Result<std::optional<std::string>>;
+    if (std::none_of(findings.begin(), findings.end(),
+                     [](const FixRequest& finding) { return is_fixable_code(finding.code); })) {
+        return R::ok(std::nullopt);
+    }
     if (!is_valid_utf8(text)) return R::err(fmt::format("{}: stream did not contain valid UTF-8", path.string()));
     auto entries = load_catalog_text(text, path, locale, domain);
     if (!entries) return R::err(entries.error());
@@ -211,7 +215,10 @@ Result<std::optional<std::string>> fix_catalog_text(std::string_view text, const
     // The last guard before anything reaches the disk: the fixed text must
     // still load and hold the same messages in the same order.
     auto reloaded = load_catalog_text(*fixed, path, locale, domain);
-    if (!reloaded) return R::err(fmt::format("fixes not applied: {}", reloaded.error()));
+    if (!reloaded) {
+        return R::err(fmt::format("{}: fixes not applied: the fixed text would not load ({})", path.string(),
+                                  reloaded.error()));
+    }
     const bool same_messages =
         reloaded->size() == entries->size() &&
         std::equal(reloaded->begin(), reloaded->end(), entries->begin(), [](const CatalogEntry& a, const CatalogEntry& b) {

@@ -123,12 +123,12 @@ std::vector<FixCase> fix_cases() {
         {"msgctxt on one and several lines",
          kHeader2 +
              "#, fuzzy\nmsgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"Öffnen\"\n\n"
-             "msgctxt \"\"\n\"long \"\n\"context\"\nmsgid \"Save\"\nmsgstr \"\"\n\n"
+             "#, fuzzy, python-format\nmsgctxt \"\"\n\"long \"\n\"context\"\nmsgid \"Save\"\nmsgstr \"\"\n\n"
              "msgctxt \"other\"\nmsgid \"Close\"\nmsgstr \"\"\n",
-         {{"Open", "po/fuzzy"}, {"Save", "po/missing-translation"}},
+         {{"Open", "po/fuzzy"}, {"Save", "po/missing-translation"}, {"Save", "po/fuzzy"}},
          kHeader2 +
              "msgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"Öffnen\"\n\n"
-             "msgctxt \"\"\n\"long \"\n\"context\"\nmsgid \"Save\"\nmsgstr \"Save\"\n\n"
+             "#, python-format\nmsgctxt \"\"\n\"long \"\n\"context\"\nmsgid \"Save\"\nmsgstr \"Save\"\n\n"
              "msgctxt \"other\"\nmsgid \"Close\"\nmsgstr \"\"\n"},
         {"obsolete entries are never touched",
          kHeader2 +
