@@ -24,9 +24,7 @@ namespace {
 enum class EditSlot { Flags, Msgstr };
 
 struct PlannedEdit {
-    std::size_t block = 0;
-    EditSlot slot = EditSlot::Flags;
-    bool is_copy = false;
+    bool is_copy = false;  // for the msgstr slot: a copy, else a plural completion
     TextEdit edit;
 };
 
@@ -154,7 +152,7 @@ private:
 
     void plan(std::size_t block, EditSlot slot, bool is_copy, TextEdit edit) {
         slots_[block][static_cast<std::size_t>(slot)] = planned_.size();
-        planned_.push_back({block, slot, is_copy, std::move(edit)});
+        planned_.push_back({is_copy, std::move(edit)});
     }
 
     const std::vector<const CatalogEntry*>& entries_;
