@@ -1,9 +1,12 @@
 #include "features/code_action/catalog_fixes.h"
 
+// The fixes `check --fix` applies, end to end over catalog texts: each case
+// gives the whole file before and after, so untargeted bytes are checked too.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "catalog/loader.h"
+#include "util/po_edit.h"
 
 namespace vorlane {
 namespace {
@@ -75,8 +78,9 @@ std::vector<FixCase> fix_matrix() {
          h + "msgid \"Say \\\"hi\\\"\\t\\\\\"\nmsgstr \"Say \\\"hi\\\"\\t\\\\\"\n\nmsgid \"B\"\nmsgstr \"\"\n"},
         {"copy spans continuation lines", h + "msgid \"\"\n\"long \"\n\"text\"\nmsgstr \"\"\n\"\"\n", {{5, "po/missing-translation"}},
          h + "msgid \"\"\n\"long \"\n\"text\"\nmsgstr \"long text\"\n"},
-        {"never copy over a translation", h + "msgid \"A %s\"\nmsgstr \"B\"\n", {{5, "po/format-mismatch"}},
-         h + "msgid \"A %s\"\nmsgstr \"B\"\n"},
+        {"missing translation never copies over a form in the text",
+         h + "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"\"\nmsgstr[1] \"Viele\"\n", {{5, "po/missing-translation"}},
+         h + "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"\"\nmsgstr[1] \"Viele\"\n"},
         {"plural copy uses nplurals", h + "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"\"\n",
          {{5, "po/missing-translation"}},
          h + "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"One\"\nmsgstr[1] \"Many\"\n"},
@@ -111,21 +115,21 @@ std::vector<FixCase> fix_matrix() {
     };
 }
 
-TEST(CatalogFixes, FixMatrix) {
+TEST(CheckFixMatrix, FixMatrix) {
     for (const FixCase& c : fix_matrix()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fixed(c.text, c.findings), c.expected);
     }
 }
 
-TEST(CatalogFixes, FixMatrixKeepsCrlf) {
+TEST(CheckFixMatrix, FixMatrixKeepsCrlf) {
     for (const FixCase& c : fix_matrix()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fixed(with_crlf(c.text), c.findings), with_crlf(c.expected));
     }
 }
 
-TEST(CatalogFixes, PluralCountDependsOnTheHeader) {
+TEST(CheckFixMatrix, PluralCountDependsOnTheHeader) {
     const std::string entry = "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\nmsgstr[2] \"\"\n";
     struct Case {
         std::string header;
@@ -140,8 +144,8 @@ TEST(CatalogFixes, PluralCountDependsOnTheHeader) {
          }) {
         SCOPED_TRACE(c.header);
         const std::string head = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n" + c.header + "\n";
-        EXPECT_EQ(fixed(head + entry, {{5 + (c.header.empty() ? 0 : 1) - 1, "po/missing-translation"},
-                                       {5 + (c.header.empty() ? 0 : 1) - 1, "po/plural-count"}}),
+        const std::uint32_t line = c.header.empty() ? 4 : 5;  // the msgid line
+        EXPECT_EQ(fixed(head + entry, {{line, "po/missing-translation"}, {line, "po/plural-count"}}),
                   head + "msgid \"One\"\nmsgid_plural \"Many\"\n" + c.copied);
     }
     const std::string huge = "msgid \"\"\nmsgstr \"\"\n\"Plural-Forms: nplurals=1000000; plural=0;\\n\"\n\n";
@@ -149,7 +153,7 @@ TEST(CatalogFixes, PluralCountDependsOnTheHeader) {
               huge + "msgid \"a\"\nmsgid_plural \"b\"\nmsgstr[0] \"x\"\n");
 }
 
-TEST(CatalogFixes, EntryMustMatchItsBlock) {
+TEST(CheckFixMatrix, EntryMustMatchItsBlock) {
     const std::string text = std::string(kHeader2) + "msgid \"A\"\nmsgstr \"\"\n";
     std::vector<CatalogEntry> entries = load(text);
     ASSERT_EQ(entries.size(), 2u);
@@ -159,72 +163,6 @@ TEST(CatalogFixes, EntryMustMatchItsBlock) {
     entries[1].msgid = "A";
     entries[1].line = 0;
     EXPECT_THAT(compute_fix_edits(text, refs(entries), {{5, "po/missing-translation"}}), ::testing::IsEmpty());
-}
-
-TEST(CatalogFixes, FuzzyFlagEdits) {
-    struct Case {
-        std::string text;
-        std::string removed;  // after remove_fuzzy_edit, or the text unchanged when none applies
-        std::string marked;   // after mark_fuzzy_edit
-    };
-    for (const Case& c : std::vector<Case>{
-             {"#, fuzzy, python-format\nmsgid \"a\"\nmsgstr \"b\"\n", "#, python-format\nmsgid \"a\"\nmsgstr \"b\"\n",
-              "#, fuzzy, fuzzy, python-format\nmsgid \"a\"\nmsgstr \"b\"\n"},
-             {"#, python-format\nmsgid \"a\"\nmsgstr \"b\"\n", "#, python-format\nmsgid \"a\"\nmsgstr \"b\"\n",
-              "#, fuzzy, python-format\nmsgid \"a\"\nmsgstr \"b\"\n"},
-             {"#, fuzzy,\nmsgid \"a\"\nmsgstr \"b\"\n", "#, \nmsgid \"a\"\nmsgstr \"b\"\n",
-              "#, fuzzy, fuzzy,\nmsgid \"a\"\nmsgstr \"b\"\n"},
-             {"#,\nmsgid \"a\"\nmsgstr \"b\"\n", "#, \nmsgid \"a\"\nmsgstr \"b\"\n", "#, fuzzy\nmsgid \"a\"\nmsgstr \"b\"\n"},
-             {"msgid \"a\"\nmsgstr \"b\"\n", "msgid \"a\"\nmsgstr \"b\"\n", "#, fuzzy\nmsgid \"a\"\nmsgstr \"b\"\n"},
-             {"msgctxt \"c\"\nmsgid \"a\"\nmsgstr \"b\"\n", "msgctxt \"c\"\nmsgid \"a\"\nmsgstr \"b\"\n",
-              "#, fuzzy\nmsgctxt \"c\"\nmsgid \"a\"\nmsgstr \"b\"\n"},
-             {"#. note\r\nmsgid \"a\"\r\nmsgstr \"b\"\r\n", "#. note\r\nmsgid \"a\"\r\nmsgstr \"b\"\r\n",
-              "#. note\r\n#, fuzzy\r\nmsgid \"a\"\r\nmsgstr \"b\"\r\n"},
-         }) {
-        SCOPED_TRACE(c.text);
-        const PoLines lines = po_lines(c.text);
-        const std::vector<PoBlock> blocks = scan_po_blocks(c.text);
-        ASSERT_EQ(blocks.size(), 1u);
-        std::vector<TextEdit> removal;
-        if (auto edit = remove_fuzzy_edit(blocks[0], lines)) removal.push_back(*edit);
-        EXPECT_EQ(*apply_text_edits(c.text, removal), c.removed);
-        EXPECT_EQ(*apply_text_edits(c.text, {mark_fuzzy_edit(blocks[0], lines)}), c.marked);
-    }
-}
-
-TEST(CatalogFixes, BlockAndEntryLookup) {
-    const std::string text = std::string(kHeader2) + "# comment\n#, fuzzy\n#: a.py:3\nmsgid \"A\"\nmsgstr \"B\"\n";
-    const std::vector<PoBlock> blocks = scan_po_blocks(text);
-    ASSERT_EQ(blocks.size(), 2u);
-    EXPECT_FALSE(block_at_line(blocks, 4).has_value());  // blank line between entries
-    EXPECT_FALSE(block_at_line(blocks, 5).has_value());  // comment above the flags line
-    EXPECT_EQ(block_at_line(blocks, 7)->msgid_line, 8u);  // "#:" between flags and msgid
-    const std::vector<CatalogEntry> entries = load(text);
-    const CatalogEntry* entry = entry_for_block(refs(entries), blocks[1]);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->msgid, "A");
-    EXPECT_EQ(catalog_nplurals(refs(entries)), 2u);
-}
-
-TEST(CatalogFixes, MissingPluralFormsEditCountsAdded) {
-    const std::string text = "msgid \"a\"\nmsgid_plural \"b\"\nmsgstr[0] \"x\"\nmsgstr[1] \"y\"\n";
-    const PoLines lines = po_lines(text);
-    const PoBlock block = scan_po_blocks(text).at(0);
-    auto edit = missing_plural_forms_edit(block, 4, lines);
-    ASSERT_TRUE(edit.has_value());
-    EXPECT_EQ(edit->second, 2u);
-    EXPECT_EQ(*apply_text_edits(text, {edit->first}),
-              "msgid \"a\"\nmsgid_plural \"b\"\nmsgstr[0] \"x\"\nmsgstr[1] \"y\"\nmsgstr[2] \"\"\nmsgstr[3] \"\"\n");
-    EXPECT_FALSE(missing_plural_forms_edit(block, 2, lines).has_value());
-}
-
-TEST(CatalogFixes, CopyEscapesTheMsgid) {
-    const std::string text = "msgid \"x\"\nmsgstr \"\"\n";
-    CatalogEntry entry;
-    entry.msgid = "q\"b\\t\tn\nr\r";
-    const PoBlock block = scan_po_blocks(text).at(0);
-    EXPECT_EQ(copy_msgid_edit(block, entry, po_lines(text), std::nullopt).new_text,
-              "msgstr \"q\\\"b\\\\t\\tn\\nr\r\"");
 }
 
 }  // namespace
