@@ -1,4 +1,5 @@
 #include "extract/call_arguments.h"
+#include "test_support/extract_printers.h"
 
 #include <gtest/gtest.h>
 
