@@ -4,6 +4,7 @@
 #include "util/unicode.h"
 #include "util/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -194,7 +195,18 @@ std::vector<ExtractedCall> extract_jinja(std::string_view source, const KeywordM
         std::fputs("fatal: tree-sitter-jinja2 load\n", stderr);
         std::abort();
     }
+    // Generated lexers take the byte 0 for the end of the input: no token can
+    // hold it, and the error recovery after a NUL byte loses every later
+    // record. The parser therefore reads a copy in which each NUL is another
+    // control byte; offsets do not change, and texts are still taken from
+    // `source`.
+    std::string without_nul;
     std::string_view text = source;
+    if (source.find('\0') != std::string_view::npos) {
+        without_nul.assign(source);
+        std::replace(without_nul.begin(), without_nul.end(), '\0', '\x01');
+        text = without_nul;
+    }
     TSInput input{};
     input.payload = &text;
     input.read = read_source;
