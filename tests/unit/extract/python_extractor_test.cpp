@@ -211,7 +211,7 @@ TEST(PythonExtractor, BrokenAndHostileInput) {
 TEST(PythonExtractor, DeepNestingDoesNotOverflow) {
     // 100,000 nested binary operators in one argument (about 400 KB).
     std::string source = "_(";
-    for (int i = 0; i < 100000; ++i) source += "1 +";
+    for (int i = 0; i < 100000; ++i) source += "1 + ";
     source += " \"a\")\n_(\"tail\")\n";
     const auto calls = extract_python(source, {});
     ASSERT_EQ(calls.size(), 2u);
