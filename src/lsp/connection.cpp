@@ -542,6 +542,7 @@ private:
     // Runs a handler and answers; true when it answered a result.
     static bool run_request(const RequestHandler& handler, const IncomingRequest& request, Shared& shared,
                             const std::shared_ptr<InFlight>& in_flight) {
+        if (in_flight->answered.load()) return false;  // cancelled before it could start
         RequestContext context(request.id, in_flight->cancelled);
         nlohmann::json result;
         std::optional<ResponseError> error;
