@@ -5,14 +5,9 @@
 #include <type_traits>
 #include <variant>
 
+#include "cli/check/check_command.h"
 #include "cli/command_line.h"
-
-#if __has_include("server/run_server.h")
 #include "server/run_server.h"
-#define VORLANE_HAS_SERVER 1
-#else
-#define VORLANE_HAS_SERVER 0
-#endif
 
 namespace vorlane {
 
@@ -23,23 +18,14 @@ void write_all(std::FILE* stream, std::string_view text) {
     std::fflush(stream);
 }
 
-// Exit code of a command whose driver is not part of this build: the command
-// line was valid (so not the usage-error code 2), but nothing ran, so a script
-// must not read it as success.
+// Exit code of a command whose driver is not part of this build yet: the
+// command line was valid (so not the usage-error code 2), but nothing ran, so
+// a script must not read it as success.
 constexpr int kNotAvailableExitCode = 1;
 
 int not_available(std::string_view command) {
     write_all(stderr, "error: the '" + std::string(command) + "' command is not available in this build\n");
     return kNotAvailableExitCode;
-}
-
-int run_server() {
-#if VORLANE_HAS_SERVER
-    return run_lsp_server();
-#else
-    // Seam: the language server is wired in once server/run_server.h exists.
-    return not_available("lsp");
-#endif
 }
 
 }  // namespace
@@ -52,15 +38,15 @@ int run_cli(const std::vector<std::string>& argv) {
         return exit->exit_code;
     }
     const Cli& cli = std::get<Cli>(parsed);
-    if (!cli.command) return run_server();  // no subcommand: the language server
+    if (!cli.command) return run_lsp_server();  // no subcommand: the language server
 
     return std::visit(
         [](const auto& command) -> int {
             using T = std::decay_t<decltype(command)>;
             if constexpr (std::is_same_v<T, LspArgs>) {
-                return run_server();  // `stdio` changes nothing: stdio is the only transport
+                return run_lsp_server();  // `stdio` changes nothing: stdio is the only transport
             } else if constexpr (std::is_same_v<T, CheckArgs>) {
-                return not_available("check");
+                return check_command(command);
             } else if constexpr (std::is_same_v<T, StatsArgs>) {
                 // The coverage and pybabel drivers are built separately; until
                 // they exist these commands parse but report that they cannot run.

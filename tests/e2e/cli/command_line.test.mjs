@@ -55,3 +55,23 @@ test('a misspelt subcommand and option get a suggestion', () => {
   assert.match(run(['stast']).stderr, /tip: a similar subcommand exists: 'stats'/);
   assert.match(run(['check', '--exitzero']).stderr, /tip: a similar argument exists: '--exit-zero'/);
 });
+
+test('no subcommand, lsp and lsp --stdio all start the language server', () => {
+  for (const args of [[], ['lsp'], ['lsp', '--stdio']]) {
+    const r = run(args);  // stdin is empty: the server starts and ends at once
+    assert.equal(r.code, 0, args.join(' '));
+    assert.equal(r.stdout, '', args.join(' '));
+    assert.match(r.stderr, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z  INFO vorlane: vorlane v0\.3\.0 \(built 2026-09-22T14:28:53Z\) starting\n/,
+      args.join(' '));
+  }
+});
+
+test('commands write no log lines, whatever the log filter says', () => {
+  const r = spawnSync(BIN, ['check', '--exit-zero'], {
+    cwd: join(FIXTURES, 'check/clean'),
+    encoding: 'utf8',
+    env: { ...process.env, VORLANE_LOG: 'trace' },
+  });
+  assert.equal(r.status, 0);
+  assert.equal(r.stderr, '');
+});

@@ -1,0 +1,178 @@
+#include "cli/check/check_core.h"
+
+#include <iterator>
+#include <limits>
+#include <optional>
+
+#include "catalog/catalog_index.h"
+#include "catalog/discovery.h"
+#include "catalog/loader.h"
+#include "cli/check/check_paths.h"
+#include "cli/check/parallel_for.h"
+#include "config/project_root.h"
+#include "extract/jinja_extractor.h"
+#include "extract/keywords.h"
+#include "extract/python_extractor.h"
+#include "extract/workspace_scan.h"
+#include "features/diagnostics/catalog_rules.h"
+#include "features/diagnostics/diagnostic_filter.h"
+#include "features/diagnostics/project_rules.h"
+#include "features/diagnostics/source_rules.h"
+#include "util/file_io.h"
+#include "util/fs_walk.h"
+#include "util/uri.h"
+#include "util/utf8.h"
+
+namespace vorlane {
+
+namespace {
+
+std::uint32_t one_based(std::uint32_t zero_based) {
+    return zero_based == std::numeric_limits<std::uint32_t>::max() ? zero_based : zero_based + 1;
+}
+
+// The extension after the last dot of the file name; empty without one, for
+// a name whose only dot leads it, and for names that are not UTF-8.
+std::string file_extension(const std::filesystem::path& path) {
+    const std::string name = path.filename().native();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    std::string extension = name.substr(dot + 1);
+    return is_valid_utf8(extension) ? extension : std::string{};
+}
+
+struct SourceDocument {
+    std::filesystem::path path;
+    SourceFile file;
+};
+
+class FindingSink {
+public:
+    FindingSink(const DiagnosticsConfig& diagnostics, std::vector<Finding>& out) : diagnostics_(diagnostics), out_(out) {}
+
+    void add(std::vector<Diagnostic> diagnostics, const std::filesystem::path& path) {
+        for (const Diagnostic& diagnostic : apply_diagnostics_config(std::move(diagnostics), diagnostics_)) {
+            if (auto finding = finding_from_diagnostic(diagnostic, path)) out_.push_back(std::move(*finding));
+        }
+    }
+
+private:
+    const DiagnosticsConfig& diagnostics_;
+    std::vector<Finding>& out_;
+};
+
+}  // namespace
+
+SourceKind source_kind(const std::filesystem::path& path, const std::vector<std::string>& jinja_extensions) {
+    const std::string extension = file_extension(path);
+    if (extension == "py") return SourceKind::Python;
+    for (const std::string& configured : jinja_extensions) {
+        const std::size_t start = configured.find_first_not_of('.');
+        const std::string_view bare =
+            start == std::string::npos ? std::string_view{} : std::string_view(configured).substr(start);
+        if (bare == extension) return SourceKind::Jinja;
+    }
+    return SourceKind::None;
+}
+
+std::optional<Finding> finding_from_diagnostic(const Diagnostic& diagnostic, const std::filesystem::path& path) {
+    const std::string* code = diagnostic.code_text();
+    if (code == nullptr) return std::nullopt;
+    Finding finding;
+    finding.path = path;
+    finding.code = *code;
+    finding.message = diagnostic.message;
+    finding.line = one_based(diagnostic.range.start.line);
+    finding.column = one_based(diagnostic.range.start.character);
+    finding.end_line = one_based(diagnostic.range.end.line);
+    finding.end_column = one_based(diagnostic.range.end.character);
+    finding.severity = diagnostic.severity ? static_cast<std::uint32_t>(*diagnostic.severity) : 2;
+    return finding;
+}
+
+CheckOutcome run_check(const std::filesystem::path& root, const Config& config, const DiagnosticsConfig& diagnostics,
+                       const std::vector<std::filesystem::path>& paths, bool restrict) {
+    CheckOutcome outcome;
+
+    // Catalogs: each file loaded once (files in parallel, results kept in
+    // discovery order), the index built once.
+    const std::vector<std::filesystem::path> catalog_paths = discover_catalogs(resolve_locale_dirs(root, config));
+    std::vector<std::optional<Result<std::vector<CatalogEntry>>>> loads(catalog_paths.size());
+    parallel_for(catalog_paths.size(), [&](std::size_t i) {
+        if (const std::optional<LocaleDomain> locale_domain = catalog_locale_domain(catalog_paths[i])) {
+            loads[i] = load_catalog_file(catalog_paths[i], locale_domain->locale, locale_domain->domain);
+        }
+    });
+    std::vector<CatalogEntry> entries;
+    for (auto& load : loads) {
+        if (!load) continue;
+        if (!*load) {
+            outcome.catalog_errors.push_back(load->error());
+            continue;
+        }
+        std::move(load->value().begin(), load->value().end(), std::back_inserter(entries));
+    }
+    loads.clear();
+    const CatalogIndex index = CatalogIndex::build(std::move(entries));
+
+    // Sources: the walk decides the order; each file is read and extracted once.
+    const KeywordMap keywords = build_keyword_map(config.extra_keywords);
+    std::vector<std::pair<std::filesystem::path, SourceKind>> candidates;
+    walk_directory(
+        root, [](const std::filesystem::path& directory) { return !skip_workspace_dir(directory); },
+        [&](const WalkEntry& entry) {
+            if (entry.kind != WalkEntryKind::File) return;
+            const SourceKind kind = source_kind(entry.path, config.jinja_extensions);
+            if (kind != SourceKind::None) candidates.emplace_back(entry.path, kind);
+        });
+    std::vector<std::optional<SourceDocument>> extracted(candidates.size());
+    parallel_for(candidates.size(), [&](std::size_t i) {
+        const auto& [path, kind] = candidates[i];
+        std::optional<std::string> uri = path_to_uri(path);
+        if (!uri) return;
+        Result<std::string> text = read_file(path);
+        if (!text || !is_valid_utf8(*text)) return;
+        std::vector<ExtractedCall> calls =
+            kind == SourceKind::Python ? extract_python(*text, keywords) : extract_jinja(*text, keywords);
+        if (calls.empty()) return;
+        extracted[i] = SourceDocument{path, SourceFile{std::move(*uri), std::move(calls)}};
+    });
+    std::vector<SourceDocument> sources;
+    for (auto& document : extracted) {
+        if (document) sources.push_back(std::move(*document));
+    }
+    extracted.clear();
+    std::vector<ExtractedCall> all_calls;
+    for (const SourceDocument& source : sources) {
+        all_calls.insert(all_calls.end(), source.file.calls.begin(), source.file.calls.end());
+    }
+
+    // Rules: per file in parallel, gathered in the order reported.
+    std::vector<std::vector<Diagnostic>> catalog_results(catalog_paths.size());
+    parallel_for(catalog_paths.size(), [&](std::size_t i) {
+        std::optional<std::string> uri = path_to_uri(catalog_paths[i]);
+        if (!uri) return;
+        const std::vector<const CatalogEntry*> file_entries = entries_in_catalog_file(index, catalog_paths[i]);
+        if (!file_entries.empty()) catalog_results[i] = catalog_diagnostics(file_entries, *uri, index);
+    });
+    std::vector<std::vector<Diagnostic>> source_results(sources.size());
+    parallel_for(sources.size(), [&](std::size_t i) {
+        source_results[i] = source_diagnostics(sources[i].file.calls, index);
+    });
+
+    FindingSink sink(diagnostics, outcome.findings);
+    for (std::size_t i = 0; i < catalog_paths.size(); ++i) sink.add(std::move(catalog_results[i]), catalog_paths[i]);
+    for (auto& [uri, document_diagnostics] : project_diagnostics(index, all_calls)) {
+        std::optional<std::filesystem::path> path = uri_to_path(uri);
+        if (!path) continue;
+        sink.add(std::move(document_diagnostics), *path);
+    }
+    for (std::size_t i = 0; i < sources.size(); ++i) sink.add(std::move(source_results[i]), sources[i].path);
+
+    if (restrict) {
+        std::erase_if(outcome.findings, [&](const Finding& f) { return !keep_findings_under_paths(f, paths); });
+    }
+    return outcome;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,38 @@
+#pragma once
+// The headless analysis behind `vorlane check`: every catalog below the
+// project's locale directories, every Python source and Jinja2 template below
+// the root, the catalog, project and source rules through the configured
+// filter, as one flat list of findings. Prints nothing; "# noqa" is not
+// honoured here (it is an editor convenience).
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/check/finding.h"
+#include "config/config.h"
+#include "features/diagnostics/diagnostic.h"
+
+namespace vorlane {
+
+struct CheckOutcome {
+    // Catalog findings (discovery order), then project findings, then source
+    // findings (walk order); each file's in rule order.
+    std::vector<Finding> findings;
+    // "PATH: CAUSE" for every catalog that could not be loaded, in discovery order.
+    std::vector<std::string> catalog_errors;
+};
+
+// `paths` restrict the findings when `restrict` is set (see keep_findings_under_paths).
+CheckOutcome run_check(const std::filesystem::path& root, const Config& config, const DiagnosticsConfig& diagnostics,
+                       const std::vector<std::filesystem::path>& paths, bool restrict);
+
+// The file kind `check` gives a path: Python ("py"), a Jinja2 template (an
+// extension equal to a configured one without its leading dots), or neither.
+enum class SourceKind { None, Python, Jinja };
+SourceKind source_kind(const std::filesystem::path& path, const std::vector<std::string>& jinja_extensions);
+
+// A diagnostic with a text code as a finding at `path` (positions plus 1,
+// severity 2 when absent); none for a diagnostic without a text code.
+std::optional<Finding> finding_from_diagnostic(const Diagnostic& diagnostic, const std::filesystem::path& path);
+
+}  // namespace vorlane

@@ -1,0 +1,168 @@
+#include "cli/check/check_core.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/check/check_command.h"
+#include "cli/check/parallel_for.h"
+#include "test_support/temp_dir.h"
+
+namespace vorlane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(CheckCore, SourceKindByExtension) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> extensions;
+        SourceKind kind;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"page.html", {".html"}, SourceKind::Jinja},
+             {"page.HTML", {".html"}, SourceKind::None},
+             {"page.html", {"html"}, SourceKind::Jinja},
+             {"page.j2", {".html", ".jinja2", ".j2"}, SourceKind::Jinja},
+             {"tool.py", {"py"}, SourceKind::Python},
+             {"tool.pyi", {".html"}, SourceKind::None},
+             {"Makefile", {".html"}, SourceKind::None},
+             {"Makefile", {""}, SourceKind::Jinja},
+             {"Makefile", {"..."}, SourceKind::Jinja},
+             {".html", {".html"}, SourceKind::None},  // a leading dot alone is no extension
+             {".html", {""}, SourceKind::Jinja},
+             {"a.b.html", {".html"}, SourceKind::Jinja},
+             {"caf\xe9.\xe9", {"\xe9"}, SourceKind::None},
+         }) {
+        EXPECT_EQ(source_kind(c.name, c.extensions), c.kind) << c.name;
+    }
+}
+
+TEST(CheckCore, FindingPositionsAreOneBased) {
+    Diagnostic diagnostic = make_diagnostic(Range{}, "po/fuzzy", DiagnosticSeverity::Warning, "m");
+    diagnostic.severity.reset();
+    auto finding = finding_from_diagnostic(diagnostic, "/p/a.po");
+    ASSERT_TRUE(finding.has_value());
+    EXPECT_EQ(*finding, (Finding{"/p/a.po", "po/fuzzy", "m", 1, 1, 1, 1, 2}));
+
+    diagnostic.range = {{2, 4}, {3, kEndOfLine}};
+    diagnostic.severity = DiagnosticSeverity::Hint;
+    finding = finding_from_diagnostic(diagnostic, "/p/a.py");
+    EXPECT_EQ(*finding, (Finding{"/p/a.py", "po/fuzzy", "m", 3, 5, 4, kEndOfLine, 4}));
+
+    diagnostic.code = std::int32_t{7};
+    EXPECT_FALSE(finding_from_diagnostic(diagnostic, "/p/a.py").has_value());
+    diagnostic.code.reset();
+    EXPECT_FALSE(finding_from_diagnostic(diagnostic, "/p/a.py").has_value());
+}
+
+constexpr std::string_view kCatalog =
+    "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+    "#, fuzzy\nmsgid \"Hello\"\nmsgstr \"Hallo\"\n";
+
+class CheckProject : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_.write("setup.py", "");
+        dir_.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
+        // Not below LC_MESSAGES: never loaded, never reported.
+        dir_.write("locales/de/stray.po", "garbage\n");
+        dir_.write("src/a.py", "from gettext import gettext as _\n_(\"Unknown\")  # noqa\n");
+        dir_.write("src2/a.py", "from gettext import gettext as _\n_(\"Other\")\n");
+        dir_.write(".venv/lib/v.py", "from gettext import gettext as _\n_(\"Venv\")\n");
+        dir_.write("venv2/v.py", "from gettext import gettext as _\n_(\"Venv2\")\n");
+        dir_.write("__pycache__/c.py", "from gettext import gettext as _\n_(\"Cache\")\n");
+        dir_.write("src/latin1.py", "from gettext import gettext as _\n_(\"caf\xe9\")\n");
+        root_ = std::filesystem::canonical(dir_.path());
+    }
+
+    std::vector<std::string> codes_at(const std::vector<Finding>& findings, const std::string& relative) const {
+        std::vector<std::string> codes;
+        for (const Finding& f : findings) {
+            if (f.path == root_ / relative) codes.push_back(f.code);
+        }
+        return codes;
+    }
+
+    CheckOutcome run(DiagnosticsConfig diagnostics = {}, std::vector<std::filesystem::path> paths = {}) const {
+        const bool restrict = !paths.empty();
+        return run_check(root_, Config{}, diagnostics, paths, restrict);
+    }
+
+    TempDir dir_;
+    std::filesystem::path root_;
+};
+
+TEST_F(CheckProject, WalksSourcesAndCatalogs) {
+    const CheckOutcome outcome = run();
+    EXPECT_THAT(outcome.catalog_errors, IsEmpty());
+    EXPECT_THAT(codes_at(outcome.findings, "locales/de/LC_MESSAGES/messages.po"), ::testing::Contains("po/fuzzy"));
+    EXPECT_THAT(codes_at(outcome.findings, "locales/de/stray.po"), IsEmpty());
+    // "# noqa" is for editors; check reports the call anyway.
+    EXPECT_THAT(codes_at(outcome.findings, "src/a.py"), ElementsAre("msg/unknown-id"));
+    EXPECT_THAT(codes_at(outcome.findings, "venv2/v.py"), ElementsAre("msg/unknown-id"));
+    EXPECT_THAT(codes_at(outcome.findings, ".venv/lib/v.py"), IsEmpty());
+    EXPECT_THAT(codes_at(outcome.findings, "__pycache__/c.py"), IsEmpty());
+    EXPECT_THAT(codes_at(outcome.findings, "src/latin1.py"), IsEmpty());
+    // Catalog findings come first.
+    ASSERT_FALSE(outcome.findings.empty());
+    EXPECT_EQ(outcome.findings.front().path, root_ / "locales/de/LC_MESSAGES/messages.po");
+}
+
+TEST_F(CheckProject, FilterAppliesSelectIgnoreAndSeverity) {
+    DiagnosticsConfig only_fuzzy;
+    only_fuzzy.select = {"po/fuzzy"};
+    only_fuzzy.severity = {{"po/fuzzy", "error"}};
+    const CheckOutcome selected = run(only_fuzzy);
+    ASSERT_EQ(selected.findings.size(), 1u);
+    EXPECT_EQ(selected.findings[0].code, "po/fuzzy");
+    EXPECT_EQ(selected.findings[0].severity, 1u);
+    EXPECT_EQ(selected.findings[0].line, 6u);
+    EXPECT_EQ(selected.findings[0].column, 1u);
+
+    DiagnosticsConfig ignore_fuzzy;
+    ignore_fuzzy.ignore = {"po/fuzzy"};
+    for (const Finding& f : run(ignore_fuzzy).findings) EXPECT_NE(f.code, "po/fuzzy");
+}
+
+TEST_F(CheckProject, RestrictionKeepsWholeComponents) {
+    const CheckOutcome src = run({}, {root_ / "src"});
+    ASSERT_FALSE(src.findings.empty());
+    for (const Finding& f : src.findings) EXPECT_EQ(f.path, root_ / "src/a.py");
+
+    const CheckOutcome file = run({}, {root_ / "src2/a.py"});
+    ASSERT_FALSE(file.findings.empty());
+    for (const Finding& f : file.findings) EXPECT_EQ(f.path, root_ / "src2/a.py");
+}
+
+TEST_F(CheckProject, UnloadableCatalogIsReported) {
+    dir_.write("locales/fr/LC_MESSAGES/messages.po", "msgid \"unterminated\n");
+    const CheckOutcome outcome = run();
+    ASSERT_EQ(outcome.catalog_errors.size(), 1u);
+    EXPECT_THAT(outcome.catalog_errors[0],
+                ::testing::StartsWith((root_ / "locales/fr/LC_MESSAGES/messages.po").string() + ": "));
+    EXPECT_THAT(codes_at(outcome.findings, "locales/fr/LC_MESSAGES/messages.po"), IsEmpty());
+}
+
+TEST(CheckCore, ParallelForRunsEachIndexOnceAndRethrows) {
+    std::vector<int> hits(1000, 0);
+    parallel_for(hits.size(), [&](std::size_t i) { hits[i] += 1; });
+    EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), 1000);
+    EXPECT_THROW(parallel_for(100,
+                              [](std::size_t i) {
+                                  if (i == 57) throw std::runtime_error("boom");
+                              }),
+                 std::runtime_error);
+    parallel_for(0, [](std::size_t) { FAIL(); });
+}
+
+TEST(CheckCommand, FirstUnknownCode) {
+    EXPECT_EQ(first_unknown_code({"all", "po/fuzzy"}, {"all"}), std::nullopt);
+    EXPECT_EQ(first_unknown_code({"po/fuzzy", "PO/FUZZY", "x"}, {}), "PO/FUZZY");
+    EXPECT_EQ(first_unknown_code({"po/fuzzy", ""}, {}), "");
+    EXPECT_EQ(first_unknown_code({"po/fuzzy"}, {"po/nope"}), "po/nope");
+    EXPECT_EQ(first_unknown_code({"bad"}, {"worse"}), "bad");
+}
+
+}  // namespace
+}  // namespace vorlane
