@@ -14,6 +14,7 @@ import argparse
 import glob
 import os
 import re
+import resource
 import subprocess
 import sys
 import time
@@ -83,14 +84,23 @@ def write_sources(root, messages, files):
             f.write("\n".join(lines) + "\n")
 
 
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def best_of(runs, action):
-    best = None
+    """Best wall-clock time and best CPU time (user + system) of the runs."""
+    best_wall = best_cpu = None
     for _ in range(runs):
+        cpu_before = children_cpu()
         start = time.perf_counter()
         action()
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+        wall = time.perf_counter() - start
+        cpu = children_cpu() - cpu_before
+        best_wall = wall if best_wall is None else min(best_wall, wall)
+        best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
+    return best_wall, best_cpu
 
 
 def main():
@@ -124,11 +134,12 @@ def main():
 
     findings = subprocess.run([os.path.abspath(args.vorlane), "check", "--output-format", "json-lines", "--exit-zero"],
                               cwd=args.out, capture_output=True, check=True).stdout.count(b"\n")
-    vorlane = best_of(args.runs, run_vorlane)
-    msgfmt = best_of(args.runs, run_msgfmt)
-    print(f"vorlane check: {vorlane * 1000:.0f} ms ({findings} findings)")
-    print(f"msgfmt -c x{len(catalogs)}: {msgfmt * 1000:.0f} ms")
-    print(f"ratio vorlane / msgfmt: {vorlane / msgfmt:.2f} (target: at most 0.50)")
+    vorlane_wall, vorlane_cpu = best_of(args.runs, run_vorlane)
+    msgfmt_wall, msgfmt_cpu = best_of(args.runs, run_msgfmt)
+    print(f"vorlane check: {vorlane_wall * 1000:.0f} ms wall, {vorlane_cpu * 1000:.0f} ms CPU ({findings} findings)")
+    print(f"msgfmt -c x{len(catalogs)}: {msgfmt_wall * 1000:.0f} ms wall, {msgfmt_cpu * 1000:.0f} ms CPU")
+    print(f"ratio vorlane / msgfmt: {vorlane_wall / msgfmt_wall:.2f} wall (target: at most 0.50), "
+          f"{vorlane_cpu / msgfmt_cpu:.2f} CPU")
 
 
 if __name__ == "__main__":
