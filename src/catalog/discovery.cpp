@@ -18,20 +18,8 @@ std::string extension_text(const std::filesystem::path& path) {
     return ext;
 }
 
-// The start directory is followed when it is a link; nothing below it is.
-std::filesystem::path walk_start(const std::filesystem::path& root) {
-    struct stat link_info {};
-    struct stat target_info {};
-    if (::lstat(root.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode) &&
-        ::stat(root.c_str(), &target_info) == 0 && S_ISDIR(target_info.st_mode)) {
-        // A trailing separator makes lstat look through the link.
-        return root / "";
-    }
-    return root;
-}
-
 void walk_regular_files(const std::filesystem::path& root, const std::function<void(const std::filesystem::path&)>& on_file) {
-    walk_files(walk_start(root), {}, on_file);
+    walk_files(root, {}, on_file);  // a start that is a link is followed
 }
 
 }  // namespace
