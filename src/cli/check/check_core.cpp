@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "catalog/catalog_index.h"
@@ -20,6 +21,7 @@
 #include "features/diagnostics/source_rules.h"
 #include "util/file_io.h"
 #include "util/fs_walk.h"
+#include "util/path_key.h"
 #include "util/uri.h"
 #include "util/utf8.h"
 
@@ -170,7 +172,13 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     for (std::size_t i = 0; i < sources.size(); ++i) sink.add(std::move(source_results[i]), sources[i].path);
 
     if (restrict) {
-        std::erase_if(outcome.findings, [&](const Finding& f) { return !keep_findings_under_paths(f, paths); });
+        // One file-system look-up per file, not per finding.
+        std::map<PathKey, bool> kept;
+        std::erase_if(outcome.findings, [&](const Finding& f) {
+            auto [it, inserted] = kept.try_emplace(PathKey(f.path));
+            if (inserted) it->second = keep_findings_under_paths(f, paths);
+            return !it->second;
+        });
     }
     return outcome;
 }
