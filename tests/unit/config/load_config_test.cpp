@@ -1,0 +1,150 @@
+#include "config/config.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "test_support/temp_dir.h"
+
+namespace vorlane {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+TEST(DefaultConfig, HasTheDocumentedDefaults) {
+    Config config = default_config();
+    EXPECT_EQ(config.diagnostics.select, Texts{"all"});
+    EXPECT_EQ(config.jinja_extensions, (Texts{".html", ".jinja2", ".j2"}));
+    EXPECT_TRUE(config.locale_dirs.empty());
+    EXPECT_TRUE(config.extra_keywords.empty());
+    EXPECT_TRUE(config.diagnostics.ignore.empty());
+    EXPECT_TRUE(config.diagnostics.severity.empty());
+    EXPECT_TRUE(config.unchanged.ignore.empty());
+    EXPECT_FALSE(config.default_locale || config.domains || config.inlay_hint_locale || config.pybabel_path);
+    EXPECT_EQ(config_from_partial(PartialConfig::empty()), config);
+}
+
+TEST(LoadConfig, RootWithoutFilesGivesDefaults) {
+    TempDir root;
+    EXPECT_EQ(load_config(root.path()), default_config());
+    EXPECT_EQ(load_config(root.path() / "does-not-exist"), default_config());
+}
+
+// Three sources written to a fresh root; `check` looks at the loaded Config.
+struct LoadCase {
+    const char* name;
+    std::string babel_cfg;  // empty: file not written
+    std::string vorlane_toml;
+    std::string pyproject_toml;
+    std::function<void(Config&)> expect;  // applied to the default Config
+};
+
+class LoadConfigTable : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadConfigTable, FoldsSourcesInOrder) {
+    const LoadCase& c = GetParam();
+    TempDir root;
+    if (!c.babel_cfg.empty()) root.write("babel.cfg", c.babel_cfg);
+    if (!c.vorlane_toml.empty()) root.write("vorlane.toml", c.vorlane_toml);
+    if (!c.pyproject_toml.empty()) root.write("pyproject.toml", c.pyproject_toml);
+    Config expected = default_config();
+    c.expect(expected);
+    EXPECT_EQ(load_config(root.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Precedence, LoadConfigTable,
+    ::testing::Values(
+        LoadCase{"pyproject_wins_over_vorlane_toml_over_babel_cfg", "[vorlane]\ndefault_locale = a\n",
+                 "default_locale = 'b'\n", "[tool.vorlane]\ndefault_locale = 'c'\n",
+                 [](Config& c) { c.default_locale = "c"; }},
+        LoadCase{"vorlane_toml_wins_over_babel_cfg", "[vorlane]\ndefault_locale = a\nlocale_dirs = x\n",
+                 "default_locale = 'b'\n", "", [](Config& c) {
+                     c.default_locale = "b";
+                     c.locale_dirs = {"x"};
+                 }},
+        LoadCase{"empty_plain_list_leaves_earlier_list", "[vorlane]\njinja_extensions = .jj\nextra_keywords = _l\n",
+                 "jinja_extensions = []\nextra_keywords = []\nlocale_dirs = []\n", "", [](Config& c) {
+                     c.jinja_extensions = {".jj"};
+                     c.extra_keywords = {"_l"};
+                 }},
+        LoadCase{"empty_domains_given_stays_empty", "", "domains = []\n", "",
+                 [](Config& c) { c.domains = Texts{}; }},
+        LoadCase{"empty_domains_replaces_earlier_domains", "", "domains = ['a']\n",
+                 "[tool.vorlane]\ndomains = []\n", [](Config& c) { c.domains = Texts{}; }},
+        LoadCase{"empty_select_given_is_not_all", "", "", "[tool.vorlane.diagnostics]\nselect = []\n",
+                 [](Config& c) { c.diagnostics.select = {}; }},
+        LoadCase{"select_not_given_in_later_source_keeps_earlier", "", "diagnostics.select = ['po/fuzzy']\n",
+                 "[tool.vorlane.diagnostics]\nignore = []\n",
+                 [](Config& c) { c.diagnostics.select = {"po/fuzzy"}; }},
+        LoadCase{"ignore_lists_appended_in_order", "", "diagnostics.ignore = ['po/fuzzy', 'po/x']\n",
+                 "[tool.vorlane.diagnostics]\nignore = ['po/blank', 'po/x']\n",
+                 [](Config& c) { c.diagnostics.ignore = {"po/fuzzy", "po/x", "po/blank", "po/x"}; }},
+        LoadCase{"unchanged_ignore_appended", "", "unchanged.ignore = ['a']\n",
+                 "[tool.vorlane.unchanged]\nignore = ['b']\n", [](Config& c) { c.unchanged.ignore = {"a", "b"}; }},
+        LoadCase{"severity_merged_code_by_code", "",
+                 "[diagnostics.severity]\n'po/fuzzy' = 'error'\n'po/blank' = 'warning'\n",
+                 "[tool.vorlane.diagnostics.severity]\n'po/fuzzy' = 'hint'\n'msg/x' = 'none'\n",
+                 [](Config& c) {
+                     c.diagnostics.severity = {{"po/fuzzy", "hint"}, {"po/blank", "warning"}, {"msg/x", "none"}};
+                 }},
+        LoadCase{"optional_fields_replaced_only_when_given", "",
+                 "inlay_hint_locale = 'de'\npybabel_path = 'bin/pybabel'\n", "[tool.vorlane]\n", [](Config& c) {
+                     c.inlay_hint_locale = "de";
+                     c.pybabel_path = "bin/pybabel";
+                 }},
+        LoadCase{"empty_default_locale_from_babel_cfg_is_present", "[vorlane]\ndefault_locale =\n", "", "",
+                 [](Config& c) { c.default_locale = ""; }},
+        LoadCase{"syntax_error_drops_vorlane_toml_only", "[vorlane]\nlocale_dirs = a\n",
+                 "default_locale = 'b'\nextra_keywords = [\n", "[tool.vorlane]\ninlay_hint_locale = 'c'\n",
+                 [](Config& c) {
+                     c.locale_dirs = {"a"};
+                     c.inlay_hint_locale = "c";
+                 }},
+        LoadCase{"misfit_drops_whole_vorlane_toml", "", "default_locale = 'b'\nlocale_dirs = 'loc'\n", "",
+                 [](Config&) {}},
+        LoadCase{"pyproject_without_tool_vorlane_contributes_nothing", "", "default_locale = 'b'\n",
+                 "default_locale = 'c'\n[tool.black]\nx = 1\n", [](Config& c) { c.default_locale = "b"; }},
+        LoadCase{"pyproject_syntax_error_elsewhere_drops_its_settings", "", "",
+                 "[tool.vorlane]\ndefault_locale = 'c'\n[project\n", [](Config&) {}}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST(LoadConfig, InvalidUtf8FileIsAbsent) {
+    TempDir root;
+    root.write("babel.cfg", "[vorlane]\ndefault_locale = de\n# \xff\xfe\n");
+    root.write("vorlane.toml", "extra_keywords = ['_l']\n# \xc3\x28\n");
+    EXPECT_EQ(load_config(root.path()), default_config());
+}
+
+TEST(LoadConfig, NonRegularFilesAreAbsent) {
+    TempDir root;
+    root.mkdir("babel.cfg");
+    std::filesystem::create_symlink("/dev/zero", root.path() / "pyproject.toml");  // would never end
+    root.write("target.toml", "default_locale = 'x'\n");
+    std::filesystem::create_symlink("target.toml", root.path() / "vorlane.toml");  // links are followed
+    Config expected = default_config();
+    expected.default_locale = "x";
+    EXPECT_EQ(load_config(root.path()), expected);
+}
+
+TEST(LoadConfig, UnreadableFileIsAbsent) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file";
+    TempDir root;
+    root.write("vorlane.toml", "default_locale = 'x'\n");
+    std::filesystem::permissions(root.path() / "vorlane.toml", std::filesystem::perms::none);
+    EXPECT_EQ(load_config(root.path()), default_config());
+}
+
+TEST(LoadConfig, ReadsFilesAgainOnEveryCall) {
+    TempDir root;
+    root.write("vorlane.toml", "default_locale = 'a'\n");
+    EXPECT_EQ(load_config(root.path()).default_locale, "a");
+    root.write("vorlane.toml", "default_locale = 'b'\n");
+    EXPECT_EQ(load_config(root.path()).default_locale, "b");
+}
+
+}  // namespace
+}  // namespace vorlane
