@@ -1,0 +1,44 @@
+#pragma once
+// The server's way to talk to the editor: notifications, and requests whose
+// answers it waits for. A handle is cheap to copy; every copy talks over the
+// same connection, so handlers can hand it to background tasks.
+#include <nlohmann/json_fwd.hpp>
+
+#include <memory>
+#include <string_view>
+
+#include "lsp/jsonrpc_types.h"
+#include "util/result.h"
+
+namespace vorlane::lsp {
+
+// The answer to one of our requests: its result, or the error the client sent
+// (or one standing for a connection that ended before the answer came).
+using ClientResult = Result<nlohmann::json, ResponseError>;
+
+// Where a ClientHandle's messages go: the connection, or a test's recorder.
+class ClientChannel {
+public:
+    virtual ~ClientChannel() = default;
+    virtual void send_notification(std::string_view method, const nlohmann::json& params) = 0;
+    // Sends a request under a fresh id and blocks until the client answers
+    // or the connection ends.
+    virtual ClientResult send_request(std::string_view method, const nlohmann::json& params) = 0;
+};
+
+class ClientHandle {
+public:
+    explicit ClientHandle(std::shared_ptr<ClientChannel> channel) : channel_(std::move(channel)) {}
+
+    // Sends a notification; dropped when the connection has ended.
+    void notify(std::string_view method, const nlohmann::json& params) const;
+    // Sends a request and waits for its answer. Never call it from a
+    // notification handler: the connection reads answers independently, but
+    // a handler waiting on the editor holds up the messages behind it.
+    ClientResult request(std::string_view method, const nlohmann::json& params) const;
+
+private:
+    std::shared_ptr<ClientChannel> channel_;
+};
+
+}  // namespace vorlane::lsp

@@ -1,0 +1,608 @@
+#include "lsp/connection.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+#include <variant>
+
+#include "lsp/framing.h"
+#include "lsp/jsonrpc.h"
+#include "lsp/task_executor.h"
+#include "util/logging.h"
+
+namespace vorlane::lsp {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the end of the run waits for output still queued, and, when the
+// input ended, for requests still running.
+constexpr auto kOutputDrainLimit = std::chrono::seconds(5);
+constexpr auto kInFlightGrace = std::chrono::seconds(2);
+constexpr std::size_t kWriteChunk = 4096;
+
+void log_error(std::string_view message) { log_event(LogLevel::Error, kLspLogTarget, message); }
+
+// ---------------------------------------------------------------- writer
+
+// Frames and writes outgoing messages on a thread of its own, in the order
+// they were queued.
+class Writer {
+public:
+    explicit Writer(int fd) : fd_(fd) {}
+
+    void start(std::function<void()> on_failure) {
+        on_failure_ = std::move(on_failure);
+        thread_ = std::thread([this] { run(); });
+    }
+
+    // False when nothing more is written (the output failed or the run ended).
+    bool enqueue(std::string body) {
+        std::lock_guard lock(mutex_);
+        if (closed_) return false;
+        frames_.push_back(encode_frame(body));
+        wake_.notify_one();
+        return true;
+    }
+
+    // Writes what is queued (giving up after the drain limit), then stops.
+    void finish() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+            deadline_ = Clock::now() + kOutputDrainLimit;
+            finishing_ = true;
+            wake_.notify_one();
+        }
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [&] { return !frames_.empty() || finishing_; });
+            if (frames_.empty()) return;
+            std::string frame = std::move(frames_.front());
+            frames_.pop_front();
+            const bool finishing = finishing_;
+            const auto deadline = deadline_;
+            lock.unlock();
+            const bool ok = finishing ? write_until(frame, deadline) : write_all(frame);
+            lock.lock();
+            if (!ok) {
+                closed_ = true;
+                frames_.clear();
+                lock.unlock();
+                if (!finishing) on_failure_();
+                return;
+            }
+        }
+    }
+
+    bool write_all(std::string_view data) {
+        while (!data.empty()) {
+            ssize_t written = ::write(fd_, data.data(), data.size());
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    pollfd pfd{fd_, POLLOUT, 0};
+                    ::poll(&pfd, 1, 100);
+                    continue;
+                }
+                return false;
+            }
+            data.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return true;
+    }
+
+    // At the end of the run a reader that stopped reading must not keep the
+    // process alive: wait for room in small steps, up to the deadline.
+    bool write_until(std::string_view data, Clock::time_point deadline) {
+        while (!data.empty()) {
+            pollfd pfd{fd_, POLLOUT, 0};
+            int ready = ::poll(&pfd, 1, 50);
+            if (ready < 0 && errno != EINTR) return false;
+            if (ready <= 0) {
+                if (Clock::now() >= deadline) return false;
+                continue;
+            }
+            if (pfd.revents & (POLLERR | POLLNVAL)) return false;
+            std::size_t chunk = std::min(data.size(), kWriteChunk);
+            ssize_t written = ::write(fd_, data.data(), chunk);
+            if (written < 0) {
+                if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+                return false;
+            }
+            data.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return true;
+    }
+
+    int fd_;
+    std::function<void()> on_failure_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::string> frames_;
+    bool closed_ = false;
+    bool finishing_ = false;
+    Clock::time_point deadline_{};
+};
+
+// ------------------------------------------------------- incoming requests
+
+// A request of the client from its arrival until it is answered.
+struct InFlight {
+    RequestId id;
+    std::string method;
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> answered{false};
+};
+
+struct QueueItem {
+    std::variant<IncomingRequest, IncomingNotification> message;
+    std::shared_ptr<InFlight> in_flight;  // for requests
+};
+
+// The queue between the reader and the dispatcher.
+class MessageQueue {
+public:
+    explicit MessageQueue(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
+
+    // Blocks while the queue is full; false once the queue was aborted.
+    bool push(QueueItem item) {
+        std::unique_lock lock(mutex_);
+        not_full_.wait(lock, [&] { return items_.size() < capacity_ || aborted_; });
+        if (aborted_ || closed_) return false;
+        items_.push_back(std::move(item));
+        not_empty_.notify_one();
+        return true;
+    }
+
+    // None once the queue is closed and drained, or aborted.
+    std::optional<QueueItem> pop() {
+        std::unique_lock lock(mutex_);
+        not_empty_.wait(lock, [&] { return !items_.empty() || closed_ || aborted_; });
+        if (aborted_ || items_.empty()) return std::nullopt;
+        QueueItem item = std::move(items_.front());
+        items_.pop_front();
+        not_full_.notify_one();
+        return item;
+    }
+
+    // No more input: what is queued is still handed out.
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        not_empty_.notify_all();
+        not_full_.notify_all();
+    }
+
+    // Stop at once: pushes and pops fail.
+    void abort() {
+        std::lock_guard lock(mutex_);
+        aborted_ = true;
+        not_empty_.notify_all();
+        not_full_.notify_all();
+    }
+
+private:
+    std::size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable not_empty_;
+    std::condition_variable not_full_;
+    std::deque<QueueItem> items_;
+    bool closed_ = false;
+    bool aborted_ = false;
+};
+
+// A request of ours waiting for the client's answer.
+struct PendingCall {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<ClientResult> answer;
+
+    void complete(ClientResult result) {
+        std::lock_guard lock(mutex);
+        if (!answer) answer.emplace(std::move(result));
+        answered.notify_all();
+    }
+};
+
+ResponseError connection_closed() { return {error_code::kInternalError, "connection closed"}; }
+
+// What the reader, the dispatcher, the request workers and the client handle
+// share. Kept alive by whoever still holds a piece of it.
+struct Shared {
+    explicit Shared(int out_fd, std::size_t queue_capacity) : writer(out_fd), queue(queue_capacity) {}
+
+    Writer writer;
+    MessageQueue queue;
+
+    std::mutex requests_mutex;
+    std::map<RequestId, std::shared_ptr<InFlight>> requests;
+
+    std::mutex calls_mutex;
+    std::map<std::int64_t, std::shared_ptr<PendingCall>> calls;
+    std::int64_t next_call_id = 0;
+    bool calls_closed = false;
+
+    std::atomic<bool> output_failed{false};
+
+    // Answers a request once; later answers (after a cancellation) are dropped.
+    void answer(InFlight& request, const nlohmann::json* result, const ResponseError* error) {
+        if (request.answered.exchange(true)) return;
+        {
+            std::lock_guard lock(requests_mutex);
+            auto it = requests.find(request.id);
+            if (it != requests.end() && it->second.get() == &request) requests.erase(it);
+        }
+        writer.enqueue(error != nullptr ? encode_error(request.id, *error) : encode_result(request.id, *result));
+    }
+
+    void answer_error(InFlight& request, const ResponseError& error) { answer(request, nullptr, &error); }
+
+    void cancel(const RequestId& id) {
+        std::shared_ptr<InFlight> request;
+        {
+            std::lock_guard lock(requests_mutex);
+            auto it = requests.find(id);
+            if (it == requests.end()) return;
+            request = it->second;
+        }
+        request->cancelled->store(true);
+        answer_error(*request, ResponseError::request_cancelled());
+    }
+
+    void close_calls() {
+        std::map<std::int64_t, std::shared_ptr<PendingCall>> orphaned;
+        {
+            std::lock_guard lock(calls_mutex);
+            calls_closed = true;
+            orphaned.swap(calls);
+        }
+        for (auto& [id, call] : orphaned) call->complete(ClientResult::err(connection_closed()));
+    }
+
+    void route_answer(IncomingResponse response) {
+        std::shared_ptr<PendingCall> call;
+        if (const auto* number = std::get_if<std::int64_t>(&response.id)) {
+            std::lock_guard lock(calls_mutex);
+            auto it = calls.find(*number);
+            if (it != calls.end()) {
+                call = it->second;
+                calls.erase(it);
+            }
+        }
+        if (!call) {
+            log_event(LogLevel::Warn, kLspLogTarget, "answer to an unknown request",
+                      {{"id", request_id_text(response.id)}});
+            return;
+        }
+        if (response.error) {
+            call->complete(ClientResult::err(std::move(*response.error)));
+        } else {
+            call->complete(ClientResult::ok(std::move(response.result)));
+        }
+    }
+};
+
+class ClientLink final : public ClientChannel {
+public:
+    explicit ClientLink(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+    void send_notification(std::string_view method, const nlohmann::json& params) override {
+        shared_->writer.enqueue(encode_notification(method, params));
+    }
+
+    ClientResult send_request(std::string_view method, const nlohmann::json& params) override {
+        auto call = std::make_shared<PendingCall>();
+        std::int64_t id = 0;
+        {
+            std::lock_guard lock(shared_->calls_mutex);
+            if (shared_->calls_closed) return ClientResult::err(connection_closed());
+            id = shared_->next_call_id++;
+            shared_->calls.emplace(id, call);
+        }
+        if (!shared_->writer.enqueue(encode_request(RequestId(id), method, params))) {
+            std::lock_guard lock(shared_->calls_mutex);
+            shared_->calls.erase(id);
+            return ClientResult::err(connection_closed());
+        }
+        std::unique_lock lock(call->mutex);
+        call->answered.wait(lock, [&] { return call->answer.has_value(); });
+        return std::move(*call->answer);
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+// --------------------------------------------------------------- reader
+
+class Reader {
+public:
+    Reader(int in_fd, std::shared_ptr<Shared> shared) : in_fd_(in_fd), shared_(std::move(shared)) {
+        if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+    }
+    ~Reader() {
+        stop();
+        if (wake_[0] >= 0) ::close(wake_[0]);
+        if (wake_[1] >= 0) ::close(wake_[1]);
+    }
+
+    void start() { thread_ = std::thread([this] { run(); }); }
+
+    void stop() {
+        if (wake_[1] >= 0) {
+            char byte = 1;
+            [[maybe_unused]] ssize_t ignored = ::write(wake_[1], &byte, 1);
+        }
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void run() {
+        FrameDecoder decoder;
+        std::string buffer(64 * 1024, '\0');
+        while (true) {
+            pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            int ready = ::poll(fds, wake_[0] >= 0 ? 2 : 1, -1);
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            if (wake_[0] >= 0 && fds[1].revents != 0) return;  // stopped: the run is over
+            if (fds[0].revents & POLLNVAL) break;
+            if (fds[0].revents == 0) continue;
+            ssize_t count = ::read(in_fd_, buffer.data(), buffer.size());
+            if (count < 0) {
+                if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+                log_error(std::string("reading the input failed: ") + std::strerror(errno));
+                break;
+            }
+            if (count == 0) break;
+            for (FrameEvent& event : decoder.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)))) {
+                if (!handle(event)) return;
+            }
+        }
+        if (decoder.has_partial_frame()) log_error("framing error: the input ended inside a message");
+        // Nobody can answer our requests any more.
+        shared_->close_calls();
+        shared_->queue.close();
+    }
+
+    // False once the queue refuses messages (the run is ending).
+    bool handle(FrameEvent& event) {
+        if (event.kind == FrameEvent::Kind::Error) {
+            log_error("framing error: " + event.text);
+            return true;
+        }
+        IncomingMessage message = decode_message(event.text);
+        if (auto* malformed = std::get_if<MalformedMessage>(&message)) {
+            log_error(malformed->error.code == error_code::kParseError ? "message is not valid JSON"
+                                                                       : "message is not a valid JSON-RPC message");
+            shared_->writer.enqueue(encode_error(malformed->id, malformed->error));
+            return true;
+        }
+        if (auto* response = std::get_if<IncomingResponse>(&message)) {
+            shared_->route_answer(std::move(*response));
+            return true;
+        }
+        if (auto* notification = std::get_if<IncomingNotification>(&message)) {
+            if (notification->method == "$/cancelRequest") {
+                if (notification->params.is_object()) {
+                    if (auto id_member = notification->params.find("id"); id_member != notification->params.end()) {
+                        if (auto id = request_id_from_json(*id_member)) shared_->cancel(*id);
+                    }
+                }
+                return true;
+            }
+            return shared_->queue.push(QueueItem{std::move(*notification), nullptr});
+        }
+        auto& request = std::get<IncomingRequest>(message);
+        auto in_flight = std::make_shared<InFlight>();
+        in_flight->id = request.id;
+        in_flight->method = request.method;
+        {
+            std::lock_guard lock(shared_->requests_mutex);
+            if (!shared_->requests.emplace(request.id, in_flight).second) {
+                log_error("request id " + request_id_text(request.id) + " is already in use");
+                shared_->writer.enqueue(encode_error(request.id, ResponseError::invalid_request()));
+                return true;
+            }
+        }
+        return shared_->queue.push(QueueItem{std::move(request), std::move(in_flight)});
+    }
+
+    int in_fd_;
+    std::shared_ptr<Shared> shared_;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+// ------------------------------------------------------------ dispatcher
+
+enum class Lifecycle { Uninitialized, Initialized, ShutDown };
+
+class Dispatcher {
+public:
+    Dispatcher(std::shared_ptr<Shared> shared, const Router& router, std::size_t max_in_flight)
+        : shared_(std::move(shared)), router_(router), max_in_flight_(std::max<std::size_t>(max_in_flight, 1)) {}
+
+    // Dispatches until `exit`, the end of the input or an aborted queue.
+    ServeEnd run() {
+        while (auto item = shared_->queue.pop()) {
+            if (auto* notification = std::get_if<IncomingNotification>(&item->message)) {
+                if (notification->method == "exit") return ServeEnd::Exit;
+                dispatch_notification(*notification);
+            } else {
+                dispatch_request(std::get<IncomingRequest>(item->message), item->in_flight);
+            }
+        }
+        return shared_->output_failed.load() ? ServeEnd::OutputClosed : ServeEnd::InputEnded;
+    }
+
+    // Waits until no request runs, at most `limit`.
+    void wait_for_requests(std::chrono::milliseconds limit) {
+        std::unique_lock lock(slots_->mutex);
+        slots_->freed.wait_for(lock, limit, [&] { return slots_->running == 0; });
+    }
+
+private:
+    struct Slots {
+        std::mutex mutex;
+        std::condition_variable freed;
+        std::size_t running = 0;
+    };
+
+    void dispatch_notification(const IncomingNotification& notification) {
+        if (lifecycle_ != Lifecycle::Initialized) return;
+        const NotificationHandler* handler = router_.find_notification(notification.method);
+        if (handler == nullptr) {
+            log_event(LogLevel::Debug, kLspLogTarget, "notification without a handler dropped",
+                      {{"method", notification.method}});
+            return;
+        }
+        try {
+            (*handler)(notification.params);
+        } catch (const std::exception& error) {
+            log_error("handler of " + notification.method + " failed: " + error.what());
+        } catch (...) {
+            log_error("handler of " + notification.method + " failed");
+        }
+    }
+
+    void dispatch_request(IncomingRequest& request, const std::shared_ptr<InFlight>& in_flight) {
+        if (in_flight->answered.load()) return;  // cancelled while it waited
+        if (request.method == "initialize") {
+            if (lifecycle_ != Lifecycle::Uninitialized) {
+                shared_->answer_error(*in_flight, ResponseError::invalid_request());
+                return;
+            }
+            // Nothing else is dispatched while `initialize` runs: it runs here.
+            const RequestHandler* handler = router_.find_request(request.method);
+            if (handler == nullptr) {
+                shared_->answer_error(*in_flight, ResponseError::method_not_found());
+                return;
+            }
+            if (run_request(*handler, request, *shared_, in_flight)) lifecycle_ = Lifecycle::Initialized;
+            return;
+        }
+        if (lifecycle_ == Lifecycle::Uninitialized) {
+            shared_->answer_error(*in_flight, ResponseError::server_not_initialized());
+            return;
+        }
+        if (lifecycle_ == Lifecycle::ShutDown) {
+            shared_->answer_error(*in_flight, ResponseError::invalid_request());
+            return;
+        }
+        if (request.method == "shutdown") lifecycle_ = Lifecycle::ShutDown;
+        const RequestHandler* handler = router_.find_request(request.method);
+        if (handler == nullptr) {
+            shared_->answer_error(*in_flight, ResponseError::method_not_found());
+            return;
+        }
+        take_slot();
+        auto shared = shared_;
+        auto slots = slots_;
+        workers_.spawn([handler = *handler, request = std::move(request), shared, slots, in_flight] {
+            run_request(handler, request, *shared, in_flight);
+            std::lock_guard lock(slots->mutex);
+            --slots->running;
+            slots->freed.notify_all();
+        });
+    }
+
+    // Waits until fewer than `max_in_flight_` requests run; meanwhile the
+    // queue fills up and the reader pauses.
+    void take_slot() {
+        std::unique_lock lock(slots_->mutex);
+        slots_->freed.wait(lock, [&] { return slots_->running < max_in_flight_; });
+        ++slots_->running;
+    }
+
+    // Runs a handler and answers; true when it answered a result.
+    static bool run_request(const RequestHandler& handler, const IncomingRequest& request, Shared& shared,
+                            const std::shared_ptr<InFlight>& in_flight) {
+        if (in_flight->answered.load()) return false;  // cancelled before it could start
+        RequestContext context(request.id, in_flight->cancelled);
+        nlohmann::json result;
+        std::optional<ResponseError> error;
+        try {
+            error = handler(request.params, result, context);
+        } catch (const std::exception& failure) {
+            log_error("handler of " + request.method + " failed: " + failure.what());
+            error = ResponseError::internal_error();
+        } catch (...) {
+            log_error("handler of " + request.method + " failed");
+            error = ResponseError::internal_error();
+        }
+        if (error) {
+            shared.answer_error(*in_flight, *error);
+            return false;
+        }
+        shared.answer(*in_flight, &result, nullptr);
+        return true;
+    }
+
+    std::shared_ptr<Shared> shared_;
+    const Router& router_;
+    std::size_t max_in_flight_;
+    std::shared_ptr<Slots> slots_ = std::make_shared<Slots>();
+    TaskExecutor workers_;
+    Lifecycle lifecycle_ = Lifecycle::Uninitialized;
+};
+
+}  // namespace
+
+ServeEnd serve(int in_fd, int out_fd, const ServiceBuilder& build, const ServeOptions& options) {
+    ::signal(SIGPIPE, SIG_IGN);
+
+    auto shared = std::make_shared<Shared>(out_fd, options.queue_capacity);
+    Router router;
+    build(ClientHandle(std::make_shared<ClientLink>(shared)), router);
+
+    Reader reader(in_fd, shared);
+    shared->writer.start([shared_weak = std::weak_ptr<Shared>(shared)] {
+        if (auto s = shared_weak.lock()) {
+            log_error("writing the output failed; ending the run");
+            s->output_failed.store(true);
+            s->queue.abort();
+        }
+    });
+    reader.start();
+
+    ServeEnd end;
+    {
+        Dispatcher dispatcher(shared, router, options.max_in_flight);
+        end = dispatcher.run();
+        if (end == ServeEnd::InputEnded) dispatcher.wait_for_requests(kInFlightGrace);
+    }
+
+    shared->queue.abort();
+    reader.stop();
+    shared->close_calls();
+    shared->writer.finish();
+    if (shared->output_failed.load()) end = ServeEnd::OutputClosed;
+    return end;
+}
+
+}  // namespace vorlane::lsp

@@ -1,0 +1,46 @@
+#pragma once
+// The serve loop of a language server over a pair of file descriptors.
+//
+// A reader thread does the Content-Length framing, answers malformed
+// messages, routes the client's answers to our own requests and handles
+// `$/cancelRequest`; everything else goes into a bounded queue, and reading
+// pauses while it is full. The calling thread is the dispatcher: it applies
+// the lifecycle gate and runs notification handlers itself, in arrival order;
+// requests run on worker threads, at most `max_in_flight` at once. A writer
+// thread frames and writes every outgoing message.
+//
+// Lifecycle gate: before `initialize` requests are refused with "Server not
+// initialized" and notifications dropped; nothing else is dispatched while
+// `initialize` runs; a second `initialize`, and every request after
+// `shutdown`, gets "Invalid request". Requests without a handler get "Method
+// not found"; notifications without one are dropped.
+#include <cstddef>
+#include <functional>
+
+#include "lsp/client_handle.h"
+#include "lsp/router.h"
+
+namespace vorlane::lsp {
+
+struct ServeOptions {
+    std::size_t max_in_flight = 32;
+    std::size_t queue_capacity = 100;
+};
+
+// Registers the handlers of the service; the client handle stays valid for as
+// long as anyone holds it (after the end of the connection its requests fail
+// and its notifications are dropped).
+using ServiceBuilder = std::function<void(const ClientHandle& client, Router& router)>;
+
+enum class ServeEnd {
+    InputEnded,    // end of input (or a read error)
+    Exit,          // the `exit` notification
+    OutputClosed,  // the output could not be written any more
+};
+
+// Serves until the input ends, `exit` arrives or the output fails, writes
+// what is queued for output, and returns. SIGPIPE is ignored for the process
+// so that a closed output is an error result, not a signal.
+ServeEnd serve(int in_fd, int out_fd, const ServiceBuilder& build, const ServeOptions& options = {});
+
+}  // namespace vorlane::lsp

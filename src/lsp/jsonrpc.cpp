@@ -1,0 +1,109 @@
+#include "lsp/jsonrpc.h"
+
+#include <limits>
+
+namespace vorlane::lsp {
+
+std::string request_id_text(const RequestId& id) {
+    if (const auto* number = std::get_if<std::int64_t>(&id)) return std::to_string(*number);
+    return nlohmann::json(std::get<std::string>(id)).dump();
+}
+
+nlohmann::json request_id_json(const RequestId& id) {
+    if (const auto* number = std::get_if<std::int64_t>(&id)) return *number;
+    return std::get<std::string>(id);
+}
+
+std::optional<RequestId> request_id_from_json(const nlohmann::json& value) {
+    if (value.is_string()) return RequestId(value.get<std::string>());
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return std::nullopt;
+        }
+        return RequestId(value.get<std::int64_t>());
+    }
+    return std::nullopt;
+}
+
+IncomingMessage decode_message(std::string_view body) {
+    nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
+    if (message.is_discarded()) return MalformedMessage{std::nullopt, ResponseError::parse_error()};
+    if (!message.is_object()) return MalformedMessage{std::nullopt, ResponseError::invalid_request()};
+
+    std::optional<RequestId> id;
+    auto id_member = message.find("id");
+    if (id_member != message.end()) id = request_id_from_json(*id_member);
+    const bool has_id = id_member != message.end() && !id_member->is_null();
+
+    auto version = message.find("jsonrpc");
+    if (version == message.end() || *version != "2.0") return MalformedMessage{id, ResponseError::invalid_request()};
+    if (has_id && !id) return MalformedMessage{std::nullopt, ResponseError::invalid_request()};
+
+    nlohmann::json params;
+    if (auto p = message.find("params"); p != message.end()) params = std::move(*p);
+
+    auto method = message.find("method");
+    if (method != message.end()) {
+        if (!method->is_string()) return MalformedMessage{id, ResponseError::invalid_request()};
+        if (id) return IncomingRequest{*id, method->get<std::string>(), std::move(params)};
+        if (has_id) return MalformedMessage{std::nullopt, ResponseError::invalid_request()};
+        return IncomingNotification{method->get<std::string>(), std::move(params)};
+    }
+
+    auto result = message.find("result");
+    auto error = message.find("error");
+    if (id && (result != message.end() || error != message.end())) {
+        IncomingResponse response{*id, nullptr, std::nullopt};
+        if (error != message.end() && !error->is_null()) {
+            ResponseError decoded{error_code::kInternalError, "malformed error"};
+            if (error->is_object()) {
+                if (auto code = error->find("code"); code != error->end() && code->is_number_integer()) {
+                    decoded.code = code->get<int>();
+                }
+                if (auto text = error->find("message"); text != error->end() && text->is_string()) {
+                    decoded.message = text->get<std::string>();
+                }
+            }
+            response.error = std::move(decoded);
+        } else if (result != message.end()) {
+            response.result = std::move(*result);
+        }
+        return response;
+    }
+    return MalformedMessage{id, ResponseError::invalid_request()};
+}
+
+namespace {
+
+std::string dump(const nlohmann::json& value) {
+    // Invalid UTF-8 in a text is replaced rather than ending the run.
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string encode_result(const RequestId& id, const nlohmann::json& result) {
+    return dump(nlohmann::json{{"jsonrpc", "2.0"}, {"id", request_id_json(id)}, {"result", result}});
+}
+
+std::string encode_error(const std::optional<RequestId>& id, const ResponseError& error) {
+    nlohmann::json message{{"jsonrpc", "2.0"},
+                           {"id", id ? request_id_json(*id) : nlohmann::json(nullptr)},
+                           {"error", {{"code", error.code}, {"message", error.message}}}};
+    return dump(message);
+}
+
+std::string encode_request(const RequestId& id, std::string_view method, const nlohmann::json& params) {
+    nlohmann::json message{{"jsonrpc", "2.0"}, {"id", request_id_json(id)}, {"method", method}};
+    if (!params.is_null()) message["params"] = params;
+    return dump(message);
+}
+
+std::string encode_notification(std::string_view method, const nlohmann::json& params) {
+    nlohmann::json message{{"jsonrpc", "2.0"}, {"method", method}};
+    if (!params.is_null()) message["params"] = params;
+    return dump(message);
+}
+
+}  // namespace vorlane::lsp

@@ -1,0 +1,53 @@
+#pragma once
+// JSON-RPC 2.0 messages: decoding one message body into a request, a
+// notification or a response, and encoding the messages the server writes.
+// Includes the full JSON library: for the framework's own sources and tests.
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "lsp/jsonrpc_types.h"
+
+namespace vorlane::lsp {
+
+struct IncomingRequest {
+    RequestId id;
+    std::string method;
+    nlohmann::json params;  // null when absent
+};
+
+struct IncomingNotification {
+    std::string method;
+    nlohmann::json params;  // null when absent
+};
+
+// An answer of the client to one of our requests.
+struct IncomingResponse {
+    RequestId id;
+    nlohmann::json result;                // null when absent
+    std::optional<ResponseError> error;  // set for an error answer
+};
+
+// A body that is no valid message: answered with `error`, under `id` when the
+// message carried a usable one.
+struct MalformedMessage {
+    std::optional<RequestId> id;
+    ResponseError error;
+};
+
+using IncomingMessage = std::variant<IncomingRequest, IncomingNotification, IncomingResponse, MalformedMessage>;
+
+IncomingMessage decode_message(std::string_view body);
+
+nlohmann::json request_id_json(const RequestId& id);
+std::optional<RequestId> request_id_from_json(const nlohmann::json& value);
+
+std::string encode_result(const RequestId& id, const nlohmann::json& result);
+std::string encode_error(const std::optional<RequestId>& id, const ResponseError& error);
+std::string encode_request(const RequestId& id, std::string_view method, const nlohmann::json& params);
+std::string encode_notification(std::string_view method, const nlohmann::json& params);
+
+}  // namespace vorlane::lsp

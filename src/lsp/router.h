@@ -1,0 +1,60 @@
+#pragma once
+// The method table of a language server: request and notification handlers by
+// method name, in registration order. The connection (lsp/connection.h) calls
+// them after its lifecycle gate; lsp/typed_handlers.h registers handlers whose
+// parameters are decoded into protocol types.
+#include <nlohmann/json_fwd.hpp>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lsp/jsonrpc_types.h"
+
+namespace vorlane::lsp {
+
+// What a request handler knows about the request it serves.
+class RequestContext {
+public:
+    RequestContext(RequestId id, std::shared_ptr<const std::atomic<bool>> cancelled)
+        : id_(std::move(id)), cancelled_(std::move(cancelled)) {}
+    const RequestId& id() const { return id_; }
+    // True once the client cancelled the request (it has then been answered
+    // already; whatever the handler returns is dropped).
+    bool cancelled() const { return cancelled_ && cancelled_->load(); }
+
+private:
+    RequestId id_;
+    std::shared_ptr<const std::atomic<bool>> cancelled_;
+};
+
+// A request handler stores its result in `result` (JSON null unless set) and
+// returns no error, or returns the error to answer with.
+using RequestHandler =
+    std::function<std::optional<ResponseError>(const nlohmann::json& params, nlohmann::json& result,
+                                               const RequestContext& context)>;
+using NotificationHandler = std::function<void(const nlohmann::json& params)>;
+
+class Router {
+public:
+    // A method registered twice keeps the later handler.
+    void on_request(std::string method, RequestHandler handler);
+    void on_notification(std::string method, NotificationHandler handler);
+
+    const RequestHandler* find_request(std::string_view method) const;
+    const NotificationHandler* find_notification(std::string_view method) const;
+    // Every registered method in registration order.
+    const std::vector<std::string>& methods() const { return order_; }
+
+private:
+    std::map<std::string, RequestHandler, std::less<>> requests_;
+    std::map<std::string, NotificationHandler, std::less<>> notifications_;
+    std::vector<std::string> order_;
+};
+
+}  // namespace vorlane::lsp

@@ -1,0 +1,360 @@
+#include "lsp/connection.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "lsp/framing.h"
+#include "lsp/typed_handlers.h"
+
+namespace vorlane::lsp {
+namespace {
+
+using nlohmann::json;
+
+// Blocks handlers until released; counts how many run at once.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    int max_running = 0;
+    int started = 0;
+    bool open = false;
+
+    void pass() {
+        std::unique_lock lock(mutex);
+        ++running;
+        ++started;
+        max_running = std::max(max_running, running);
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+        --running;
+        changed.notify_all();
+    }
+    void wait_running(int count) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return running >= count; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+struct Probe {
+    int value = 0;
+};
+void from_json(const json& j, Probe& p) { p.value = j.at("value").get<int>(); }
+
+// A server on pipes, driven by the test as its client.
+class Session {
+public:
+    explicit Session(ServiceBuilder extra = {}, ServeOptions options = {}) {
+        EXPECT_EQ(::pipe(to_server_), 0);
+        EXPECT_EQ(::pipe(from_server_), 0);
+        ServiceBuilder build = [this, extra](const ClientHandle& client, Router& router) {
+            client_.emplace(client);
+            router.on_request("initialize", [](const json&, json& result, const RequestContext&) {
+                result = {{"capabilities", json::object()}};
+                return std::optional<ResponseError>();
+            });
+            router.on_request("shutdown", [](const json&, json&, const RequestContext&) {
+                return std::optional<ResponseError>();
+            });
+            router.on_notification("note", [this](const json& params) {
+                std::lock_guard lock(mutex_);
+                notes_.push_back(params);
+            });
+            router.on_notification("throwing", [](const json&) { throw std::runtime_error("boom"); });
+            router.on_request("throwing", [](const json&, json&, const RequestContext&) -> std::optional<ResponseError> {
+                throw std::runtime_error("boom");
+            });
+            router.on_request("slow", [this](const json&, json& result, const RequestContext&) {
+                gate.pass();
+                result = "done";
+                return std::optional<ResponseError>();
+            });
+            on_typed_request<Probe>(router, "typed", [](const Probe& probe, const RequestContext&) {
+                return HandlerResult::ok(probe.value * 2);
+            });
+            if (extra) extra(client, router);
+        };
+        end_ = std::async(std::launch::async, [this, build, options] {
+            return serve(to_server_[0], from_server_[1], build, options);
+        });
+    }
+
+    ~Session() {
+        close_input();
+        if (end_.valid()) end_.wait();
+        ::close(to_server_[0]);
+        ::close(from_server_[1]);
+        if (from_server_[0] >= 0) ::close(from_server_[0]);
+    }
+
+    void send_raw(const std::string& bytes) {
+        ASSERT_EQ(::write(to_server_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void send(const json& message) { send_raw(encode_frame(message.dump())); }
+    void request(int id, const std::string& method, json params = nullptr) {
+        json message{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}};
+        if (!params.is_null()) message["params"] = params;
+        send(message);
+    }
+    void notify(const std::string& method, json params = json::object()) {
+        send({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+    }
+    void initialize() {
+        request(0, "initialize", {{"capabilities", json::object()}});
+        ASSERT_TRUE(next().contains("result"));
+        notify("initialized");
+    }
+
+    // The next message the server writes.
+    json next() {
+        while (pending_.empty()) {
+            char buffer[4096];
+            ssize_t count = ::read(from_server_[0], buffer, sizeof buffer);
+            if (count <= 0) return json();  // output ended
+            for (auto& event : decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(count)))) {
+                pending_.push_back(json::parse(event.text));
+            }
+        }
+        json message = pending_.front();
+        pending_.pop_front();
+        return message;
+    }
+
+    void close_input() {
+        if (to_server_[1] >= 0) {
+            ::close(to_server_[1]);
+            to_server_[1] = -1;
+        }
+    }
+    void close_output_reader() {
+        ::close(from_server_[0]);
+        from_server_[0] = -1;
+    }
+    ServeEnd end() { return end_.get(); }
+
+    std::vector<json> notes() {
+        std::lock_guard lock(mutex_);
+        return notes_;
+    }
+    ClientHandle client() { return *client_; }
+
+    Gate gate;
+
+private:
+    int to_server_[2] = {-1, -1};
+    int from_server_[2] = {-1, -1};
+    std::future<ServeEnd> end_;
+    FrameDecoder decoder_;
+    std::deque<json> pending_;
+    std::mutex mutex_;
+    std::vector<json> notes_;
+    std::optional<ClientHandle> client_;
+};
+
+// Compares id and error code, ignoring the message text.
+void expect_error(const json& got, const json& id, int code) {
+    EXPECT_EQ(got["id"], id) << got.dump();
+    EXPECT_EQ(got["error"]["code"], code) << got.dump();
+}
+
+TEST(Connection, LifecycleGate) {
+    Session s;
+    s.request(1, "typed", {{"value", 1}});
+    expect_error(s.next(), 1, error_code::kServerNotInitialized);
+    s.request(2, "shutdown");
+    expect_error(s.next(), 2, error_code::kServerNotInitialized);
+    s.notify("note", {{"early", true}});  // dropped before initialize
+
+    s.request(3, "initialize", {{"capabilities", json::object()}});
+    json answer = s.next();
+    EXPECT_EQ(answer["id"], 3);
+    EXPECT_EQ(answer["result"], (json{{"capabilities", json::object()}}));
+    s.request(4, "initialize", {{"capabilities", json::object()}});
+    expect_error(s.next(), 4, error_code::kInvalidRequest);
+
+    s.notify("note", {{"late", true}});
+    s.request(5, "no/such/method");
+    expect_error(s.next(), 5, error_code::kMethodNotFound);
+    s.notify("no/such/notification");
+    s.request(6, "typed", {{"value", 21}});
+    EXPECT_EQ(s.next()["result"], 42);
+    s.request(7, "typed", {{"value", "x"}});
+    expect_error(s.next(), 7, error_code::kInvalidParams);
+    EXPECT_EQ(s.notes(), (std::vector<json>{json{{"late", true}}}));
+
+    s.request(8, "shutdown");
+    answer = s.next();
+    EXPECT_EQ(answer["id"], 8);
+    EXPECT_TRUE(answer.contains("result") && answer["result"].is_null()) << answer.dump();
+    s.request(9, "typed", {{"value", 1}});
+    expect_error(s.next(), 9, error_code::kInvalidRequest);
+    s.request(10, "shutdown");
+    expect_error(s.next(), 10, error_code::kInvalidRequest);
+
+    // `exit` ends the run although the input is still open.
+    s.notify("exit");
+    EXPECT_EQ(s.end(), ServeEnd::Exit);
+}
+
+TEST(Connection, ExitBeforeInitializeEndsTheRun) {
+    Session s;
+    s.notify("exit");
+    EXPECT_EQ(s.end(), ServeEnd::Exit);
+}
+
+TEST(Connection, EndOfInputEndsTheRun) {
+    Session s;
+    s.initialize();
+    s.close_input();
+    EXPECT_EQ(s.end(), ServeEnd::InputEnded);
+}
+
+TEST(Connection, MalformedInputIsAnsweredAndTheLoopGoesOn) {
+    Session s;
+    s.send_raw(encode_frame("{\"jsonrpc\":\"2.0\",\"id\":1,"));
+    expect_error(s.next(), nullptr, error_code::kParseError);
+    s.send_raw(encode_frame("[]"));
+    expect_error(s.next(), nullptr, error_code::kInvalidRequest);
+    s.send_raw("Content-Type: nothing\r\n\r\n{}");  // a frame without a length is skipped
+    s.initialize();
+    s.request(2, "typed", {{"value", 2}});
+    EXPECT_EQ(s.next()["result"], 4);
+}
+
+TEST(Connection, HandlerExceptionsDoNotEndTheRun) {
+    Session s;
+    s.initialize();
+    s.notify("throwing");
+    s.request(1, "throwing");
+    expect_error(s.next(), 1, error_code::kInternalError);
+    s.request(2, "typed", {{"value", 3}});
+    EXPECT_EQ(s.next()["result"], 6);
+}
+
+TEST(Connection, AtMostTheInFlightLimitRunsAndEveryRequestIsAnswered) {
+    ServeOptions options;
+    options.max_in_flight = 4;
+    options.queue_capacity = 3;
+    Session s({}, options);
+    s.initialize();
+    const int total = 40;
+    std::thread sender([&] {
+        for (int id = 1; id <= total; ++id) s.request(id, "slow");
+    });
+    s.gate.wait_running(4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        std::lock_guard lock(s.gate.mutex);
+        EXPECT_EQ(s.gate.running, 4);
+        EXPECT_EQ(s.gate.started, 4);
+    }
+    s.gate.release();
+    std::set<int> answered;
+    for (int i = 0; i < total; ++i) {
+        json answer = s.next();
+        EXPECT_EQ(answer["result"], "done");
+        answered.insert(answer["id"].get<int>());
+    }
+    sender.join();
+    EXPECT_EQ(answered.size(), static_cast<std::size_t>(total));
+    EXPECT_EQ(s.gate.max_running, 4);
+}
+
+TEST(Connection, CancellationAnswersOnce) {
+    ServeOptions options;
+    options.max_in_flight = 1;
+    Session s({}, options);
+    s.initialize();
+    s.request(1, "slow");  // runs
+    s.request(2, "slow");  // waits for a slot
+    s.gate.wait_running(1);
+    s.notify("$/cancelRequest", {{"id", 1}});
+    expect_error(s.next(), 1, error_code::kRequestCancelled);
+    s.notify("$/cancelRequest", {{"id", 2}});
+    expect_error(s.next(), 2, error_code::kRequestCancelled);
+    s.notify("$/cancelRequest", {{"id", 1}});  // already answered: nothing
+    s.notify("$/cancelRequest", {{"id", 99}});  // unknown: nothing
+    s.gate.release();
+    s.request(3, "typed", {{"value", 5}});
+    json answer = s.next();
+    EXPECT_EQ(answer["id"], 3) << answer.dump();
+    EXPECT_EQ(answer["result"], 10);
+    std::lock_guard lock(s.gate.mutex);
+    EXPECT_EQ(s.gate.started, 1);  // the queued request never ran
+}
+
+TEST(Connection, ClientRequestsGetFreshIdsAndTheirAnswers) {
+    std::promise<std::pair<ClientResult, ClientResult>> answers;
+    Session s([&](const ClientHandle& client, Router& router) {
+        router.on_notification("ask", [&, client](const json&) {
+            std::thread([&, client] {
+                ClientResult first = client.request("client/first", {{"n", 1}});
+                ClientResult second = client.request("client/second", nullptr);
+                answers.set_value({std::move(first), std::move(second)});
+            }).detach();
+        });
+    });
+    s.initialize();
+    s.notify("ask");
+    json first = s.next();
+    EXPECT_EQ(first["method"], "client/first");
+    EXPECT_EQ(first["params"], (json{{"n", 1}}));
+    s.send({{"jsonrpc", "2.0"}, {"id", first["id"]}, {"result", {{"ok", true}}}});
+    json second = s.next();
+    EXPECT_EQ(second["method"], "client/second");
+    EXPECT_NE(second["id"], first["id"]);
+    s.send({{"jsonrpc", "2.0"}, {"id", second["id"]}, {"error", {{"code", -32601}, {"message", "nope"}}}});
+    auto [one, two] = answers.get_future().get();
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(one.value(), (json{{"ok", true}}));
+    ASSERT_FALSE(two.has_value());
+    EXPECT_EQ(two.error().code, -32601);
+
+    s.client().notify("window/logMessage", {{"type", 3}});
+    EXPECT_EQ(s.next()["method"], "window/logMessage");
+}
+
+TEST(Connection, PendingClientRequestsFailWhenTheInputEnds) {
+    std::promise<ClientResult> answer;
+    Session s([&](const ClientHandle& client, Router& router) {
+        router.on_notification("ask", [&, client](const json&) {
+            std::thread([&, client] { answer.set_value(client.request("client/never", nullptr)); }).detach();
+        });
+    });
+    s.initialize();
+    s.notify("ask");
+    EXPECT_EQ(s.next()["method"], "client/never");
+    s.close_input();
+    ClientResult result = answer.get_future().get();
+    EXPECT_FALSE(result.has_value());
+    EXPECT_EQ(s.end(), ServeEnd::InputEnded);
+    // After the run, requests fail at once and notifications are dropped.
+    EXPECT_FALSE(s.client().request("late", nullptr).has_value());
+    s.client().notify("late", nullptr);
+}
+
+TEST(Connection, ClosedOutputEndsTheRun) {
+    Session s;
+    s.close_output_reader();
+    s.request(1, "initialize", {{"capabilities", json::object()}});
+    EXPECT_EQ(s.end(), ServeEnd::OutputClosed);
+}
+
+}  // namespace
+}  // namespace vorlane::lsp

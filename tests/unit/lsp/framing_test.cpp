@@ -1,0 +1,91 @@
+#include "lsp/framing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorlane::lsp {
+namespace {
+
+// "B:" for a body, "E" for an error.
+std::vector<std::string> summarize(const std::vector<FrameEvent>& events) {
+    std::vector<std::string> out;
+    for (const auto& event : events) {
+        out.push_back(event.kind == FrameEvent::Kind::Body ? "B:" + event.text : "E");
+    }
+    return out;
+}
+
+std::vector<std::string> decode_all(const std::string& input) {
+    FrameDecoder decoder;
+    return summarize(decoder.feed(input));
+}
+
+TEST(Framing, DecodesFramesAndRecoversFromBadHeaders) {
+    const std::string huge = std::to_string(kMaxBodyBytes + 1);
+    struct Case {
+        std::string input;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"Content-Length: 2\r\n\r\n{}", {"B:{}"}},
+        {"content-length:2\r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\n{}", {"B:{}"}},
+        {"Content-Length: 2\n\n{}Content-Length: 1\r\n\r\n1", {"B:{}", "B:1"}},
+        {"Content-Length: 0\r\n\r\n", {"B:"}},
+        // Stray line ends between frames are skipped.
+        {"\r\nContent-Length: 1\r\n\r\nx", {"B:x"}},
+        // Bad or missing lengths: an error, then the next frame is found.
+        {"Content-Type: x\r\n\r\n{}Content-Length: 1\r\n\r\nx", {"E", "B:x"}},
+        {"Content-Length: -1\r\n\r\nContent-Length: 1\r\n\r\nx", {"E", "B:x"}},
+        {"Content-Length: 1e3\r\n\r\nContent-Length: 1\r\n\r\nx", {"E", "B:x"}},
+        {"Content-Length: 99999999999999999999999999\r\n\r\nContent-Length: 1\r\n\r\nx", {"E", "B:x"}},
+        {"Content-Length: " + huge + "\r\n\r\nContent-Length: 1\r\n\r\nx", {"E", "B:x"}},
+        {"Content-Length: 1\r\nContent-Length: 2\r\n\r\nContent-Length: 1\r\n\r\nx", {"E", "B:x"}},
+        {"garbage line\r\nContent-Length: 1\r\n\r\nContent-Length: 1\r\n\r\ny", {"E", "B:y"}},
+        {"Content-Length: \r\n\r\nContent-Length: 1\r\n\r\nx", {"E", "B:x"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decode_all(c.input), c.want) << c.input;
+    }
+}
+
+TEST(Framing, AssemblesFramesFedByteByByte) {
+    const std::string input = "Content-Length: 5\r\n\r\nhelloContent-Length: 3\r\n\r\nabc";
+    FrameDecoder decoder;
+    std::vector<std::string> got;
+    for (char ch : input) {
+        for (const auto& s : summarize(decoder.feed(std::string(1, ch)))) got.push_back(s);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"B:hello", "B:abc"}));
+    EXPECT_FALSE(decoder.has_partial_frame());
+}
+
+TEST(Framing, ReportsAFrameThatEndsEarly) {
+    FrameDecoder decoder;
+    EXPECT_TRUE(decoder.feed("Content-Length: 10\r\n\r\nabc").empty());
+    EXPECT_TRUE(decoder.has_partial_frame());
+
+    FrameDecoder header_only;
+    EXPECT_TRUE(header_only.feed("Content-Len").empty());
+    EXPECT_TRUE(header_only.has_partial_frame());
+}
+
+TEST(Framing, RefusesEndlessHeaderWithoutHoldingIt) {
+    FrameDecoder decoder;
+    std::vector<std::string> got;
+    const std::string chunk(1024, 'a');
+    for (int i = 0; i < 64; ++i) {
+        for (const auto& s : summarize(decoder.feed(chunk))) got.push_back(s);
+    }
+    EXPECT_EQ(got, std::vector<std::string>{"E"});
+    for (const auto& s : summarize(decoder.feed("\r\nContent-Length: 1\r\n\r\nz"))) got.push_back(s);
+    EXPECT_EQ(got, (std::vector<std::string>{"E", "B:z"}));
+}
+
+TEST(Framing, EncodesWithByteLength) {
+    EXPECT_EQ(encode_frame("{\"a\":\"é\"}"), "Content-Length: 10\r\n\r\n{\"a\":\"é\"}");
+}
+
+}  // namespace
+}  // namespace vorlane::lsp

@@ -1,0 +1,72 @@
+#include "lsp/jsonrpc.h"
+
+#include <gtest/gtest.h>
+
+namespace vorlane::lsp {
+namespace {
+
+TEST(JsonRpc, ClassifiesMessages) {
+    auto request = decode_message(R"({"jsonrpc":"2.0","id":7,"method":"hover","params":{"a":1}})");
+    ASSERT_TRUE(std::holds_alternative<IncomingRequest>(request));
+    EXPECT_EQ(std::get<IncomingRequest>(request).id, RequestId(std::int64_t{7}));
+    EXPECT_EQ(std::get<IncomingRequest>(request).params["a"], 1);
+
+    auto string_id = decode_message(R"({"jsonrpc":"2.0","id":"x","method":"m"})");
+    ASSERT_TRUE(std::holds_alternative<IncomingRequest>(string_id));
+    EXPECT_EQ(std::get<IncomingRequest>(string_id).id, RequestId(std::string("x")));
+    EXPECT_TRUE(std::get<IncomingRequest>(string_id).params.is_null());
+
+    auto notification = decode_message(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
+    ASSERT_TRUE(std::holds_alternative<IncomingNotification>(notification));
+
+    auto answer = decode_message(R"({"jsonrpc":"2.0","id":3,"result":null})");
+    ASSERT_TRUE(std::holds_alternative<IncomingResponse>(answer));
+    EXPECT_FALSE(std::get<IncomingResponse>(answer).error);
+
+    auto error = decode_message(R"({"jsonrpc":"2.0","id":3,"error":{"code":-1,"message":"no"}})");
+    ASSERT_TRUE(std::holds_alternative<IncomingResponse>(error));
+    EXPECT_EQ(std::get<IncomingResponse>(error).error, (ResponseError{-1, "no"}));
+}
+
+TEST(JsonRpc, MalformedMessagesGetTheRightError) {
+    struct Case {
+        const char* body;
+        int code;
+        bool has_id;
+    };
+    const Case cases[] = {
+        {"{not json", error_code::kParseError, false},
+        {"", error_code::kParseError, false},
+        {"[1,2]", error_code::kInvalidRequest, false},
+        {R"({"id":1,"method":"m"})", error_code::kInvalidRequest, true},
+        {R"({"jsonrpc":"1.0","id":1,"method":"m"})", error_code::kInvalidRequest, true},
+        {R"({"jsonrpc":"2.0","id":1,"method":5})", error_code::kInvalidRequest, true},
+        {R"({"jsonrpc":"2.0","id":1.5,"method":"m"})", error_code::kInvalidRequest, false},
+        {R"({"jsonrpc":"2.0","id":{},"method":"m"})", error_code::kInvalidRequest, false},
+        {R"({"jsonrpc":"2.0","id":1})", error_code::kInvalidRequest, true},
+        {R"({"jsonrpc":"2.0"})", error_code::kInvalidRequest, false},
+    };
+    for (const auto& c : cases) {
+        auto message = decode_message(c.body);
+        ASSERT_TRUE(std::holds_alternative<MalformedMessage>(message)) << c.body;
+        const auto& malformed = std::get<MalformedMessage>(message);
+        EXPECT_EQ(malformed.error.code, c.code) << c.body;
+        EXPECT_EQ(malformed.id.has_value(), c.has_id) << c.body;
+    }
+}
+
+TEST(JsonRpc, EncodesMessages) {
+    EXPECT_EQ(nlohmann::json::parse(encode_result(RequestId(std::int64_t{1}), nullptr)),
+              nlohmann::json::parse(R"({"jsonrpc":"2.0","id":1,"result":null})"));
+    EXPECT_EQ(nlohmann::json::parse(encode_error(std::nullopt, ResponseError::parse_error())),
+              nlohmann::json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"));
+    EXPECT_EQ(nlohmann::json::parse(encode_request(RequestId(std::string("a")), "m", nullptr)),
+              nlohmann::json::parse(R"({"jsonrpc":"2.0","id":"a","method":"m"})"));
+    EXPECT_EQ(nlohmann::json::parse(encode_notification("n", {{"x", 1}})),
+              nlohmann::json::parse(R"({"jsonrpc":"2.0","method":"n","params":{"x":1}})"));
+    // A text that is not UTF-8 must not end the run.
+    EXPECT_NO_THROW(encode_result(RequestId(std::int64_t{1}), std::string("\xff")));
+}
+
+}  // namespace
+}  // namespace vorlane::lsp

@@ -1,0 +1,88 @@
+#include "util/logging.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+
+namespace vorlane {
+namespace {
+
+TEST(Logging, LineFormat) {
+    using namespace std::chrono;
+    // 2026-09-22T14:28:53.000042Z
+    const system_clock::time_point time = system_clock::time_point(seconds(1790087333)) + microseconds(42);
+    EXPECT_EQ(format_log_line(time, LogLevel::Info, "vorlane", "vorlane v0.3.0 (built 2026-09-22T14:28:53Z) starting"),
+              "2026-09-22T14:28:53.000042Z  INFO vorlane: vorlane v0.3.0 (built 2026-09-22T14:28:53Z) starting");
+    EXPECT_EQ(format_log_line(time, LogLevel::Info, "vorlane::server", "workspace scan complete",
+                              {{"source_files", 12}, {"catalog_files", std::size_t{3}}}),
+              "2026-09-22T14:28:53.000042Z  INFO vorlane::server: workspace scan complete source_files=12 "
+              "catalog_files=3");
+    EXPECT_EQ(format_log_line(time, LogLevel::Debug, "vorlane::server", "did_open",
+                              {{"uri", "file:///a \"b\"\\c\n\x01"}}),
+              "2026-09-22T14:28:53.000042Z DEBUG vorlane::server: did_open uri=\"file:///a \\\"b\\\"\\\\c\\n\\u{1}\"");
+    const std::pair<LogLevel, const char*> levels[] = {{LogLevel::Trace, "TRACE"},
+                                                       {LogLevel::Debug, "DEBUG"},
+                                                       {LogLevel::Info, " INFO"},
+                                                       {LogLevel::Warn, " WARN"},
+                                                       {LogLevel::Error, "ERROR"}};
+    for (const auto& [level, text] : levels) {
+        EXPECT_EQ(format_log_line(time, level, "t", "m"), std::string("2026-09-22T14:28:53.000042Z ") + text + " t: m");
+    }
+    const std::string now = format_log_line(system_clock::now(), LogLevel::Warn, "t", "m", {{"n", -3}});
+    EXPECT_TRUE(std::regex_match(now, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z  WARN t: m n=-3)"))) << now;
+}
+
+TEST(Logging, FilterDirectives) {
+    struct Case {
+        const char* value;  // nullptr: unset
+        const char* target;
+        LogLevel level;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {nullptr, "vorlane", LogLevel::Info, true},
+        {nullptr, "vorlane::server", LogLevel::Debug, false},
+        {"", "vorlane", LogLevel::Info, true},
+        {"vorlane::server=debug", "vorlane::server", LogLevel::Debug, true},
+        {"vorlane::server=debug", "vorlane::server::tasks", LogLevel::Debug, true},
+        {"vorlane::server=debug", "vorlane::serverx", LogLevel::Error, false},
+        {"vorlane::server=debug", "vorlane", LogLevel::Info, false},
+        {"info,vorlane::server=debug", "vorlane", LogLevel::Info, true},
+        {"info,vorlane::server=debug", "vorlane::server", LogLevel::Trace, false},
+        {"vorlane=warn,vorlane::server=trace", "vorlane::server", LogLevel::Trace, true},
+        {"vorlane::server=trace,vorlane=warn", "vorlane::server", LogLevel::Trace, true},
+        {"vorlane=warn,vorlane::server=trace", "vorlane", LogLevel::Info, false},
+        {"DEBUG", "anything", LogLevel::Debug, true},
+        {"error", "vorlane", LogLevel::Warn, false},
+        {"off", "vorlane", LogLevel::Error, false},
+        {"debug,,vorlane=off", "vorlane::server", LogLevel::Error, false},
+        {" debug , vorlane::lsp = error ", "vorlane::lsp", LogLevel::Warn, false},
+        // Values that do not parse as a whole fall back to "info".
+        {"verbose", "vorlane", LogLevel::Info, true},
+        {"verbose", "vorlane", LogLevel::Debug, false},
+        {"vorlane::server=debug,bogus", "vorlane::server", LogLevel::Debug, false},
+        {"vorlane::server=loud", "vorlane::server", LogLevel::Info, true},
+        {"=debug", "vorlane", LogLevel::Debug, false},
+        {"vorlane:server=debug", "vorlane::server", LogLevel::Debug, false},
+        {",", "vorlane", LogLevel::Info, true},
+    };
+    for (const auto& c : cases) {
+        LogFilter filter = LogFilter::from_variable(c.value);
+        EXPECT_EQ(filter.enabled(c.target, c.level), c.enabled)
+            << (c.value ? c.value : "<unset>") << " " << c.target << " " << static_cast<int>(c.level);
+    }
+}
+
+TEST(Logging, LoggerWritesFilteredLines) {
+    std::string out;
+    Logger logger(LogFilter::from_variable("vorlane::server=debug"), [&](std::string_view line) { out += line; });
+    logger.log(LogLevel::Debug, kServerLogTarget, "did_change", {{"uri", "file:///x.py"}});
+    logger.log(LogLevel::Info, kLogTarget, "hidden");
+    logger.log(LogLevel::Trace, kServerLogTarget, "hidden too");
+    EXPECT_TRUE(std::regex_match(out, std::regex(R"(\S+Z DEBUG vorlane::server: did_change uri="file:///x.py"\n)")))
+        << out;
+}
+
+}  // namespace
+}  // namespace vorlane
