@@ -1,2 +1,6 @@
 // vorlane: language server and checker for the gettext catalogs of Python projects.
-int main() { return 0; }
+#include "server/run_server.h"
+
+// Interim entry point: the language server only (the command line comes with
+// its own branch).
+int main() { return vorlane::run_lsp_server(); }

@@ -32,9 +32,10 @@ public:
 
     // Sends a notification; dropped when the connection has ended.
     void notify(std::string_view method, const nlohmann::json& params) const;
-    // Sends a request and waits for its answer. Never call it from a
-    // notification handler: the connection reads answers independently, but
-    // a handler waiting on the editor holds up the messages behind it.
+    // Sends a request and waits for its answer. Call it from background
+    // tasks, never from a notification handler: those run on the dispatcher,
+    // and while it waits the input queue can fill up, which pauses the
+    // reading that would bring the answer.
     ClientResult request(std::string_view method, const nlohmann::json& params) const;
 
 private:

@@ -514,10 +514,15 @@ private:
             shared_->answer_error(*in_flight, ResponseError::invalid_request());
             return;
         }
-        if (request.method == "shutdown") lifecycle_ = Lifecycle::ShutDown;
         const RequestHandler* handler = router_.find_request(request.method);
         if (handler == nullptr) {
             shared_->answer_error(*in_flight, ResponseError::method_not_found());
+            return;
+        }
+        if (request.method == "shutdown") {
+            // Answered here, so the answer is queued before an `exit` behind it.
+            lifecycle_ = Lifecycle::ShutDown;
+            run_request(*handler, request, *shared_, in_flight);
             return;
         }
         take_slot();

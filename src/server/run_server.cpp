@@ -1,0 +1,40 @@
+#include "server/run_server.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "lsp/connection.h"
+#include "lsp/task_executor.h"
+#include "server/handlers.h"
+#include "server/server.h"
+#include "util/logging.h"
+
+namespace vorlane {
+
+namespace {
+constexpr std::size_t kMaxInFlight = 32;
+}
+
+int run_lsp_server() {
+    // Installing fails only when a logger exists already; that one stays.
+    install_logger(std::make_unique<Logger>(LogFilter::from_variable(std::getenv(kLogFilterVariable)),
+                                            fd_log_sink(STDERR_FILENO)));
+    log_event(LogLevel::Info, kLogTarget, "vorlane v" VORLANE_VERSION " (built " VORLANE_BUILD_TIME ") starting");
+
+    // Background tasks hold the executor (through their Server copies) for as
+    // long as they run; they are never joined and end with the process.
+    auto tasks = std::make_shared<lsp::TaskExecutor>();
+    lsp::ServeOptions options;
+    options.max_in_flight = kMaxInFlight;
+    lsp::serve(
+        STDIN_FILENO, STDOUT_FILENO,
+        [&tasks](const lsp::ClientHandle& client, lsp::Router& router) {
+            register_server_handlers(router, new_server(client, tasks));
+        },
+        options);
+    return 0;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,9 @@
+#include "server/server.h"
+
+namespace vorlane {
+
+Server new_server(lsp::ClientHandle client, std::shared_ptr<lsp::TaskExecutor> tasks) {
+    return Server{std::move(client), std::make_shared<ServerState>(), std::move(tasks)};
+}
+
+}  // namespace vorlane

@@ -1,0 +1,24 @@
+#pragma once
+// What every handler and background task holds: the client handle, the shared
+// state, and the executor that runs background tasks and blocking work (never
+// on the dispatcher). Copies are cheap and share everything.
+#include <memory>
+
+#include "lsp/client_handle.h"
+#include "lsp/task_executor.h"
+#include "server/server_state.h"
+
+namespace vorlane {
+
+struct Server {
+    lsp::ClientHandle client;
+    std::shared_ptr<ServerState> state;
+    std::shared_ptr<lsp::TaskExecutor> tasks;
+};
+
+// A new server around a fresh ServerState: no documents, the default
+// configuration, no catalog files, an empty index, nothing written once yet
+// and every client flag false.
+Server new_server(lsp::ClientHandle client, std::shared_ptr<lsp::TaskExecutor> tasks);
+
+}  // namespace vorlane
