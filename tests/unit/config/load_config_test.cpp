@@ -8,6 +8,7 @@
 #include <string>
 
 #include "test_support/temp_dir.h"
+#include "test_support/unprivileged.h"
 
 namespace vorlane {
 namespace {
@@ -131,11 +132,11 @@ TEST(LoadConfig, NonRegularFilesAreAbsent) {
 }
 
 TEST(LoadConfig, UnreadableFileIsAbsent) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file";
     TempDir root;
     root.write("vorlane.toml", "default_locale = 'x'\n");
+    std::filesystem::permissions(root.path(), std::filesystem::perms::all);
     std::filesystem::permissions(root.path() / "vorlane.toml", std::filesystem::perms::none);
-    EXPECT_EQ(load_config(root.path()), default_config());
+    EXPECT_TRUE(run_unprivileged([&] { return load_config(root.path()) == default_config(); }));
 }
 
 TEST(LoadConfig, ReadsFilesAgainOnEveryCall) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_support/temp_dir.h"
+#include "test_support/unprivileged.h"
 #include "util/file_io.h"
 #include "util/fs_walk.h"
 
@@ -46,15 +47,21 @@ TEST(FsWalk, WalksWithoutFollowingLinksAndHonoursFilter) {
 }
 
 TEST(FsWalk, UnreadableDirectoryIsSkippedAndWalkGoesOn) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
     TempDir dir;
     dir.write("locked/secret.txt", "");
     dir.write("open/file.txt", "");
-    ::chmod((dir.path() / "locked").c_str(), 0);
-    auto names = walk_names(dir.path(), nullptr);
-    ::chmod((dir.path() / "locked").c_str(), 0755);
-    EXPECT_NE(std::find(names.begin(), names.end(), "open/file.txt"), names.end());
-    EXPECT_EQ(std::find(names.begin(), names.end(), "locked/secret.txt"), names.end());
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir.path() / "open", fs::perms::all);
+    fs::permissions(dir.path() / "locked", fs::perms::none);
+    bool ok = run_unprivileged([&] {
+        auto names = walk_names(dir.path(), nullptr);
+        bool saw_open = std::find(names.begin(), names.end(), "open/file.txt") != names.end();
+        bool saw_locked_dir = std::find(names.begin(), names.end(), "locked/") != names.end();
+        bool saw_secret = std::find(names.begin(), names.end(), "locked/secret.txt") != names.end();
+        return saw_open && saw_locked_dir && !saw_secret;
+    });
+    fs::permissions(dir.path() / "locked", fs::perms::owner_all);
+    EXPECT_TRUE(ok);
 }
 
 TEST(FsWalk, MissingRootAndFileRoot) {

@@ -1,0 +1,144 @@
+#include "catalog/catalog_index.h"
+
+#include <unordered_set>
+
+namespace vorlane {
+
+std::size_t DomainKeyHash::operator()(const DomainKey& key) const noexcept {
+    std::size_t h = CatalogKeyHash{}(key.key);
+    return h ^ (std::hash<std::string_view>{}(key.domain) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+
+CatalogIndex::CatalogIndex(const CatalogIndex& other)
+    : by_key(other.by_key),
+      templates(other.templates),
+      headers(other.headers),
+      locales_by_domain(other.locales_by_domain),
+      locales(other.locales),
+      domains(other.domains) {
+    index_files();
+}
+
+CatalogIndex& CatalogIndex::operator=(const CatalogIndex& other) {
+    if (this != &other) {
+        CatalogIndex copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+CatalogIndex CatalogIndex::build(std::vector<CatalogEntry> entries) {
+    CatalogIndex index;
+    index.by_key.reserve(entries.size() / 4 + 1);
+    // Consecutive entries mostly come from one file: skip the set updates
+    // while locale and domain repeat.
+    const CatalogEntry* previous = nullptr;
+    std::string last_locale, last_domain;
+    for (CatalogEntry& entry : entries) {
+        if (previous == nullptr || entry.locale != last_locale || entry.domain != last_domain) {
+            if (!entry.locale.empty()) {
+                index.locales.insert(entry.locale);
+                index.locales_by_domain[entry.domain].insert(entry.locale);
+            }
+            index.domains.insert(entry.domain);
+            last_locale = entry.locale;
+            last_domain = entry.domain;
+            previous = &entry;
+        }
+        if (entry.msgid.empty()) {
+            PathKey path(entry.path);
+            if (index.headers.find(path) == index.headers.end()) index.headers.emplace(std::move(path), std::move(entry));
+        } else if (entry.locale.empty()) {
+            DomainKey key{entry.domain, entry.key()};
+            index.templates.insert_or_assign(std::move(key), std::move(entry));
+        } else {
+            CatalogKeyView view{entry.msgid, entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt)
+                                                          : std::nullopt};
+            auto found = index.by_key.find(view);
+            if (found == index.by_key.end()) {
+                found = index.by_key.emplace(entry.key(), std::vector<CatalogEntry>{}).first;
+            }
+            found->second.push_back(std::move(entry));
+        }
+    }
+    index.index_files();
+    return index;
+}
+
+void CatalogIndex::index_files() {
+    template_domains_.clear();
+    by_file_.clear();
+    for (const auto& [domain_key, entry] : templates) {
+        template_domains_[domain_key.key].push_back(domain_key.domain);
+    }
+    // Consecutive entries mostly share a path; normalise each spelling once.
+    const std::filesystem::path* last_path = nullptr;
+    std::vector<const CatalogEntry*>* last_list = nullptr;
+    auto add = [&](const CatalogEntry& entry) {
+        if (last_path == nullptr || entry.path.native() != last_path->native()) {
+            last_list = &by_file_[PathKey(entry.path)];
+            last_path = &entry.path;
+        }
+        last_list->push_back(&entry);
+    };
+    for (const auto& [key, list] : by_key) {
+        for (const CatalogEntry& entry : list) add(entry);
+    }
+    for (const auto& [key, entry] : templates) add(entry);
+    for (const auto& [path, entry] : headers) by_file_[path].push_back(&entry);
+}
+
+std::span<const CatalogEntry> CatalogIndex::get(const CatalogKey& key) const {
+    auto found = by_key.find(key);
+    if (found == by_key.end()) return {};
+    return found->second;
+}
+
+bool CatalogIndex::has_template_entry(const CatalogKey& key) const {
+    return template_domains_.find(key) != template_domains_.end();
+}
+
+const CatalogEntry* CatalogIndex::template_entry(const CatalogKey& key) const {
+    auto domains_of_key = template_domains_.find(key);
+    if (domains_of_key == template_domains_.end()) return nullptr;
+    const CatalogEntry* best = nullptr;
+    for (const std::string& domain : domains_of_key->second) {
+        auto found = templates.find(DomainKey{domain, key});
+        if (found == templates.end()) continue;
+        if (best == nullptr || path_less(found->second.path, best->path)) best = &found->second;
+    }
+    return best;
+}
+
+std::vector<std::string> CatalogIndex::untranslated_locales(const CatalogKey& key) const {
+    std::span<const CatalogEntry> entries = get(key);
+    std::unordered_set<std::string_view> key_domains;
+    for (const CatalogEntry& entry : entries) key_domains.insert(entry.domain);
+    std::set<std::string> result;
+    for (std::string_view domain : key_domains) {
+        auto locales_of_domain = locales_by_domain.find(std::string(domain));
+        if (locales_of_domain == locales_by_domain.end()) continue;
+        std::unordered_set<std::string_view> translated;
+        for (const CatalogEntry& entry : entries) {
+            if (entry.domain != domain) continue;
+            for (const std::string& form : entry.msgstr) {
+                if (!form.empty()) {
+                    translated.insert(entry.locale);
+                    break;
+                }
+            }
+        }
+        for (const std::string& locale : locales_of_domain->second) {
+            if (translated.find(locale) == translated.end()) result.insert(locale);
+        }
+    }
+    return {result.begin(), result.end()};
+}
+
+std::vector<const CatalogEntry*> entries_in_catalog_file(const CatalogIndex& index, const std::filesystem::path& path) {
+    auto found = index.by_file_.find(PathKey(path));
+    if (found == index.by_file_.end()) return {};
+    return found->second;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,95 @@
+#include "catalog/discovery.h"
+
+#include <sys/stat.h>
+
+#include "util/file_io.h"
+#include "util/fs_walk.h"
+#include "util/utf8.h"
+
+namespace vorlane {
+
+namespace {
+
+// The extension after the last dot of the file name, without the dot; empty
+// when there is none.
+std::string extension_text(const std::filesystem::path& path) {
+    std::string ext = path.extension().native();
+    if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+    return ext;
+}
+
+// The start directory is followed when it is a link; nothing below it is.
+std::filesystem::path walk_start(const std::filesystem::path& root) {
+    struct stat link_info {};
+    struct stat target_info {};
+    if (::lstat(root.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode) &&
+        ::stat(root.c_str(), &target_info) == 0 && S_ISDIR(target_info.st_mode)) {
+        // A trailing separator makes lstat look through the link.
+        return root / "";
+    }
+    return root;
+}
+
+void walk_regular_files(const std::filesystem::path& root, const std::function<void(const std::filesystem::path&)>& on_file) {
+    walk_files(walk_start(root), {}, on_file);
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> discover_catalogs(const std::vector<std::filesystem::path>& directories) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& directory : directories) {
+        walk_regular_files(directory, [&](const std::filesystem::path& file) {
+            std::string ext = extension_text(file);
+            if (ext == "po" || ext == "pot") found.push_back(file);
+        });
+    }
+    return found;
+}
+
+std::optional<LocaleDomain> catalog_locale_domain(const std::filesystem::path& path) {
+    if (!path.has_extension()) return std::nullopt;
+    std::string ext = extension_text(path);
+    if (!is_valid_utf8(ext)) return std::nullopt;
+    std::string stem = path.stem().native();
+    if (!is_valid_utf8(stem)) return std::nullopt;
+    if (ext == "pot") return LocaleDomain{"", stem};
+    if (ext != "po") return std::nullopt;
+    std::filesystem::path parent = path.parent_path();
+    if (parent.filename().native() != "LC_MESSAGES") return std::nullopt;
+    std::string locale = parent.parent_path().filename().native();
+    if (locale.empty() || !is_valid_utf8(locale)) return std::nullopt;
+    return LocaleDomain{locale, stem};
+}
+
+WorkspaceCatalogScan scan_workspace_catalogs(const std::filesystem::path& root,
+                                             std::span<const std::string_view> markers,
+                                             std::span<const std::string> template_extensions) {
+    WorkspaceCatalogScan result;
+    walk_regular_files(root, [&](const std::filesystem::path& file) {
+        std::string ext = extension_text(file);
+        if (!is_valid_utf8(ext)) ext.clear();
+        if (ext == "po" || ext == "pot") {
+            result.catalog_paths.push_back(file);
+            return;
+        }
+        bool candidate = ext == "py";
+        for (std::size_t i = 0; !candidate && i < template_extensions.size(); ++i) {
+            std::string_view wanted = template_extensions[i];
+            while (!wanted.empty() && wanted.front() == '.') wanted.remove_prefix(1);
+            candidate = wanted == ext;
+        }
+        if (!candidate) return;
+        auto text = read_file(file);
+        if (!text || !is_valid_utf8(*text)) return;
+        for (std::string_view marker : markers) {
+            if (!marker.empty() && text->find(marker) != std::string::npos) {
+                ++result.source_files;
+                return;
+            }
+        }
+    });
+    return result;
+}
+
+}  // namespace vorlane

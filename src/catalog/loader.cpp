@@ -1,0 +1,434 @@
+#include "catalog/loader.h"
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <unordered_set>
+#include <utility>
+
+#include "catalog/discovery.h"
+#include "util/file_io.h"
+#include "util/path_key.h"
+#include "util/unicode.h"
+#include "util/utf8.h"
+
+namespace vorlane {
+
+namespace {
+
+// The header put in front of a catalog that has none (61 bytes).
+constexpr std::string_view kSyntheticHeader =
+    "msgid \"\"\n"
+    "msgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+    "\n";
+constexpr std::uint32_t kSyntheticHeaderLines = 3;
+
+bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Leading Unicode white space removed; the ASCII case without decoding.
+std::string_view trim_start(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && is_ascii_space(s[i])) ++i;
+    if (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x80) return trim_unicode_start(s.substr(i));
+    return s.substr(i);
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// Lines split at LF, one CR before the LF removed, numbered from 1; a final
+// LF opens no further line.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : text_(text) {}
+
+    bool at_end() const { return pos_ >= text_.size(); }
+    std::uint32_t number() const { return number_; }  // of the line last read
+
+    // The next line, left-trimmed.
+    std::string_view next() {
+        std::size_t end = find_end();
+        std::string_view line = text_.substr(pos_, end - pos_);
+        pos_ = end < text_.size() ? end + 1 : text_.size();
+        ++number_;
+        if (!line.empty() && line.back() == '\r' && end < text_.size()) line.remove_suffix(1);
+        return trim_start(line);
+    }
+
+    // The next line, left-trimmed, without consuming it; empty at the end.
+    std::string_view peek() const {
+        if (at_end()) return {};
+        std::size_t end = find_end();
+        std::string_view line = text_.substr(pos_, end - pos_);
+        if (!line.empty() && line.back() == '\r' && end < text_.size()) line.remove_suffix(1);
+        return trim_start(line);
+    }
+
+private:
+    std::size_t find_end() const {
+        const void* nl = std::memchr(text_.data() + pos_, '\n', text_.size() - pos_);
+        return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text_.data()) : text_.size();
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::uint32_t number_ = 0;
+};
+
+// Appends the value of one quoted string (see unescape_po_string).
+void append_unescaped(std::string_view s, std::string& out) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && is_ascii_space(s[b])) ++b;
+    while (e > b && is_ascii_space(s[e - 1])) --e;
+    s = s.substr(b, e - b);
+    if ((!s.empty() && static_cast<unsigned char>(s.front()) >= 0x80) ||
+        (!s.empty() && static_cast<unsigned char>(s.back()) >= 0x80)) {
+        s = trim_unicode(s);
+    }
+    if (s.size() < 2 || s.front() != '"' || s.back() != '"') return;
+    s = s.substr(1, s.size() - 2);
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const void* bs = std::memchr(s.data() + i, '\\', s.size() - i);
+        std::size_t stop = bs ? static_cast<std::size_t>(static_cast<const char*>(bs) - s.data()) : s.size();
+        out.append(s.data() + i, stop - i);
+        if (stop >= s.size()) break;
+        if (stop + 1 >= s.size()) {  // a backslash right before the closing quote
+            out.push_back('\\');
+            break;
+        }
+        char c = s[stop + 1];
+        switch (c) {
+            case '\\': out.push_back('\\'); break;
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case '"': out.push_back('"'); break;
+            default:
+                out.push_back('\\');
+                out.push_back(c);
+                break;
+        }
+        i = stop + 2;
+    }
+}
+
+// Appends the continuation lines (left-trimmed text starting with a quote)
+// that follow the line just read.
+void append_continuations(LineReader& reader, std::string& out) {
+    while (!reader.at_end()) {
+        std::string_view next = reader.peek();
+        if (next.empty() || next.front() != '"') return;
+        append_unescaped(reader.next(), out);
+    }
+}
+
+std::optional<std::string_view> as_view(const std::optional<std::string>& s) {
+    if (s) return std::string_view(*s);
+    return std::nullopt;
+}
+
+// What one pass over the raw text knows about a key: the line of its first
+// msgid (as the line map counts it; 0 when the line map lacks the key) and
+// whether the occurrence scan, which skips obsolete blocks, saw it once and on
+// which line it saw it a second time (0 when not).
+struct KeyLines {
+    std::uint32_t first = 0;
+    std::uint32_t second_occurrence = 0;
+    bool occurred = false;
+};
+using KeyLineTable = std::unordered_map<CatalogKey, KeyLines, CatalogKeyHash, CatalogKeyEqual>;
+
+KeyLines& lines_of(KeyLineTable& table, const std::string& msgid, std::optional<std::string>& context) {
+    auto found = table.find(CatalogKeyView{msgid, as_view(context)});
+    if (found != table.end()) return found->second;
+    return table.emplace(CatalogKey{msgid, std::move(context)}, KeyLines{}).first->second;
+}
+
+// The line map and the occurrence scan in one pass. Both keep a pending
+// context; the occurrence scan also skips obsolete blocks (a "#~" line up to
+// the next empty line). Continuation lines are consumed alike by both: inside
+// a block they are skipped lines anyway.
+KeyLineTable scan_key_lines(std::string_view text) {
+    KeyLineTable table;
+    table.reserve(text.size() / 160 + 8);
+    LineReader reader(text);
+    std::optional<std::string> line_map_context;
+    std::optional<std::string> occurrence_context;
+    std::string value;
+    bool in_obsolete_block = false;
+    while (!reader.at_end()) {
+        std::string_view line = reader.next();
+        const std::uint32_t number = reader.number();
+        if (line.empty()) {
+            line_map_context.reset();
+            occurrence_context.reset();
+            in_obsolete_block = false;
+            continue;
+        }
+        if (!in_obsolete_block && starts_with(line, "#~")) in_obsolete_block = true;
+        const bool occurrence_sees = !in_obsolete_block;
+        if (starts_with(line, "msgctxt ")) {
+            value.clear();
+            append_unescaped(line.substr(8), value);
+            append_continuations(reader, value);
+            std::optional<std::string> context;
+            if (!value.empty()) context = value;
+            if (occurrence_sees) occurrence_context = context;
+            line_map_context = std::move(context);
+            continue;
+        }
+        if (!starts_with(line, "msgid ")) continue;
+        std::string_view rest = line;
+        while (starts_with(rest, "msgid ")) rest.remove_prefix(6);
+        rest = trim_start(rest);
+        value.clear();
+        append_unescaped(rest, value);
+        append_continuations(reader, value);
+        std::optional<std::string> context = std::move(line_map_context);
+        line_map_context.reset();
+        std::optional<std::string> seen_context;
+        if (occurrence_sees) {
+            seen_context = std::move(occurrence_context);
+            occurrence_context.reset();
+        }
+        if (value.empty()) continue;
+        const bool same_key = occurrence_sees && seen_context == context;
+        KeyLines& lines = lines_of(table, value, context);
+        if (lines.first == 0) lines.first = number;
+        if (!occurrence_sees) continue;
+        KeyLines& seen = same_key ? lines : lines_of(table, value, seen_context);
+        if (!seen.occurred) {
+            seen.occurred = true;
+        } else if (seen.second_occurrence == 0) {
+            seen.second_occurrence = number;
+        }
+    }
+    return table;
+}
+
+// The header's msgstr as found in the raw text, when the first entry is one.
+std::optional<std::string> raw_header(std::string_view text) {
+    LineReader reader(text);
+    auto next_significant = [&]() -> std::optional<std::string_view> {
+        while (!reader.at_end()) {
+            std::string_view line = reader.next();
+            if (line.empty() || line.front() == '#') continue;
+            return line;
+        }
+        return std::nullopt;
+    };
+    auto id_line = next_significant();
+    if (!id_line || !starts_with(*id_line, "msgid \"\"")) return std::nullopt;
+    // The whole msgid must be empty, not only its first string.
+    std::string id;
+    append_unescaped(id_line->substr(6), id);
+    append_continuations(reader, id);
+    if (!id.empty()) return std::nullopt;
+    auto str_line = next_significant();
+    if (!str_line || !starts_with(*str_line, "msgstr")) return std::nullopt;
+    std::string value;
+    append_unescaped(trim_start(str_line->substr(6)), value);
+    append_continuations(reader, value);
+    if (value.empty()) return std::nullopt;
+    return value;
+}
+
+// Obsolete entries: every "#~ msgid" line with a non-empty id, in line order.
+void append_obsolete(std::string_view text, const std::filesystem::path& path, std::string_view locale,
+                     std::string_view domain, std::vector<CatalogEntry>& out) {
+    LineReader reader(text);
+    while (!reader.at_end()) {
+        std::string_view line = reader.next();
+        std::string_view value;
+        if (starts_with(line, "#~ msgid ")) {
+            value = line.substr(9);
+        } else if (starts_with(line, "#~msgid ")) {
+            value = line.substr(8);
+        } else {
+            continue;
+        }
+        std::uint32_t number = reader.number();
+        value = trim_start(value);
+        if (starts_with(value, "\"\"")) continue;
+        std::string id;
+        append_unescaped(value, id);
+        while (!reader.at_end()) {
+            std::string_view next = reader.peek();
+            if (!starts_with(next, "#~")) break;
+            std::string_view after = next.substr(2);
+            if (!(starts_with(after, "\"") || starts_with(after, " \""))) break;
+            reader.next();
+            std::string_view rest = next;
+            while (starts_with(rest, "#~")) rest.remove_prefix(2);
+            append_unescaped(trim_start(rest), id);
+        }
+        if (id.empty()) continue;
+        CatalogEntry entry;
+        entry.locale = locale;
+        entry.domain = domain;
+        entry.msgid = std::move(id);
+        entry.msgstr.emplace_back();
+        entry.path = path;
+        entry.line = number;
+        entry.obsolete = true;
+        out.push_back(std::move(entry));
+    }
+}
+
+std::string error_text(const std::filesystem::path& path, std::string_view cause) {
+    return fmt::format("{}: {}", path.string(), cause);
+}
+
+}  // namespace
+
+std::string unescape_po_string(std::string_view quoted) {
+    std::string out;
+    append_unescaped(quoted, out);
+    return out;
+}
+
+LineMap scan_po_entry_lines(std::string_view text) {
+    KeyLineTable table = scan_key_lines(text);
+    LineMap map;
+    map.reserve(table.size());
+    for (auto& [key, lines] : table) {
+        if (lines.first != 0) map.emplace(key, lines.first);
+    }
+    return map;
+}
+
+Result<PoCatalog> parse_po_text(std::string_view text, const std::filesystem::path& path) {
+    auto parsed = parse_po(text);
+    if (parsed) return parsed;
+    if (parsed.error().find(kPoMetadataError) == std::string::npos) {
+        return Result<PoCatalog>::err(error_text(path, parsed.error()));
+    }
+    std::string with_header;
+    with_header.reserve(kSyntheticHeader.size() + text.size());
+    with_header.append(kSyntheticHeader);
+    with_header.append(text);
+    auto retried = parse_po(with_header, kSyntheticHeaderLines);
+    if (retried) return retried;
+    return Result<PoCatalog>::err(error_text(path, retried.error()));
+}
+
+namespace {
+
+// The entries of a parsed catalog; `lines_of_key` gives a key's msgid line
+// (0 when unknown) and its second-occurrence line (0 when none).
+template <typename LinesOfKey>
+std::vector<CatalogEntry> build_entries(PoCatalog parsed, std::string_view text, const std::filesystem::path& path,
+                                        std::string_view locale, std::string_view domain,
+                                        const LinesOfKey& lines_of_key) {
+    std::vector<CatalogEntry> entries;
+    entries.reserve(parsed.messages.size() + 1);
+
+    if (auto header = raw_header(text)) {
+        CatalogEntry entry;
+        entry.locale = locale;
+        entry.domain = domain;
+        entry.msgstr.push_back(std::move(*header));
+        entry.path = path;
+        entry.line = 1;
+        entries.push_back(std::move(entry));
+    }
+
+    for (PoMessage& message : parsed.messages) {
+        if (message.msgid.empty()) continue;
+        CatalogEntry entry;
+        entry.locale = locale;
+        entry.domain = domain;
+        entry.msgid = std::move(message.msgid);
+        if (!message.msgctxt.empty()) entry.msgctxt = std::move(message.msgctxt);
+        if (message.has_plural) {
+            entry.msgstr = std::move(message.msgstr_plural);
+            entry.msgid_plural = std::move(message.msgid_plural);
+        } else {
+            entry.msgstr.push_back(std::move(message.msgstr));
+        }
+        entry.path = path;
+        for (const std::string& flag : message.flags) {
+            if (flag == "fuzzy") entry.fuzzy = true;
+        }
+        auto [line, second_line] = lines_of_key(CatalogKeyView{entry.msgid, as_view(entry.msgctxt)});
+        entry.line = line;
+        const bool duplicate = second_line != 0 && second_line != line;
+        entries.push_back(std::move(entry));
+        if (duplicate) {
+            CatalogEntry copy = entries.back();
+            copy.line = second_line;
+            entries.push_back(std::move(copy));
+        }
+    }
+
+    append_obsolete(text, path, locale, domain, entries);
+    return entries;
+}
+
+}  // namespace
+
+std::vector<CatalogEntry> build_catalog_from_po(PoCatalog parsed, const LineMap& line_map, std::string_view text,
+                                                const std::filesystem::path& path, std::string_view locale,
+                                                std::string_view domain) {
+    const KeyLineTable table = scan_key_lines(text);
+    return build_entries(std::move(parsed), text, path, locale, domain, [&](const CatalogKeyView& key) {
+        auto line = line_map.find(key);
+        auto lines = table.find(key);
+        return std::pair<std::uint32_t, std::uint32_t>{line == line_map.end() ? 0 : line->second,
+                                                       lines == table.end() ? 0 : lines->second.second_occurrence};
+    });
+}
+
+Result<std::vector<CatalogEntry>> load_catalog_text(std::string_view text, const std::filesystem::path& path,
+                                                    std::string_view locale, std::string_view domain) {
+    using R = Result<std::vector<CatalogEntry>>;
+    // One scan gives both the line map and the second occurrences.
+    const KeyLineTable table = scan_key_lines(text);
+    auto parsed = parse_po_text(text, path);
+    if (!parsed) return R::err(parsed.error());
+    return R::ok(build_entries(std::move(*parsed), text, path, locale, domain, [&](const CatalogKeyView& key) {
+        auto lines = table.find(key);
+        if (lines == table.end()) return std::pair<std::uint32_t, std::uint32_t>{0, 0};
+        return std::pair<std::uint32_t, std::uint32_t>{lines->second.first, lines->second.second_occurrence};
+    }));
+}
+
+Result<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,
+                                                    std::string_view domain) {
+    using R = Result<std::vector<CatalogEntry>>;
+    auto text = read_file(path);
+    if (!text) return R::err(error_text(path, text.error()));
+    if (!is_valid_utf8(*text)) return R::err(error_text(path, "stream did not contain valid UTF-8"));
+    return load_catalog_text(*text, path, locale, domain);
+}
+
+std::vector<CatalogEntry> load_catalogs(const std::vector<std::filesystem::path>& paths,
+                                        const CatalogTextLookup& editor_text) {
+    std::vector<CatalogEntry> all;
+    std::unordered_set<PathKey> seen;
+    for (const auto& path : paths) {
+        if (!seen.insert(PathKey(path)).second) continue;
+        auto locale_domain = catalog_locale_domain(path);
+        if (!locale_domain) continue;
+        std::optional<Result<std::vector<CatalogEntry>>> loaded;
+        if (editor_text) {
+            if (auto text = editor_text(path)) {
+                auto from_text = load_catalog_text(*text, path, locale_domain->locale, locale_domain->domain);
+                if (from_text) loaded = std::move(from_text);
+            }
+        }
+        if (!loaded) loaded = load_catalog_file(path, locale_domain->locale, locale_domain->domain);
+        if (!*loaded) continue;
+        auto& entries = loaded->value();
+        if (all.empty()) {
+            all = std::move(entries);
+        } else {
+            all.insert(all.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+        }
+    }
+    return all;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,59 @@
+#pragma once
+// Loading one catalog (".po") or template (".pot") into CatalogEntry records:
+// the header entry first, then the messages in order of first occurrence (a
+// key written twice gives a second entry carrying the second line), then the
+// obsolete "#~" entries. A catalog without a header is parsed again with a
+// minimal header in front, so it still loads (without a header entry).
+// Failures are texts "PATH: CAUSE"; nothing here throws.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "catalog/catalog_entry.h"
+#include "catalog/catalog_key.h"
+#include "catalog/po_parser.h"
+#include "util/result.h"
+
+namespace vorlane {
+
+// Message key -> 1-based line of its msgid keyword (first occurrence).
+using LineMap = std::unordered_map<CatalogKey, std::uint32_t, CatalogKeyHash, CatalogKeyEqual>;
+
+Result<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,
+                                                    std::string_view domain);
+
+Result<std::vector<CatalogEntry>> load_catalog_text(std::string_view text, const std::filesystem::path& path,
+                                                    std::string_view locale, std::string_view domain);
+
+LineMap scan_po_entry_lines(std::string_view text);
+
+// Parses with the header retry; errors are "PATH: CAUSE".
+Result<PoCatalog> parse_po_text(std::string_view text, const std::filesystem::path& path);
+
+// `text` is the text that was read or handed in (never one with a header put in front).
+std::vector<CatalogEntry> build_catalog_from_po(PoCatalog parsed, const LineMap& line_map, std::string_view text,
+                                                const std::filesystem::path& path, std::string_view locale,
+                                                std::string_view domain);
+
+// The value of one quoted PO string (blanks around the quotes ignored); the
+// empty text when it is not quoted. Unknown escapes stay as written.
+std::string unescape_po_string(std::string_view quoted);
+
+// Editor text of a catalog that is open, if any (looked up by the caller's own rules).
+using CatalogTextLookup = std::function<std::optional<std::string>(const std::filesystem::path& path)>;
+
+// Loads a list of catalog paths into one entry list, as every index builder
+// needs it: paths that name the same file (compared by PathKey) are loaded
+// once, at the first spelling's place; paths outside the catalog layout
+// (catalog_locale_domain gives none) are skipped; a path with editor text is
+// loaded from it, falling back to the file when the text does not load; a
+// file that does not load contributes nothing.
+std::vector<CatalogEntry> load_catalogs(const std::vector<std::filesystem::path>& paths,
+                                        const CatalogTextLookup& editor_text = {});
+
+}  // namespace vorlane

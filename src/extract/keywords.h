@@ -1,0 +1,29 @@
+#pragma once
+// Which called names are gettext functions, and with which argument layout.
+#include "extract/extracted_call.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlane {
+
+// Extra keyword names from the configuration with their layout. Built once per
+// operation and only read afterwards.
+using KeywordMap = std::map<std::string, KeywordKind, std::less<>>;
+
+// The built-in table of the 16 gettext names (exact, case-sensitive match).
+std::optional<KeywordKind> builtin_keyword_kind(std::string_view name);
+
+// The kind of a called name: the built-in table first, then the map.
+std::optional<KeywordKind> keyword_kind(std::string_view name, const KeywordMap& keywords);
+
+// Builds the map from configured names. A built-in name keeps its built-in
+// kind; any other name gets the Gettext layout (its first positional argument
+// is the msgid).
+KeywordMap build_keyword_map(const std::vector<std::string>& names);
+
+}  // namespace vorlane

@@ -1,0 +1,163 @@
+#include "catalog/catalog_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace vorlane {
+namespace {
+
+namespace fs = std::filesystem;
+
+CatalogEntry make(std::string locale, std::string domain, std::string msgid, std::vector<std::string> msgstr,
+                  fs::path path, std::optional<std::string> msgctxt = std::nullopt) {
+    CatalogEntry e;
+    e.locale = std::move(locale);
+    e.domain = std::move(domain);
+    e.msgid = std::move(msgid);
+    e.msgstr = std::move(msgstr);
+    e.path = std::move(path);
+    e.msgctxt = std::move(msgctxt);
+    return e;
+}
+
+CatalogKey key(std::string msgid, std::optional<std::string> msgctxt = std::nullopt) {
+    return CatalogKey{std::move(msgid), std::move(msgctxt)};
+}
+
+std::vector<std::string> strs(std::initializer_list<const char*> items) { return {items.begin(), items.end()}; }
+
+TEST(CatalogIndex, EmptyIndexAnswersNothing) {
+    CatalogIndex index = CatalogIndex::build({});
+    EXPECT_TRUE(index.get(key("a")).empty());
+    EXPECT_FALSE(index.has_template_entry(key("a")));
+    EXPECT_EQ(index.template_entry(key("a")), nullptr);
+    EXPECT_TRUE(index.untranslated_locales(key("a")).empty());
+    EXPECT_TRUE(entries_in_catalog_file(index, "x.po").empty());
+    EXPECT_TRUE(index.locales.empty());
+    EXPECT_TRUE(index.domains.empty());
+}
+
+TEST(CatalogIndex, BuildSortsEntriesIntoTheirMaps) {
+    const fs::path de = "l/de/LC_MESSAGES/m.po";
+    const fs::path pot = "l/m.pot";
+    std::vector<CatalogEntry> entries = {
+        make("de", "m", "", strs({"Language: de"}), de),
+        make("de", "m", "", strs({"second header"}), de),  // discarded
+        make("de", "m", "a", strs({"A1"}), de),
+        make("de", "m", "a", strs({"A2"}), de),
+        make("de", "m", "a", strs({"A-ctx"}), de, "ctx"),
+        make("", "m", "", strs({"template header"}), pot),
+        make("", "m", "t", strs({""}), pot),
+        make("", "m", "t", strs({"later"}), pot),  // replaces the earlier one
+        make("fr", "other", "", strs({"only a header"}), "l/fr/LC_MESSAGES/other.po"),
+    };
+    CatalogIndex index = CatalogIndex::build(std::move(entries));
+
+    auto a = index.get(key("a"));
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].msgstr[0], "A1");
+    EXPECT_EQ(a[1].msgstr[0], "A2");
+    ASSERT_EQ(index.get(key("a", "ctx")).size(), 1u);
+    EXPECT_TRUE(index.get(key("a", "")).empty());
+    EXPECT_TRUE(index.get(key("t")).empty());
+
+    EXPECT_TRUE(index.has_template_entry(key("t")));
+    ASSERT_NE(index.template_entry(key("t")), nullptr);
+    EXPECT_EQ(index.template_entry(key("t"))->msgstr[0], "later");
+    EXPECT_TRUE(index.untranslated_locales(key("t")).empty());
+
+    EXPECT_EQ(index.headers.size(), 3u);
+    EXPECT_EQ(index.headers.at(PathKey(de)).msgstr[0], "Language: de");
+    EXPECT_EQ(index.headers.at(PathKey(pot)).msgstr[0], "template header");
+    EXPECT_EQ(index.templates.size(), 1u);
+
+    EXPECT_EQ(index.locales, (std::set<std::string>{"de", "fr"}));
+    EXPECT_EQ(index.domains, (std::set<std::string>{"m", "other"}));
+    EXPECT_EQ(index.locales_by_domain.at("other"), (std::set<std::string>{"fr"}));
+    EXPECT_EQ(index.locales_by_domain.at("m"), (std::set<std::string>{"de"}));
+}
+
+TEST(CatalogIndex, TemplateEntryChoosesTheLeastPathInAnyInputOrder) {
+    std::vector<fs::path> paths = {"l/b.pot", "l/a.pot", "l/ab.pot", "k/z.pot"};
+    std::sort(paths.begin(), paths.end());
+    do {
+        std::vector<CatalogEntry> entries;
+        for (const auto& p : paths) entries.push_back(make("", p.stem().string(), "hello", strs({""}), p));
+        CatalogIndex index = CatalogIndex::build(std::move(entries));
+        const CatalogEntry* chosen = index.template_entry(key("hello"));
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->path, fs::path("k/z.pot"));
+    } while (std::next_permutation(paths.begin(), paths.end()));
+
+    // Component-wise: "l/a/x.pot" < "l/a.pot" because "a" < "a.pot".
+    CatalogIndex index = CatalogIndex::build({make("", "x", "k", strs({""}), "l/a.pot"),
+                                              make("", "y", "k", strs({""}), "l/a/x.pot")});
+    EXPECT_EQ(index.template_entry(key("k"))->path, fs::path("l/a/x.pot"));
+}
+
+TEST(CatalogIndex, UntranslatedLocalesAcrossTwoDomains) {
+    std::vector<CatalogEntry> entries = {
+        make("de", "app", "", strs({"h"}), "de/LC_MESSAGES/app.po"),
+        make("fr", "app", "other", strs({"x"}), "fr/LC_MESSAGES/app.po"),
+        make("it", "app", "k", strs({""}), "it/LC_MESSAGES/app.po"),
+        make("es", "app", "k", strs({"", "uno"}), "es/LC_MESSAGES/app.po"),  // one plural form counts
+        make("nl", "app", "k", strs({"fuzzy but translated"}), "nl/LC_MESSAGES/app.po"),
+        make("pt", "app", "k", strs({""}), "pt/LC_MESSAGES/app.po"),
+        make("ja", "web", "k", strs({"訳"}), "ja/LC_MESSAGES/web.po"),
+        make("ko", "web", "z", strs({"z"}), "ko/LC_MESSAGES/web.po"),
+        make("sv", "other", "z", strs({"z"}), "sv/LC_MESSAGES/other.po"),  // domain without the key
+    };
+    entries[4].fuzzy = true;
+    entries[5].obsolete = true;
+    CatalogIndex index = CatalogIndex::build(std::move(entries));
+    EXPECT_EQ(index.untranslated_locales(key("k")), strs({"de", "fr", "it", "ko", "pt"}));
+    EXPECT_TRUE(index.untranslated_locales(key("k", "ctx")).empty());
+    EXPECT_TRUE(index.untranslated_locales(key("absent")).empty());
+}
+
+TEST(CatalogIndex, EntriesInCatalogFileMatchPathsByComponents) {
+    std::vector<CatalogEntry> entries = {
+        make("de", "m", "", strs({"h"}), "l/de/LC_MESSAGES/m.po"),
+        make("de", "m", "a", strs({"1"}), "l/de/LC_MESSAGES/m.po"),
+        make("de", "m", "b", strs({"x"}), "l/de/LC_MESSAGES/m.po"),
+        make("fr", "m", "a", strs({"2"}), "l/fr/LC_MESSAGES/m.po"),
+        make("de", "m", "a", strs({"3"}), "l//de/./LC_MESSAGES/m.po"),  // same file, other spelling
+        make("", "m", "a", strs({""}), "l/m.pot"),
+        make("", "m", "a", strs({"last"}), "l/m.pot"),
+    };
+    CatalogIndex index = CatalogIndex::build(std::move(entries));
+
+    auto de = entries_in_catalog_file(index, "l/./de/LC_MESSAGES//m.po");
+    ASSERT_EQ(de.size(), 4u);
+    EXPECT_EQ(de.back()->msgid, "");  // header last
+    // The entries of one key are adjacent and in input order.
+    auto first_a = std::find_if(de.begin(), de.end(), [](const CatalogEntry* e) { return e->msgid == "a"; });
+    ASSERT_NE(first_a, de.end());
+    ASSERT_NE(first_a + 1, de.end());
+    EXPECT_EQ((*first_a)->msgstr[0], "1");
+    EXPECT_EQ((*(first_a + 1))->msgstr[0], "3");
+
+    auto pot = entries_in_catalog_file(index, "l/m.pot");
+    ASSERT_EQ(pot.size(), 1u);
+    EXPECT_EQ(pot[0]->msgstr[0], "last");
+    EXPECT_TRUE(entries_in_catalog_file(index, "l/xx.po").empty());
+}
+
+TEST(CatalogIndex, CopiesAndMovesKeepFileQueriesValid) {
+    CatalogIndex original = CatalogIndex::build({make("de", "m", "a", strs({"1"}), "de/LC_MESSAGES/m.po"),
+                                                 make("", "m", "a", strs({""}), "m.pot")});
+    CatalogIndex copy = original;
+    CatalogIndex moved = std::move(original);
+    for (const CatalogIndex* index : {&copy, &moved}) {
+        auto list = entries_in_catalog_file(*index, "de/LC_MESSAGES/m.po");
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0], &index->get(key("a"))[0]);
+        EXPECT_EQ(index->template_entry(key("a"))->path, fs::path("m.pot"));
+    }
+}
+
+}  // namespace
+}  // namespace vorlane
