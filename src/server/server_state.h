@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog_index.h"
 #include "config/config.h"
 #include "server/concurrent_map.h"
 #include "server/fifo_mutex.h"
@@ -35,6 +36,8 @@ struct ServerState {
     RwLock<Config> config{Config{}};
     // The ".po" and ".pot" files the index is built from.
     RwLock<std::vector<std::filesystem::path>> catalog_files;
+    // Every loaded catalog entry; replaced whole by the rebuild only.
+    RwLock<CatalogIndex> index;
     // Set by initialized; fires before that are lost.
     WriteOnce<RebuildSender> rebuild_trigger;
     // Keeps the own catalog watcher alive; set at most once.
