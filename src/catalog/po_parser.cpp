@@ -172,10 +172,9 @@ private:
     bool entry_open() const { return stage_ == Stage::Context || stage_ == Stage::Id || stage_ == Stage::Plural; }
 
     bool handle_line(std::string_view line) {
-        if (line.empty()) {
-            target_ = nullptr;
-            return true;
-        }
+        // Blank lines separate nothing by themselves: like the gettext tools,
+        // a string may go on after one.
+        if (line.empty()) return true;
         char first = line.front();
         if (first == '#') {
             target_ = nullptr;

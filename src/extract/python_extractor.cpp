@@ -152,7 +152,7 @@ std::vector<ExtractedCall> extract_python(std::string_view source, const Keyword
     std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
     if (!ts_parser_set_language(parser.get(), tree_sitter_python())) {
         // The grammar is compiled into the program: no input can cause this.
-        std::fputs("fatal: tree-sitter-python load\n", stderr);
+        std::fputs("tree-sitter-python load\n", stderr);
         std::abort();
     }
     std::string_view text = source;

@@ -50,8 +50,9 @@ std::vector<WalkEntry> read_entries(const std::filesystem::path& directory) {
 }  // namespace
 
 void walk_directory(const std::filesystem::path& root, const WalkDirectoryFilter& filter, const WalkVisitor& visit) {
+    // The starting point is followed when it is a link: the caller named it.
     struct stat info {};
-    if (::lstat(root.c_str(), &info) != 0) return;
+    if (::stat(root.c_str(), &info) != 0) return;
     WalkEntry root_entry{root, kind_of_stat(info)};
     if (root_entry.kind != WalkEntryKind::Directory) {
         visit(root_entry);

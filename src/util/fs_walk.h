@@ -20,7 +20,8 @@ using WalkDirectoryFilter = std::function<bool(const std::filesystem::path& dire
 using WalkVisitor = std::function<void(const WalkEntry& entry)>;
 
 // Visits `root` (when it is a directory that passes the filter) and every entry
-// below it. A root that is a file is visited as a single file entry.
+// below it. A root that is a link is followed (only links below it are not);
+// a root that is a file is visited as a single file entry.
 void walk_directory(const std::filesystem::path& root, const WalkDirectoryFilter& filter, const WalkVisitor& visit);
 
 // All regular files below `root`, in walk order.

@@ -1,5 +1,8 @@
 #include "features/diagnostics/diagnostic.h"
 
+#include "catalog/catalog_entry.h"
+#include "util/uri.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -52,6 +55,17 @@ Diagnostic make_formatted_diagnostic(const Range& range, std::string_view code, 
 Range entry_line_range(std::uint32_t line) {
     const std::uint32_t row = line == 0 ? 0 : line - 1;
     return Range{{row, 0}, {row, 0}};
+}
+
+Range entry_range(const CatalogEntry& entry) { return entry_line_range(entry.line); }
+
+std::optional<DiagnosticRelatedInformation> related_info_for_entry(const CatalogEntry& entry) {
+    auto uri = path_to_uri(entry.path);
+    if (!uri) return std::nullopt;
+    DiagnosticRelatedInformation info;
+    info.location = Location{std::move(*uri), entry_range(entry)};
+    if (!entry.msgstr.empty()) info.message = entry.msgstr.front();
+    return info;
 }
 
 int severity_number(DiagnosticSeverity severity) { return static_cast<int>(severity); }

@@ -182,6 +182,19 @@ TEST(CatalogLoader, DuplicateLinesIgnoreObsoleteBlocks) {
     std::vector<std::pair<std::string, std::uint32_t>> got;
     for (const auto& e : *loaded) got.emplace_back(e.msgid, e.line);
     EXPECT_EQ(got, (std::vector<std::pair<std::string, std::uint32_t>>{{"", 1}, {"a", 4}, {"b", 9}, {"old", 7}}));
+
+    // A "#~" line inside an entry hides the msgid from the occurrence scan
+    // only: the key keeps its line and is not counted twice.
+    const std::string hidden =
+        "msgid \"\"\nmsgstr \"X\"\n\n"
+        "msgctxt \"c\"\n#~ msgid \"x\"\nmsgid \"a\"\nmsgstr \"1\"\n\n"
+        "msgctxt \"c\"\nmsgid \"a\"\nmsgstr \"2\"\n";
+    auto hidden_loaded = load_catalog_text(hidden, "t.po", "de", "t");
+    ASSERT_TRUE(hidden_loaded) << hidden_loaded.error();
+    ASSERT_EQ(hidden_loaded->size(), 3u);  // header, "a", obsolete "x"
+    EXPECT_EQ((*hidden_loaded)[1].line, 6u);
+    EXPECT_EQ((*hidden_loaded)[1].msgctxt, std::optional<std::string>("c"));
+    EXPECT_EQ((*hidden_loaded)[1].msgstr, std::vector<std::string>{"2"});
 }
 
 TEST(CatalogLoader, UnescapePoStringTable) {

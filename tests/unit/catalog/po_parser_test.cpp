@@ -43,6 +43,13 @@ TEST(PoParser, ObsoleteLinesAreInvisible) {
     EXPECT_EQ(parsed->messages[1].msgstr, "new");
 }
 
+TEST(PoParser, BlankLinesInsideAnEntry) {
+    auto parsed = parse_po(kHeader + "msgid \"a\"\n\n\"b\"\n\nmsgid_plural \"c\"\nmsgstr[0] \"\"\n\nmsgstr[1] \"d\"\n");
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->messages[1].msgid, "ab");
+    EXPECT_EQ(parsed->messages[1].msgstr_plural, (std::vector<std::string>{"", "d"}));
+}
+
 TEST(PoParser, EscapesAndContinuations) {
     const std::string text = kHeader + "msgid \"a\\\"b\\\\c\"\n  \"\\n\\r\\t\"\nmsgstr\t\"x\"   \n";
     auto parsed = parse_po(text);
@@ -87,7 +94,7 @@ TEST(PoParser, SyntaxErrorsNameTheirLine) {
         {kHeader + "msgid \"a\"\nmsgid \"b\"\nmsgstr \"\"\n", "line 5: msgstr missing before this msgid"},
         {kHeader + "msgid \"a\nmsgstr \"\"\n", "line 4: unterminated string"},
         {kHeader + "msgid \"a\" x\nmsgstr \"\"\n", "line 4: unexpected text after the string"},
-        {kHeader + "\"stray\"\n", "line 4: a string without a keyword"},
+        {kHeader + "# c\n\"stray\"\n", "line 5: a string without a keyword"},
         {kHeader + "msgid \"a\"\n# note\nmsgstr \"\"\n", "line 5: a comment inside an entry"},
         {kHeader + "msgid \"a\"\nmsgstr \"\"\nmsgstr \"\"\n", "line 6: a second msgstr in one entry"},
         {kHeader + "msgid \"a\"\nmsgid_plural \"b\"\nmsgstr \"\"\n", "line 6: a plural message needs msgstr[N]"},

@@ -1,5 +1,7 @@
 #include "features/diagnostics/diagnostic.h"
 
+#include "catalog/catalog_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -126,6 +128,29 @@ TEST(Diagnostic, EntryLineRange) {
     EXPECT_EQ(entry_line_range(12), (Range{{11, 0}, {11, 0}}));
     EXPECT_EQ(entry_line_range(1), (Range{{0, 0}, {0, 0}}));
     EXPECT_EQ(entry_line_range(0), (Range{{0, 0}, {0, 0}}));
+}
+
+TEST(Diagnostic, RelatedInfoForEntry) {
+    CatalogEntry entry;
+    entry.path = "/p/locales/de/LC_MESSAGES/messages.po";
+    entry.line = 12;
+    entry.msgstr = {"eins", "zwei"};
+    auto info = related_info_for_entry(entry);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->location.uri, "file:///p/locales/de/LC_MESSAGES/messages.po");
+    EXPECT_EQ(info->location.range, (Range{{11, 0}, {11, 0}}));
+    EXPECT_EQ(entry_range(entry), info->location.range);
+    EXPECT_EQ(info->message, "eins");
+
+    entry.line = 0;
+    entry.msgstr.clear();
+    info = related_info_for_entry(entry);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->location.range, (Range{{0, 0}, {0, 0}}));
+    EXPECT_EQ(info->message, "");
+
+    entry.path = "relative/messages.po";
+    EXPECT_EQ(related_info_for_entry(entry), std::nullopt);
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ TEST(FsWalk, WalksWithoutFollowingLinksAndHonoursFilter) {
                                      "b/",          "b/c/", "b/c/d/",       "b/c/d/e/",     "b/c/d/e/z.txt"};
     EXPECT_EQ(names, want);
 
+    // A starting point that is a link is followed.
+    auto through_link = walk_names(dir.path() / "a/link_to_b", nullptr);
+    EXPECT_EQ(through_link, (std::vector<std::string>{"./", "c/", "c/d/", "c/d/e/", "c/d/e/z.txt"}));
+
     // The filter applies to the starting directory too.
     EXPECT_TRUE(walk_names(dir.path() / "a/skip", [](const fs::path& d) { return d.filename() != "skip"; }).empty());
 }

@@ -1,0 +1,325 @@
+#include "extract/jinja_extractor.h"
+
+#include "extract/call_arguments.h"
+#include "util/unicode.h"
+#include "util/utf8.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace vorlane {
+
+namespace {
+
+struct ParserDeleter {
+    void operator()(TSParser* parser) const { ts_parser_delete(parser); }
+};
+struct TreeDeleter {
+    void operator()(TSTree* tree) const { ts_tree_delete(tree); }
+};
+
+// Owns a tree cursor for the duration of one scope.
+class Cursor {
+public:
+    explicit Cursor(TSNode node) : cursor_(ts_tree_cursor_new(node)) {}
+    ~Cursor() { ts_tree_cursor_delete(&cursor_); }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    TSTreeCursor* get() { return &cursor_; }
+
+private:
+    TSTreeCursor cursor_;
+};
+
+std::vector<TSNode> named_children(TSNode node) {
+    std::vector<TSNode> children;
+    Cursor cursor(node);
+    if (!ts_tree_cursor_goto_first_child(cursor.get())) return children;
+    do {
+        const TSNode child = ts_tree_cursor_current_node(cursor.get());
+        if (ts_node_is_named(child)) children.push_back(child);
+    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
+    return children;
+}
+
+// Pre-order over `root` and its named descendants, without recursion. `visit`
+// returns whether to enter the node's children.
+template <typename Visit>
+void walk_named_preorder(TSNode root, Visit&& visit) {
+    if (!visit(root)) return;
+    Cursor cursor(root);
+    bool descend = true;
+    while (true) {
+        if (!(descend && ts_tree_cursor_goto_first_child(cursor.get()))) {
+            bool moved = false;
+            while (!(moved = ts_tree_cursor_goto_next_sibling(cursor.get()))) {
+                if (!ts_tree_cursor_goto_parent(cursor.get())) break;
+            }
+            if (!moved) return;
+        }
+        const TSNode current = ts_tree_cursor_current_node(cursor.get());
+        descend = ts_node_is_named(current) && visit(current);
+    }
+}
+
+Range node_range(TSNode node) {
+    const TSPoint start = ts_node_start_point(node);
+    const TSPoint end = ts_node_end_point(node);
+    return Range{{start.row, start.column}, {end.row, end.column}};
+}
+
+std::string_view node_text(TSNode node, std::string_view source) {
+    const std::size_t start = ts_node_start_byte(node);
+    const std::size_t end = ts_node_end_byte(node);
+    if (start >= source.size() || end <= start) return {};
+    return source.substr(start, std::min(end, source.size()) - start);
+}
+
+bool kind_is(TSNode node, const char* kind) { return std::strcmp(ts_node_type(node), kind) == 0; }
+
+TSNode field(TSNode node, std::string_view name) {
+    return ts_node_child_by_field_name(node, name.data(), static_cast<std::uint32_t>(name.size()));
+}
+
+std::optional<KeywordKind> called_keyword(TSNode call, std::string_view source, const KeywordMap& keywords) {
+    const TSNode name = field(call, kind_is(call, "function_call") ? "name" : "method");
+    if (ts_node_is_null(name)) return std::nullopt;
+    const std::string_view text = node_text(name, source);
+    if (!is_valid_utf8(text)) return std::nullopt;
+    return keyword_kind(text, keywords);
+}
+
+std::optional<ExtractedCall> print_record(TSNode print, std::string_view source, const KeywordMap& keywords) {
+    const auto call = find_jinja_call(print);
+    if (!call) return std::nullopt;
+    const auto kind = called_keyword(*call, source, keywords);
+    if (!kind) return std::nullopt;
+    return jinja_call_record(*call, *kind, jinja_call_arguments(*call, source));
+}
+
+std::optional<ExtractedCall> trans_record(TSNode statement, std::string_view source) {
+    const std::vector<TSNode> children = named_children(statement);
+    if (children.empty() || !kind_is(children.front(), "trans_open")) return std::nullopt;
+
+    ExtractedCall record;
+    record.range = node_range(statement);
+    const TSNode context = field(children.front(), "context");
+    if (!ts_node_is_null(context)) record.msgctxt = parse_jinja_string(node_text(context, source));
+
+    std::optional<std::size_t> pluralize;
+    std::size_t close = children.size();
+    for (std::size_t i = 1; i < children.size(); ++i) {
+        if (!pluralize && kind_is(children[i], "pluralize_clause")) pluralize = i;
+        if (kind_is(children[i], "trans_close")) {
+            close = i;
+            break;
+        }
+    }
+
+    const std::span<const TSNode> all(children);
+    const std::size_t body_end = pluralize ? *pluralize : close;
+    const std::span<const TSNode> body = all.subspan(1, body_end - 1);
+    record.msgid = trans_body_text(body, source);
+    if (!body.empty()) {
+        record.msgid_range = Range{node_range(body.front()).start, node_range(body.back()).end};
+    }
+    if (pluralize) {
+        const std::size_t plural_start = *pluralize + 1;
+        const std::size_t plural_end = std::max(close, plural_start);
+        record.msgid_plural = trans_body_text(all.subspan(plural_start, plural_end - plural_start), source);
+    }
+
+    const bool plural = pluralize.has_value();
+    if (record.msgctxt) {
+        record.keyword = plural ? KeywordKind::Npgettext : KeywordKind::Pgettext;
+    } else {
+        record.keyword = plural ? KeywordKind::Ngettext : KeywordKind::Gettext;
+    }
+    return record;
+}
+
+// The placeholder name of a print inside a trans body: its first direct named
+// child that is a plain identifier.
+std::optional<std::string_view> placeholder_name(TSNode print, std::string_view source) {
+    for (const TSNode child : named_children(print)) {
+        if (!kind_is(child, "identifier")) continue;
+        const std::string_view text = node_text(child, source);
+        if (is_valid_utf8(text)) return text;
+    }
+    return std::nullopt;
+}
+
+// Joins the whitespace-separated pieces of `text` with single spaces. Bytes
+// that are not valid UTF-8 are kept as they are.
+std::string collapse_whitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool pending_space = false;
+    for_each_char(text, [&](char32_t code_point, std::size_t offset, std::size_t length) {
+        // An invalid byte decodes to U+FFFD, which is no whitespace.
+        if (is_unicode_white_space(code_point)) {
+            pending_space = !out.empty();
+            return;
+        }
+        if (pending_space) out += ' ';
+        pending_space = false;
+        out.append(text.substr(offset, length));
+    });
+    return out;
+}
+
+const char* read_source(void* payload, uint32_t byte_index, TSPoint /*position*/, uint32_t* bytes_read) {
+    const auto* source = static_cast<const std::string_view*>(payload);
+    if (byte_index >= source->size()) {
+        *bytes_read = 0;
+        return "";
+    }
+    *bytes_read = static_cast<uint32_t>(source->size() - byte_index);
+    return source->data() + byte_index;
+}
+
+}  // namespace
+
+std::vector<ExtractedCall> extract_jinja(std::string_view source, const KeywordMap& keywords) {
+    std::vector<ExtractedCall> calls;
+    // The tree-sitter runtime addresses text with 32-bit offsets.
+    if (source.size() >= UINT32_MAX) return calls;
+
+    std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
+    if (!ts_parser_set_language(parser.get(), tree_sitter_jinja2())) {
+        // The grammar is compiled into the program: no input can cause this.
+        std::fputs("fatal: tree-sitter-jinja2 load\n", stderr);
+        std::abort();
+    }
+    // Generated lexers take the byte 0 for the end of the input: no token can
+    // hold it, and the error recovery after a NUL byte loses every later
+    // record. The parser therefore reads a copy in which each NUL is another
+    // control byte; offsets do not change, and texts are still taken from
+    // `source`.
+    std::string without_nul;
+    std::string_view text = source;
+    if (source.find('\0') != std::string_view::npos) {
+        without_nul.assign(source);
+        std::replace(without_nul.begin(), without_nul.end(), '\0', '\x01');
+        text = without_nul;
+    }
+    TSInput input{};
+    input.payload = &text;
+    input.read = read_source;
+    input.encoding = TSInputEncodingUTF8;
+    input.decode = nullptr;
+    std::unique_ptr<TSTree, TreeDeleter> tree(ts_parser_parse(parser.get(), nullptr, input));
+    if (!tree) return calls;
+    walk_jinja_tree(ts_tree_root_node(tree.get()), source, keywords, calls);
+    return calls;
+}
+
+void walk_jinja_tree(TSNode node, std::string_view source, const KeywordMap& keywords, std::vector<ExtractedCall>& out) {
+    walk_named_preorder(node, [&](TSNode current) {
+        if (kind_is(current, "trans_statement")) {
+            // Prints inside a trans body are placeholders, never calls.
+            if (auto record = trans_record(current, source)) out.push_back(std::move(*record));
+            return false;
+        }
+        if (kind_is(current, "print")) {
+            // Only the first call of a print can yield a record.
+            if (auto record = print_record(current, source, keywords)) out.push_back(std::move(*record));
+            return false;
+        }
+        return true;
+    });
+}
+
+std::optional<TSNode> find_jinja_call(TSNode node) {
+    std::optional<TSNode> found;
+    walk_named_preorder(node, [&](TSNode current) {
+        if (found) return false;
+        if (kind_is(current, "function_call") || kind_is(current, "method_call")) {
+            found = current;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+std::vector<CallArgument> jinja_call_arguments(TSNode call, std::string_view source) {
+    std::vector<CallArgument> arguments;
+    Cursor cursor(call);
+    if (!ts_tree_cursor_goto_first_child(cursor.get())) return arguments;
+    do {
+        const char* field_name = ts_tree_cursor_current_field_name(cursor.get());
+        if (field_name == nullptr || std::strcmp(field_name, "positional_argument") != 0) continue;
+        const TSNode argument = ts_tree_cursor_current_node(cursor.get());
+        const Range range = node_range(argument);
+        if (kind_is(argument, "string")) {
+            if (auto value = parse_jinja_string(node_text(argument, source))) {
+                arguments.emplace_back(LiteralArgument{std::move(*value), range});
+            } else {
+                arguments.emplace_back(UnreadableArgument{});
+            }
+        } else {
+            arguments.emplace_back(NonConstantArgument{ExtractIssue::NonConstantId, range});
+        }
+    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
+    return arguments;
+}
+
+ExtractedCall jinja_call_record(TSNode call, KeywordKind kind, const std::vector<CallArgument>& arguments) {
+    return map_call_arguments(node_range(call), kind, arguments);
+}
+
+std::string trans_body_text(std::span<const TSNode> nodes, std::string_view source) {
+    std::string text;
+    for (const TSNode node : nodes) {
+        if (kind_is(node, "text")) {
+            text += node_text(node, source);
+        } else if (kind_is(node, "print")) {
+            if (const auto name = placeholder_name(node, source)) {
+                text += "%(";
+                text += *name;
+                text += ")s";
+            } else {
+                text += node_text(node, source);
+            }
+        }
+    }
+    return collapse_whitespace(text);
+}
+
+std::optional<std::string> parse_jinja_string(std::string_view text) {
+    if (text.empty() || !is_valid_utf8(text)) return std::nullopt;
+    const char quote = text.front();
+    if ((quote != '"' && quote != '\'') || text.size() < 2 || text.back() != quote) return std::nullopt;
+
+    const std::string_view content = text.substr(1, text.size() - 2);
+    std::string value;
+    value.reserve(content.size());
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        const char c = content[i];
+        if (c != '\\' || i + 1 == content.size()) {
+            value += c;
+            continue;
+        }
+        const char next = content[++i];
+        switch (next) {
+            case '\\': value += '\\'; break;
+            case 'n': value += '\n'; break;
+            case 'r': value += '\r'; break;
+            case 't': value += '\t'; break;
+            case '"': value += '"'; break;
+            case '\'': value += '\''; break;
+            default:
+                value += '\\';
+                value += next;
+                break;
+        }
+    }
+    return value;
+}
+
+}  // namespace vorlane

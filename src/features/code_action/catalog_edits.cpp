@@ -1,0 +1,148 @@
+#include "features/code_action/catalog_edits.h"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+
+#include "util/unicode.h"
+
+namespace vorlane {
+
+namespace {
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+TextEdit make_edit(std::uint32_t start_line, std::uint32_t start_char, std::uint32_t end_line,
+                   std::uint32_t end_char, std::string text) {
+    return TextEdit{Range{Position{start_line, start_char}, Position{end_line, end_char}}, std::move(text)};
+}
+
+const CatalogEntry& deref(const CatalogEntry* entry) { return *entry; }
+const CatalogEntry& deref(const CatalogEntry& entry) { return entry; }
+
+template <typename Entries>
+const CatalogEntry* find_entry_for_block(const Entries& entries, const PoBlock& block) {
+    const std::uint64_t wanted = static_cast<std::uint64_t>(block.msgid_line) + 1;
+    for (const auto& item : entries) {
+        const CatalogEntry& entry = deref(item);
+        if (entry.line != 0 && entry.line == wanted) return &entry;
+    }
+    return nullptr;
+}
+
+template <typename Entries>
+std::optional<std::uint32_t> find_nplurals(const Entries& entries) {
+    for (const auto& item : entries) {
+        const CatalogEntry& entry = deref(item);
+        if (!entry.msgid.empty()) continue;
+        if (entry.msgstr.empty()) return std::nullopt;
+        auto count = parse_nplurals(entry.msgstr.front());
+        if (count && *count > kMaxPluralForms) return std::nullopt;
+        return count;
+    }
+    return std::nullopt;
+}
+
+// The text after "#," of a flags line; none when the line is no "#," line.
+std::optional<std::string_view> flags_text(std::string_view line) {
+    if (line.size() < 2 || !starts_with(line, "#,")) return std::nullopt;
+    return line.substr(2);
+}
+
+}  // namespace
+
+std::optional<PoBlock> block_at_line(const std::vector<PoBlock>& blocks, std::uint32_t line) {
+    for (const PoBlock& block : blocks) {
+        if (block.first_line <= line && line <= block.msgstr_last_line) return block;
+    }
+    return std::nullopt;
+}
+
+const CatalogEntry* entry_for_block(const std::vector<const CatalogEntry*>& entries, const PoBlock& block) {
+    return find_entry_for_block(entries, block);
+}
+
+const CatalogEntry* entry_for_block(const std::vector<CatalogEntry>& entries, const PoBlock& block) {
+    return find_entry_for_block(entries, block);
+}
+
+std::optional<std::uint32_t> catalog_nplurals(const std::vector<const CatalogEntry*>& entries) {
+    return find_nplurals(entries);
+}
+
+std::optional<std::uint32_t> catalog_nplurals(const std::vector<CatalogEntry>& entries) {
+    return find_nplurals(entries);
+}
+
+TextEdit copy_msgid_edit(const PoBlock& block, const CatalogEntry& entry, const CatalogLines& lines,
+                         std::optional<std::uint32_t> nplurals) {
+    const std::uint32_t last = block.msgstr_last_line;
+    std::string text;
+    const std::string msgid = escape_po_string(entry.msgid);
+    if (!entry.msgid_plural) {
+        text = fmt::format("msgstr \"{}\"", msgid);
+    } else {
+        // A count beyond the limit is as good as unknown; the block's own
+        // number of forms is bounded by the text.
+        std::uint64_t count = nplurals && *nplurals <= kMaxPluralForms ? *nplurals : block.msgstr_count;
+        if (count == 0) count = 1;
+        const std::vector<std::string> forms = plural_msgstr_lines(msgid, escape_po_string(*entry.msgid_plural), 0,
+                                                                   static_cast<std::uint32_t>(count));
+        text = fmt::format("{}", fmt::join(forms, lines.break_of(last)));
+    }
+    return make_edit(block.msgstr_first_line, 0, last, lines.length(last), std::move(text));
+}
+
+std::optional<TextEdit> remove_fuzzy_edit(const PoBlock& block, const CatalogLines& lines) {
+    if (!block.flags_line || *block.flags_line >= lines.size()) return std::nullopt;
+    const std::uint32_t line = *block.flags_line;
+    auto rest = flags_text(lines.line(line));
+    if (!rest) return std::nullopt;
+    const std::vector<std::string> kept = flags_without_fuzzy(trim_unicode(*rest));
+    // Counting the items the other way round tells whether one was "fuzzy".
+    std::size_t items = 1;
+    for (char c : trim_unicode(*rest)) items += c == ',' ? 1 : 0;
+    if (kept.size() == items) return std::nullopt;
+    if (kept.empty()) return make_edit(line, 0, line + 1, 0, "");
+    return make_edit(line, 0, line, lines.length(line), fmt::format("#, {}", fmt::join(kept, ", ")));
+}
+
+TextEdit mark_fuzzy_edit(const PoBlock& block, const CatalogLines& lines) {
+    if (block.flags_line) {
+        const std::uint32_t line = *block.flags_line;
+        std::string_view rest = trim_unicode(flags_text(lines.line(line)).value_or(std::string_view()));
+        std::string text = rest.empty() ? std::string("#, fuzzy") : fmt::format("#, fuzzy, {}", rest);
+        return make_edit(line, 0, line, lines.length(line), std::move(text));
+    }
+    const std::uint32_t line = block.flags_insert_line();
+    return make_edit(line, 0, line, 0, fmt::format("#, fuzzy{}", lines.break_of(line)));
+}
+
+std::optional<PluralFormsEdit> missing_plural_forms_edit(const PoBlock& block, const CatalogLines& lines,
+                                                         std::uint32_t nplurals) {
+    if (!block.has_plural || nplurals > kMaxPluralForms || block.msgstr_count >= nplurals) return std::nullopt;
+    const std::uint32_t last = block.msgstr_last_line;
+    const std::string_view line_break = lines.break_of(last);
+    std::string text;
+    for (std::uint64_t index = block.msgstr_count; index < nplurals; ++index) {
+        text += fmt::format("{}msgstr[{}] \"\"", line_break, index);
+    }
+    const std::uint32_t end = lines.length(last);
+    return PluralFormsEdit{make_edit(last, end, last, end, std::move(text)),
+                           static_cast<std::uint32_t>(nplurals - block.msgstr_count)};
+}
+
+std::vector<TextEdit> bulk_copy_msgid_edits(const std::vector<std::pair<PoBlock, const CatalogEntry*>>& pairs,
+                                            const CatalogLines& lines, std::optional<std::uint32_t> nplurals) {
+    std::vector<TextEdit> edits;
+    edits.reserve(pairs.size());
+    for (const auto& [block, entry] : pairs) {
+        if (entry != nullptr) edits.push_back(copy_msgid_edit(block, *entry, lines, nplurals));
+    }
+    return edits;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,77 @@
+#pragma once
+// The text edits that change one entry of a catalog's text: copy the msgid
+// into the msgstr, remove or set the fuzzy flag, add missing plural forms,
+// and the bulk copy. Each builder works on the entry's block (scan_po_blocks)
+// and the text's lines; a builder that cannot apply gives no edit. Edits count
+// lines of the text and UTF-8 bytes of a line; an end-of-line column is always
+// written as the line's real length (without a CR of its CRLF), so the edits
+// mean the same to apply_text_edits and to an editor. New lines take the line
+// break of the line they are written next to, so CRLF files stay CRLF.
+// Pure functions.
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "catalog/catalog_entry.h"
+#include "features/code_action/catalog_lines.h"
+#include "util/lsp_types.h"
+#include "util/po_edit.h"
+
+namespace vorlane {
+
+// A plural count above this is not believed: no language has more forms, and
+// a header claiming millions would make the fixes write millions of lines.
+inline constexpr std::uint32_t kMaxPluralForms = 20;
+
+// The first block, in text order, whose lines (its flags line down to its
+// last msgstr line) hold the 0-based line.
+std::optional<PoBlock> block_at_line(const std::vector<PoBlock>& blocks, std::uint32_t line);
+
+// The first entry, in the given order, whose msgid keyword stands on the
+// block's msgid line (an entry with line 0 never matches); nullptr when none.
+const CatalogEntry* entry_for_block(const std::vector<const CatalogEntry*>& entries, const PoBlock& block);
+const CatalogEntry* entry_for_block(const std::vector<CatalogEntry>& entries, const PoBlock& block);
+
+// The plural count declared by the header entry (the first entry with an
+// empty msgid); none when there is no header, it has no Plural-Forms count,
+// or the count exceeds kMaxPluralForms.
+std::optional<std::uint32_t> catalog_nplurals(const std::vector<const CatalogEntry*>& entries);
+std::optional<std::uint32_t> catalog_nplurals(const std::vector<CatalogEntry>& entries);
+
+// Replaces the entry's msgstr lines (continuations included) by the msgid: one
+// `msgstr "ID"` line, or for a plural entry `msgstr[i]` lines, the msgid at
+// index 0 and the plural at the others, as many as `nplurals` (when known,
+// else as the block has; at least one).
+TextEdit copy_msgid_edit(const PoBlock& block, const CatalogEntry& entry, const CatalogLines& lines,
+                         std::optional<std::uint32_t> nplurals);
+
+// Drops "fuzzy" from the block's "#," line (for an entry with msgctxt the one
+// above its msgctxt line), or the whole line with its break when nothing else
+// is left on it. None when the block has no such line, or its flags line
+// does not hold the item "fuzzy" (the flag then sits on another "#," line and
+// rewriting this one would change nothing that matters).
+std::optional<TextEdit> remove_fuzzy_edit(const PoBlock& block, const CatalogLines& lines);
+
+// Puts "fuzzy" first on the block's flags line, or inserts a "#, fuzzy" line
+// above the entry: above its msgctxt line when it has one (PO allows no
+// comment between msgctxt and msgid), else above its msgid line.
+TextEdit mark_fuzzy_edit(const PoBlock& block, const CatalogLines& lines);
+
+struct PluralFormsEdit {
+    TextEdit edit;
+    std::uint32_t added = 0;  // number of msgstr lines the edit appends
+};
+
+// Appends empty `msgstr[i]` lines for the indexes the plural block lacks up
+// to `nplurals`. None for a block without msgid_plural, a block that already
+// has enough forms, or a count above kMaxPluralForms.
+std::optional<PluralFormsEdit> missing_plural_forms_edit(const PoBlock& block, const CatalogLines& lines,
+                                                         std::uint32_t nplurals);
+
+// copy_msgid_edit for each (block, entry) pair, in the given order. The pairs
+// must come from distinct blocks.
+std::vector<TextEdit> bulk_copy_msgid_edits(const std::vector<std::pair<PoBlock, const CatalogEntry*>>& pairs,
+                                            const CatalogLines& lines, std::optional<std::uint32_t> nplurals);
+
+}  // namespace vorlane

@@ -1,0 +1,23 @@
+#pragma once
+// The "proj/" rules: the project as a whole, across every loaded catalog and
+// every extracted call.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "extract/extracted_call.h"
+#include "features/diagnostics/diagnostic.h"
+
+namespace vorlane {
+
+class CatalogIndex;
+
+// Findings by document URI (catalog and template files); a document appears
+// only with at least one finding. Within a document: proj/inconsistent-
+// translation first, then proj/unused-id, then proj/missing-locale-file,
+// each group in line order. `calls` are the calls of every source file.
+// The result does not depend on the order in which entries were loaded.
+std::map<std::string, std::vector<Diagnostic>> project_diagnostics(const CatalogIndex& index,
+                                                                   const std::vector<ExtractedCall>& calls);
+
+}  // namespace vorlane

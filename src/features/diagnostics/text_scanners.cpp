@@ -1,0 +1,321 @@
+#include "features/diagnostics/text_scanners.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+#include "util/unicode.h"
+#include "util/utf8.h"
+
+namespace vorlane {
+
+namespace {
+
+// The scanners are specified character by character. They walk bytes where
+// that gives the same result: in UTF-8 an ASCII byte is always a whole
+// character and never part of a longer one (invalid bytes decode to U+FFFD,
+// one byte each), so tests for ASCII characters, and the boundaries they
+// mark, are the same on bytes. Characters whose class matters (alphabetic,
+// whitespace) are decoded where they are looked at.
+
+bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+
+bool is_ascii_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool is_alphabetic(char32_t c) { return c < 0x80 ? is_ascii_letter(c) : is_unicode_alphabetic(c); }
+
+bool is_numeric(char32_t c) { return c < 0x80 ? is_ascii_digit(c) : is_unicode_numeric(c); }
+
+bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
+
+bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The character that ends at `end` (a character boundary), as a forward walk
+// decodes it: a non-continuation byte always starts a character, so the
+// nearest one before `end` starts it when the sequence from there is valid
+// and ends exactly at `end`; otherwise the last byte stands alone as U+FFFD.
+DecodedChar char_before(std::string_view text, std::size_t end) {
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && is_continuation(text[start])) --start;
+    DecodedChar c = decode_utf8_at(text, start);
+    if (c.valid && start + c.byte_length == end) return c;
+    return DecodedChar{kReplacementChar, 1, false};
+}
+
+bool is_url_terminator(char c) {
+    switch (c) {
+        case '\t':
+        case '\n':
+        case '\f':
+        case '\r':
+        case ' ':
+        case '"':
+        case '\'':
+        case ')':
+        case ',':
+        case '<':
+        case '>':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool is_url_trailing_punctuation(char c) {
+    return c == '.' || c == ',' || c == '!' || c == ':' || c == ';' || c == '?';
+}
+
+bool is_tag_name_end(char c) { return c == '\t' || c == '\n' || c == ' ' || c == '/' || c == '>'; }
+
+bool is_printf_conversion(char c) {
+    constexpr std::string_view kConversions = "diouxXeEfFgGcrsab";
+    return kConversions.find(c) != std::string_view::npos;
+}
+
+bool is_valid_tag_name(std::string_view name) {
+    bool valid = true;
+    for_each_char(name, [&](char32_t c, std::size_t, std::size_t) {
+        valid = valid && (is_alphanumeric(c) || c == U'-' || c == U'_' || c == U':');
+    });
+    return valid;
+}
+
+// Trims characters that are not alphanumeric from both ends of a word.
+std::string_view trim_non_alphanumeric(std::string_view word) {
+    std::size_t first = 0;
+    while (first < word.size()) {
+        DecodedChar c = decode_utf8_at(word, first);
+        if (is_alphanumeric(c.code_point)) break;
+        first += c.byte_length;
+    }
+    std::size_t last = word.size();
+    while (last > first) {
+        DecodedChar c = char_before(word, last);
+        if (is_alphanumeric(c.code_point)) break;
+        last -= c.byte_length;
+    }
+    return word.substr(first, last - first);
+}
+
+}  // namespace
+
+std::vector<std::string> extract_urls(std::string_view text) {
+    std::vector<std::string> urls;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::string_view rest = text.substr(i);
+        if (!rest.starts_with("http://") && !rest.starts_with("https://")) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !is_url_terminator(text[end])) ++end;
+        std::size_t kept = end;
+        while (kept > i && is_url_trailing_punctuation(text[kept - 1])) --kept;
+        urls.emplace_back(text.substr(i, kept - i));
+        i = end;
+    }
+    return urls;
+}
+
+BracketCounts count_brackets(std::string_view text) {
+    BracketCounts counts;
+    for (char ch : text) {
+        if (ch == '(' || ch == ')') ++counts.parentheses;
+        if (ch == '[' || ch == ']') ++counts.square;
+        if (ch == '{' || ch == '}') ++counts.curly;
+    }
+    return counts;
+}
+
+std::map<std::string, std::size_t> collect_tags(std::string_view text) {
+    std::map<std::string, std::size_t> tags;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (text[i] != '<') {
+            ++i;
+            continue;
+        }
+        std::size_t name_start = i + 1;
+        if (name_start < n && text[name_start] == '/') ++name_start;
+        std::size_t name_end = name_start;
+        while (name_end < n && !is_tag_name_end(text[name_end])) ++name_end;
+        const std::string_view name = text.substr(name_start, name_end - name_start);
+        // Only ASCII letters change when lower-cased, so validity is the same
+        // before and after.
+        if (!name.empty() && is_valid_tag_name(name)) ++tags[ascii_lower(name)];
+        i = name_end;
+        if (name_end < n && text[name_end] != '>') {
+            while (i < n && text[i] != '>') ++i;
+            if (i < n) ++i;  // the ">" itself
+        }
+    }
+    return tags;
+}
+
+std::vector<std::string> extract_numbers(std::string_view text) {
+    std::vector<std::string> numbers;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (!is_ascii_digit(static_cast<unsigned char>(text[i])) ||
+            (i > 0 && is_alphabetic(char_before(text, i).code_point))) {
+            ++i;
+            continue;
+        }
+        std::string run;
+        std::size_t end = i;
+        while (end < n) {
+            const char c = text[end];
+            if (is_ascii_digit(static_cast<unsigned char>(c))) {
+                run.push_back(c);
+            } else if (!(c == ',' && end + 1 < n && is_ascii_digit(static_cast<unsigned char>(text[end + 1])))) {
+                break;
+            }
+            ++end;
+        }
+        if (end == n || !is_alphabetic(decode_utf8_at(text, end).code_point)) numbers.push_back(std::move(run));
+        i = end;
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+std::vector<std::string> brace_placeholders(std::string_view text) {
+    std::vector<std::string> placeholders;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = text[i];
+        const bool doubled = i + 1 < n && text[i + 1] == c;
+        if (c == '}') {
+            i += doubled ? 2 : 1;
+        } else if (c == '{') {
+            if (doubled) {
+                i += 2;
+                continue;
+            }
+            const std::size_t content_start = i + 1;
+            const std::size_t close = text.find('}', content_start);
+            const std::size_t content_end = close == std::string_view::npos ? n : close;
+            const std::string_view content = text.substr(content_start, content_end - content_start);
+            std::string placeholder = "{";
+            placeholder += trim_unicode(content.substr(0, content.find_first_of(":!")));
+            placeholder += "}";
+            placeholders.push_back(std::move(placeholder));
+            i = content_end < n ? content_end + 1 : n;
+        } else {
+            ++i;
+        }
+    }
+    return placeholders;
+}
+
+bool has_repeated_word(std::string_view text) {
+    // The previous word, trimmed and lower-cased; none before the first word
+    // and when it trimmed to nothing (such a word pairs with no neighbour).
+    std::optional<std::string> previous;
+    auto visit_word = [&](std::string_view word) {
+        const std::string_view trimmed = trim_non_alphanumeric(word);
+        std::optional<std::string> lowered;
+        if (!trimmed.empty()) lowered = to_lower_full(trimmed);
+        const bool repeated = previous && lowered && *previous == *lowered;
+        previous = std::move(lowered);
+        return repeated;
+    };
+    std::size_t word_start = 0;
+    std::size_t offset = 0;
+    while (offset <= text.size()) {
+        std::size_t length = 1;
+        bool boundary = offset == text.size();
+        if (!boundary) {
+            const unsigned char byte = static_cast<unsigned char>(text[offset]);
+            if (byte < 0x80) {
+                boundary = byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+            } else {
+                DecodedChar c = decode_utf8_at(text, offset);
+                length = c.byte_length;
+                boundary = is_unicode_white_space(c.code_point);
+            }
+        }
+        if (boundary) {
+            if (offset > word_start && visit_word(text.substr(word_start, offset - word_start))) return true;
+            word_start = offset + length;
+        }
+        offset += length;
+    }
+    return false;
+}
+
+std::vector<std::string> printf_placeholders(std::string_view text) {
+    std::vector<std::string> placeholders;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (text[i] != '%') {
+            ++i;
+            continue;
+        }
+        if (i + 1 == n) break;
+        const char next = text[i + 1];
+        if (next == '%') {
+            i += 2;
+        } else if (next == '(') {
+            const std::size_t close = text.find(')', i + 2);
+            if (close == std::string_view::npos || close + 1 == n) break;
+            const char conversion = text[close + 1];
+            if (is_printf_conversion(conversion)) {
+                std::string placeholder = "%(";
+                placeholder += text.substr(i + 2, close - (i + 2));
+                placeholder += ')';
+                placeholder += conversion;
+                placeholders.push_back(std::move(placeholder));
+                i = close + 2;
+            } else {
+                i = close + 1;
+            }
+        } else {
+            // A longer character is consumed byte by byte: its other bytes are
+            // never "%", so the result is the same.
+            if (is_printf_conversion(next)) placeholders.push_back(std::string{'%', next});
+            i += 2;
+        }
+    }
+    return placeholders;
+}
+
+std::vector<std::string> unmatched_placeholders(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::unordered_map<std::string_view, std::size_t> available;
+    for (const std::string& text : b) ++available[text];
+    std::vector<std::string> unmatched;
+    for (const std::string& text : a) {
+        auto it = available.find(text);
+        if (it != available.end() && it->second > 0) {
+            --it->second;
+        } else {
+            unmatched.push_back(text);
+        }
+    }
+    return unmatched;
+}
+
+std::vector<std::string> escape_sequences(std::string_view text) {
+    std::vector<std::string> escapes;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (text[i] != '\\') {
+            ++i;
+            continue;
+        }
+        if (i + 1 == n) break;
+        const std::size_t length = decode_utf8_at(text, i + 1).byte_length;
+        if (text[i + 1] != 'n') escapes.emplace_back(text.substr(i, 1 + length));
+        i += 1 + length;
+    }
+    std::sort(escapes.begin(), escapes.end());
+    return escapes;
+}
+
+}  // namespace vorlane

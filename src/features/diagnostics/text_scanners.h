@@ -1,0 +1,51 @@
+#pragma once
+// Scanners over message texts (after PO unescaping). The translation checks
+// run the same scanner over a source text and its translation and compare the
+// results. Every scanner walks its text by Unicode character; invalid UTF-8
+// bytes count as U+FFFD, one character each. Texts returned are slices of the
+// input (except where a scanner builds a new text, such as a placeholder).
+// All scanners are pure and never fail.
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlane {
+
+// URLs starting with "http://" or "https://", in order of appearance, without
+// trailing ".,!:;?".
+std::vector<std::string> extract_urls(std::string_view text);
+
+struct BracketCounts {
+    std::size_t parentheses = 0;  // "(" and ")"
+    std::size_t square = 0;       // "[" and "]"
+    std::size_t curly = 0;        // "{" and "}"
+    friend bool operator==(const BracketCounts&, const BracketCounts&) = default;
+};
+BracketCounts count_brackets(std::string_view text);
+
+// Tag names (ASCII lower-cased) of opening and closing tags, with counts.
+std::map<std::string, std::size_t> collect_tags(std::string_view text);
+
+// Runs of ASCII digits (commas between digits removed), sorted byte-wise.
+std::vector<std::string> extract_numbers(std::string_view text);
+
+// "{name}" placeholders (format options and conversion cut off, name trimmed), in
+// order of appearance.
+std::vector<std::string> brace_placeholders(std::string_view text);
+
+// Whether two neighbouring words are equal once their non-alphanumeric edges
+// are trimmed and both are lower-cased.
+bool has_repeated_word(std::string_view text);
+
+// "%d" and "%(name)s" style placeholders, in order of appearance.
+std::vector<std::string> printf_placeholders(std::string_view text);
+
+// The multiset difference a minus b, in a's order.
+std::vector<std::string> unmatched_placeholders(const std::vector<std::string>& a, const std::vector<std::string>& b);
+
+// Backslash escapes other than "\n" (two-character texts), sorted byte-wise.
+std::vector<std::string> escape_sequences(std::string_view text);
+
+}  // namespace vorlane

@@ -1,0 +1,38 @@
+#pragma once
+// Checks of one catalog entry's translation against its source text: the
+// placeholders of every form, then twelve text comparisons between the msgid
+// and the first non-empty form.
+#include <array>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "features/diagnostics/diagnostic.h"
+
+namespace vorlane {
+
+struct CatalogEntry;
+
+// Placeholder styles, checked in this order.
+enum class PlaceholderStyle { Printf, Brace };
+
+// "printf" or "brace", as inserted into the messages.
+std::string_view placeholder_style_label(PlaceholderStyle style);
+
+// The characters that end a sentence: ! . : ; ? and their fullwidth forms
+// (not the fullwidth full stop), and the ideographic full stop.
+inline constexpr std::array<char32_t, 10> END_PUNCTUATION = {
+    U'!', U'.', U':', U';', U'?', U'\uFF01', U'\uFF1A', U'\uFF1B', U'\uFF1F', U'\u3002',
+};
+
+// The text without its commas, read as a decimal floating-point number (the
+// nearest double; too large gives infinity). None when it is not a number.
+std::optional<double> parse_grouped_number(std::string_view text);
+
+// The findings for one translated entry, all at the entry's line: per form
+// po/format-mismatch and po/extra-variable (printf, then brace), then
+// po/unchanged ... po/number-mismatch comparing the msgid with the first
+// non-empty form.
+std::vector<Diagnostic> check_translation(const CatalogEntry& entry);
+
+}  // namespace vorlane
