@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -34,7 +35,12 @@ int run_lsp_server() {
             register_server_handlers(router, new_server(client, tasks));
         },
         options);
-    return 0;
+
+    // Background tasks are never joined and may still be running: end the
+    // process here rather than run static destructors under them. Every
+    // message is written already (the serve loop drains its output).
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 }  // namespace vorlane

@@ -5,7 +5,9 @@ namespace vorlane {
 
 // Installs the log output (filtered by VORLANE_LOG), writes the start-up
 // line, and serves the language server over standard input and output until
-// the input ends, `exit` arrives or the output closes. Returns 0.
+// the input ends, `exit` arrives or the output closes. Then the process ends
+// with exit code 0 (background tasks end with it), so the call does not
+// return; the result type lets a dispatcher treat it like other commands.
 int run_lsp_server();
 
 }  // namespace vorlane

@@ -36,8 +36,8 @@ struct ServerState {
     RwLock<Config> config{Config{}};
     // The ".po" and ".pot" files the index is built from.
     RwLock<std::vector<std::filesystem::path>> catalog_files;
-    // Every loaded catalog entry; replaced whole by the rebuild only.
-    RwLock<CatalogIndex> index;
+    // Replaced whole by the rebuild only.
+    RwLock<CatalogIndex> index{CatalogIndex::build({})};
     // Set by initialized; fires before that are lost.
     WriteOnce<RebuildSender> rebuild_trigger;
     // Keeps the own catalog watcher alive; set at most once.

@@ -192,6 +192,12 @@ TEST(Lifecycle, FreshStateHoldsTheDefaults) {
     Server server = make_test_server();
     EXPECT_EQ(*server.state->config.read(), Config{});
     EXPECT_TRUE(server.state->catalog_files.read()->empty());
+    {
+        auto index = server.state->index.read();
+        EXPECT_TRUE(index->get(CatalogKey{"hello", std::nullopt}).empty());
+        EXPECT_TRUE(index->locales.empty());
+        EXPECT_EQ(index->template_entry(CatalogKey{"hello", std::nullopt}), nullptr);
+    }
     EXPECT_FALSE(server.state->workspace_root.is_set());
     EXPECT_FALSE(server.state->rebuild_trigger.is_set());
     EXPECT_FALSE(server.state->catalog_watcher.is_set());
