@@ -39,6 +39,8 @@ test('catalogs are published under their file URIs after the first rebuild', asy
     assert.ok(!('version' in po));
     const pot = await nthPublish(session, fixture.uri('locales/messages.pot'), 1);
     assert.deepEqual(pot.diagnostics, [], 'a catalog without findings is published empty');
+    // Every record the loaders returned, headers included: 3 in the catalog, 3 in the template.
+    assert.match(session.stderr(), /INFO vorlane::server: catalog index rebuilt entries=6$/m);
   });
 });
 
