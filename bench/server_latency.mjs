@@ -81,7 +81,7 @@ function median(values) {
 async function main() {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-'));
   const { entriesPerFile } = generate(root);
-  const child = spawn(binary, ['lsp'], { stdio: ['pipe', 'pipe', 'ignore'] });
+  const child = spawn(binary, ['lsp'], { stdio: ["pipe", "pipe", "ignore"] });
   const connection = rpc.createMessageConnection(
     new rpc.StreamMessageReader(child.stdout),
     new rpc.StreamMessageWriter(child.stdin),
@@ -128,7 +128,6 @@ async function main() {
     });
     changeTimes.push((await published) - t0);
   }
-  void text;
   console.log(`catalogs: ${LOCALES.length * DOMAINS.length} files, ${catalogMegabytes} MB, ${entriesPerFile} entries each; ` +
     `${SOURCE_FILES} source files`);
   console.log(`initialized -> first catalog diagnostics: ${startupMs.toFixed(0)} ms (includes the 300 ms debounce)`);

@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <exception>
+#include <future>
+#include <thread>
 #include <map>
 #include <set>
 #include <string>
@@ -60,40 +63,89 @@ std::vector<ExtractedCall> workspace_calls(const std::filesystem::path& root, co
     return calls;
 }
 
+// Runs `work(i)` for every i below `count` on up to one thread per core and
+// returns the results in index order.
+template <typename Work>
+auto parallel_map(std::size_t count, Work work) -> std::vector<decltype(work(std::size_t{0}))> {
+    using Value = decltype(work(std::size_t{0}));
+    std::vector<Value> results(count);
+    const std::size_t threads = std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i) results[i] = work(i);
+        return results;
+    }
+    std::vector<std::future<void>> running;
+    for (std::size_t t = 0; t < threads; ++t) {
+        running.push_back(std::async(std::launch::async, [&, t] {
+            for (std::size_t i = t; i < count; i += threads) results[i] = work(i);
+        }));
+    }
+    for (auto& done : running) done.get();  // rethrows a worker's exception
+    return results;
+}
+
+// Every listed catalog's entries, the files loaded side by side and joined
+// in list order; a file listed twice is loaded once.
+std::vector<CatalogEntry> load_listed_catalogs(const ServerState& state, const std::vector<std::filesystem::path>& paths) {
+    const std::vector<std::filesystem::path> distinct = distinct_catalog_paths(paths);
+    auto editor_text = [&state](const std::filesystem::path& path) { return open_text_for_path(state, path); };
+    std::vector<std::vector<CatalogEntry>> per_file =
+        parallel_map(distinct.size(), [&](std::size_t i) { return load_catalogs({distinct[i]}, editor_text); });
+    std::vector<CatalogEntry> entries;
+    std::size_t total = 0;
+    for (const auto& file : per_file) total += file.size();
+    entries.reserve(total);
+    for (auto& file : per_file) {
+        entries.insert(entries.end(), std::make_move_iterator(file.begin()), std::make_move_iterator(file.end()));
+    }
+    return entries;
+}
+
 }  // namespace
 
 void rebuild_catalog_index(const Server& server) {
     ServerState& state = *server.state;
 
+    // The sources' calls do not depend on the catalogs: they are collected
+    // while the catalogs load.
+    const Config config = *state.config.read();
+    const std::vector<DocumentText> open_sources = open_source_texts(state);
+    const std::filesystem::path* root = state.workspace_root.get();
+    std::future<std::vector<ExtractedCall>> pending_calls = std::async(std::launch::async, [&] {
+        std::vector<ExtractedCall> calls = open_document_calls(open_sources, config);
+        if (root != nullptr) {
+            std::vector<ExtractedCall> scanned = workspace_calls(*root, config, open_sources);
+            calls.insert(calls.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
+        }
+        return calls;
+    });
+
     // Load every listed catalog; a file listed twice is loaded once.
     const std::vector<std::filesystem::path> paths = *state.catalog_files.read();
-    std::vector<CatalogEntry> entries = load_catalogs(
-        paths, [&state](const std::filesystem::path& path) { return open_text_for_path(state, path); });
+    std::vector<CatalogEntry> entries = load_listed_catalogs(state, paths);
     const std::size_t entry_count = entries.size();
     state.index.replace(CatalogIndex::build(std::move(entries)));
     log_event(LogLevel::Info, kServerLogTarget, "catalog index rebuilt", {{"entries", entry_count}});
 
-    const Config config = *state.config.read();
     const std::vector<std::filesystem::path> listed = distinct_catalog_paths(*state.catalog_files.read());
-    const std::vector<DocumentText> open_sources = open_source_texts(state);
-    std::vector<ExtractedCall> calls = open_document_calls(open_sources, config);
-    if (const std::filesystem::path* root = state.workspace_root.get()) {
-        std::vector<ExtractedCall> scanned = workspace_calls(*root, config, open_sources);
-        calls.insert(calls.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
-    }
-
+    const std::vector<ExtractedCall> calls = pending_calls.get();
     std::vector<std::vector<Diagnostic>> open_lists;
     {
         auto index = state.index.read();
         // Every listed catalog gets a publish, an empty one clearing what
         // the client showed before.
         std::map<std::string, std::vector<Diagnostic>> by_uri;
-        for (const std::filesystem::path& path : listed) {
-            std::optional<std::string> uri = path_to_uri(path);
-            if (!uri) continue;
-            std::vector<Diagnostic>& list = by_uri[*uri];
-            std::vector<Diagnostic> found = catalog_diagnostics(entries_in_catalog_file(*index, path), *uri, *index);
-            list.insert(list.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        std::vector<std::optional<std::string>> uris;
+        for (const std::filesystem::path& path : listed) uris.push_back(path_to_uri(path));
+        std::vector<std::vector<Diagnostic>> per_file = parallel_map(listed.size(), [&](std::size_t i) {
+            return uris[i] ? catalog_diagnostics(entries_in_catalog_file(*index, listed[i]), *uris[i], *index)
+                           : std::vector<Diagnostic>{};
+        });
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            if (!uris[i]) continue;
+            std::vector<Diagnostic>& list = by_uri[*uris[i]];
+            list.insert(list.end(), std::make_move_iterator(per_file[i].begin()),
+                        std::make_move_iterator(per_file[i].end()));
         }
         for (auto& [uri, found] : project_diagnostics(*index, calls)) {
             std::vector<Diagnostic>& list = by_uri[uri];
