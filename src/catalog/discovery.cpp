@@ -18,20 +18,8 @@ std::string extension_text(const std::filesystem::path& path) {
     return ext;
 }
 
-// The start directory is followed when it is a link; nothing below it is.
-std::filesystem::path walk_start(const std::filesystem::path& root) {
-    struct stat link_info {};
-    struct stat target_info {};
-    if (::lstat(root.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode) &&
-        ::stat(root.c_str(), &target_info) == 0 && S_ISDIR(target_info.st_mode)) {
-        // A trailing separator makes lstat look through the link.
-        return root / "";
-    }
-    return root;
-}
-
 void walk_regular_files(const std::filesystem::path& root, const std::function<void(const std::filesystem::path&)>& on_file) {
-    walk_files(walk_start(root), {}, on_file);
+    walk_files(root, {}, on_file);  // a start that is a link is followed
 }
 
 }  // namespace
@@ -55,10 +43,19 @@ std::optional<LocaleDomain> catalog_locale_domain(const std::filesystem::path& p
     if (!is_valid_utf8(stem)) return std::nullopt;
     if (ext == "pot") return LocaleDomain{"", stem};
     if (ext != "po") return std::nullopt;
-    std::filesystem::path parent = path.parent_path();
-    if (parent.filename().native() != "LC_MESSAGES") return std::nullopt;
-    std::string locale = parent.parent_path().filename().native();
-    if (locale.empty() || !is_valid_utf8(locale)) return std::nullopt;
+    // The directory names above the file, read by component: "." and empty
+    // components (repeated separators) name no directory.
+    std::vector<std::string> directories;
+    for (const auto& part : path.parent_path()) {
+        const std::string& name = part.native();
+        if (name.empty() || name == ".") continue;
+        directories.push_back(name);
+    }
+    if (directories.empty() || directories.back() != "LC_MESSAGES") return std::nullopt;
+    if (directories.size() < 2) return std::nullopt;
+    const std::string& locale = directories[directories.size() - 2];
+    // ".." and the root stand for a directory whose name the path does not give.
+    if (locale == ".." || locale == "/" || !is_valid_utf8(locale)) return std::nullopt;
     return LocaleDomain{locale, stem};
 }
 

@@ -178,7 +178,12 @@ private:
         char first = line.front();
         if (first == '#') {
             target_ = nullptr;
-            if (line.size() >= 2 && line[1] == '~') return true;  // obsolete entries are invisible
+            if (line.size() >= 2 && line[1] == '~') {
+                // Obsolete entries are invisible, and so are the comments
+                // above one: they are its own, not the next message's.
+                pending_flags_.clear();
+                return true;
+            }
             if (entry_open()) return fail("a comment inside an entry");
             if (stage_ != Stage::None) finish_entry();
             if (line.size() >= 2 && line[1] == ',') read_flags(line.substr(2));

@@ -1,6 +1,7 @@
 #include "extract/jinja_extractor.h"
 
 #include "extract/call_arguments.h"
+#include "extract/syntax_tree.h"
 #include "util/unicode.h"
 #include "util/utf8.h"
 
@@ -15,29 +16,9 @@ namespace vorlane {
 
 namespace {
 
-struct ParserDeleter {
-    void operator()(TSParser* parser) const { ts_parser_delete(parser); }
-};
-struct TreeDeleter {
-    void operator()(TSTree* tree) const { ts_tree_delete(tree); }
-};
-
-// Owns a tree cursor for the duration of one scope.
-class Cursor {
-public:
-    explicit Cursor(TSNode node) : cursor_(ts_tree_cursor_new(node)) {}
-    ~Cursor() { ts_tree_cursor_delete(&cursor_); }
-    Cursor(const Cursor&) = delete;
-    Cursor& operator=(const Cursor&) = delete;
-    TSTreeCursor* get() { return &cursor_; }
-
-private:
-    TSTreeCursor cursor_;
-};
-
 std::vector<TSNode> named_children(TSNode node) {
     std::vector<TSNode> children;
-    Cursor cursor(node);
+    TreeCursor cursor(node);
     if (!ts_tree_cursor_goto_first_child(cursor.get())) return children;
     do {
         const TSNode child = ts_tree_cursor_current_node(cursor.get());
@@ -51,7 +32,7 @@ std::vector<TSNode> named_children(TSNode node) {
 template <typename Visit>
 void walk_named_preorder(TSNode root, Visit&& visit) {
     if (!visit(root)) return;
-    Cursor cursor(root);
+    TreeCursor cursor(root);
     bool descend = true;
     while (true) {
         if (!(descend && ts_tree_cursor_goto_first_child(cursor.get()))) {
@@ -64,25 +45,6 @@ void walk_named_preorder(TSNode root, Visit&& visit) {
         const TSNode current = ts_tree_cursor_current_node(cursor.get());
         descend = ts_node_is_named(current) && visit(current);
     }
-}
-
-Range node_range(TSNode node) {
-    const TSPoint start = ts_node_start_point(node);
-    const TSPoint end = ts_node_end_point(node);
-    return Range{{start.row, start.column}, {end.row, end.column}};
-}
-
-std::string_view node_text(TSNode node, std::string_view source) {
-    const std::size_t start = ts_node_start_byte(node);
-    const std::size_t end = ts_node_end_byte(node);
-    if (start >= source.size() || end <= start) return {};
-    return source.substr(start, std::min(end, source.size()) - start);
-}
-
-bool kind_is(TSNode node, const char* kind) { return std::strcmp(ts_node_type(node), kind) == 0; }
-
-TSNode field(TSNode node, std::string_view name) {
-    return ts_node_child_by_field_name(node, name.data(), static_cast<std::uint32_t>(name.size()));
 }
 
 std::optional<KeywordKind> called_keyword(TSNode call, std::string_view source, const KeywordMap& keywords) {
@@ -172,47 +134,11 @@ std::string collapse_whitespace(std::string_view text) {
     return out;
 }
 
-const char* read_source(void* payload, uint32_t byte_index, TSPoint /*position*/, uint32_t* bytes_read) {
-    const auto* source = static_cast<const std::string_view*>(payload);
-    if (byte_index >= source->size()) {
-        *bytes_read = 0;
-        return "";
-    }
-    *bytes_read = static_cast<uint32_t>(source->size() - byte_index);
-    return source->data() + byte_index;
-}
-
 }  // namespace
 
 std::vector<ExtractedCall> extract_jinja(std::string_view source, const KeywordMap& keywords) {
     std::vector<ExtractedCall> calls;
-    // The tree-sitter runtime addresses text with 32-bit offsets.
-    if (source.size() >= UINT32_MAX) return calls;
-
-    std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
-    if (!ts_parser_set_language(parser.get(), tree_sitter_jinja2())) {
-        // The grammar is compiled into the program: no input can cause this.
-        std::fputs("fatal: tree-sitter-jinja2 load\n", stderr);
-        std::abort();
-    }
-    // Generated lexers take the byte 0 for the end of the input: no token can
-    // hold it, and the error recovery after a NUL byte loses every later
-    // record. The parser therefore reads a copy in which each NUL is another
-    // control byte; offsets do not change, and texts are still taken from
-    // `source`.
-    std::string without_nul;
-    std::string_view text = source;
-    if (source.find('\0') != std::string_view::npos) {
-        without_nul.assign(source);
-        std::replace(without_nul.begin(), without_nul.end(), '\0', '\x01');
-        text = without_nul;
-    }
-    TSInput input{};
-    input.payload = &text;
-    input.read = read_source;
-    input.encoding = TSInputEncodingUTF8;
-    input.decode = nullptr;
-    std::unique_ptr<TSTree, TreeDeleter> tree(ts_parser_parse(parser.get(), nullptr, input));
+    SyntaxTree tree = parse_syntax_tree(tree_sitter_jinja2(), source, "tree-sitter-jinja2 load");
     if (!tree) return calls;
     walk_jinja_tree(ts_tree_root_node(tree.get()), source, keywords, calls);
     return calls;
@@ -249,7 +175,7 @@ std::optional<TSNode> find_jinja_call(TSNode node) {
 
 std::vector<CallArgument> jinja_call_arguments(TSNode call, std::string_view source) {
     std::vector<CallArgument> arguments;
-    Cursor cursor(call);
+    TreeCursor cursor(call);
     if (!ts_tree_cursor_goto_first_child(cursor.get())) return arguments;
     do {
         const char* field_name = ts_tree_cursor_current_field_name(cursor.get());

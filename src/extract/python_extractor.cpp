@@ -1,6 +1,7 @@
 #include "extract/python_extractor.h"
 
 #include "extract/call_arguments.h"
+#include "extract/syntax_tree.h"
 #include "util/utf8.h"
 
 #include <cstdio>
@@ -14,54 +15,15 @@ namespace vorlane {
 
 namespace {
 
-struct ParserDeleter {
-    void operator()(TSParser* parser) const { ts_parser_delete(parser); }
-};
-struct TreeDeleter {
-    void operator()(TSTree* tree) const { ts_tree_delete(tree); }
-};
-
-// Owns a tree cursor for the duration of one scope.
-class Cursor {
-public:
-    explicit Cursor(TSNode node) : cursor_(ts_tree_cursor_new(node)) {}
-    ~Cursor() { ts_tree_cursor_delete(&cursor_); }
-    Cursor(const Cursor&) = delete;
-    Cursor& operator=(const Cursor&) = delete;
-    TSTreeCursor* get() { return &cursor_; }
-
-private:
-    TSTreeCursor cursor_;
-};
-
 // Calls `visit` for each named child of `node`, in order.
 template <typename Visit>
 void for_each_named_child(TSNode node, Visit&& visit) {
-    Cursor cursor(node);
+    TreeCursor cursor(node);
     if (!ts_tree_cursor_goto_first_child(cursor.get())) return;
     do {
         TSNode child = ts_tree_cursor_current_node(cursor.get());
         if (ts_node_is_named(child)) visit(child);
     } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
-}
-
-Range node_range(TSNode node) {
-    const TSPoint start = ts_node_start_point(node);
-    const TSPoint end = ts_node_end_point(node);
-    return Range{{start.row, start.column}, {end.row, end.column}};
-}
-
-std::string_view node_text(TSNode node, std::string_view source) {
-    const std::size_t start = ts_node_start_byte(node);
-    const std::size_t end = ts_node_end_byte(node);
-    if (start >= source.size() || end <= start) return {};
-    return source.substr(start, std::min(end, source.size()) - start);
-}
-
-bool kind_is(TSNode node, const char* kind) { return std::strcmp(ts_node_type(node), kind) == 0; }
-
-TSNode field(TSNode node, std::string_view name) {
-    return ts_node_child_by_field_name(node, name.data(), static_cast<std::uint32_t>(name.size()));
 }
 
 bool is_skipped_argument(TSNode node) {
@@ -132,36 +94,11 @@ std::optional<std::string_view> called_name(TSNode function, std::string_view so
     return name;
 }
 
-const char* read_source(void* payload, uint32_t byte_index, TSPoint /*position*/, uint32_t* bytes_read) {
-    const auto* source = static_cast<const std::string_view*>(payload);
-    if (byte_index >= source->size()) {
-        *bytes_read = 0;
-        return "";
-    }
-    *bytes_read = static_cast<uint32_t>(source->size() - byte_index);
-    return source->data() + byte_index;
-}
-
 }  // namespace
 
 std::vector<ExtractedCall> extract_python(std::string_view source, const KeywordMap& keywords) {
     std::vector<ExtractedCall> calls;
-    // The tree-sitter runtime addresses text with 32-bit offsets.
-    if (source.size() >= UINT32_MAX) return calls;
-
-    std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
-    if (!ts_parser_set_language(parser.get(), tree_sitter_python())) {
-        // The grammar is compiled into the program: no input can cause this.
-        std::fputs("tree-sitter-python load\n", stderr);
-        std::abort();
-    }
-    std::string_view text = source;
-    TSInput input{};
-    input.payload = &text;
-    input.read = read_source;
-    input.encoding = TSInputEncodingUTF8;
-    input.decode = nullptr;
-    std::unique_ptr<TSTree, TreeDeleter> tree(ts_parser_parse(parser.get(), nullptr, input));
+    SyntaxTree tree = parse_syntax_tree(tree_sitter_python(), source, "tree-sitter-python load");
     if (!tree) return calls;
     walk_python_tree(ts_tree_root_node(tree.get()), source, keywords, calls);
     return calls;
@@ -178,7 +115,7 @@ void walk_python_tree(TSNode node, std::string_view source, const KeywordMap& ke
     // depth is bounded only by memory. Anonymous tokens and everything below
     // them are skipped.
     visit(node);
-    Cursor cursor(node);
+    TreeCursor cursor(node);
     bool descend = true;
     while (true) {
         if (!(descend && ts_tree_cursor_goto_first_child(cursor.get()))) {

@@ -36,6 +36,13 @@ TEST(CatalogDiscovery, CatalogLocaleDomainTable) {
         {"de/LC_MESSAGES/bad\xff.po", std::nullopt},
         {"b\xe4" "d/LC_MESSAGES/m.po", std::nullopt},
         {"de/LC_MESSAGES/m.p\xf6t", std::nullopt},
+        // "." components and repeated separators name no directory.
+        {"de/./LC_MESSAGES/m.po", LocaleDomain{"de", "m"}},
+        {"de/LC_MESSAGES/./m.po", LocaleDomain{"de", "m"}},
+        {"de//LC_MESSAGES//m.po", LocaleDomain{"de", "m"}},
+        {"./LC_MESSAGES/m.po", std::nullopt},
+        {"../LC_MESSAGES/m.po", std::nullopt},
+        {"/LC_MESSAGES/m.po", std::nullopt},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(catalog_locale_domain(path), expected) << path;
 }

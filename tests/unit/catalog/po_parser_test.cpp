@@ -41,6 +41,15 @@ TEST(PoParser, ObsoleteLinesAreInvisible) {
     ASSERT_TRUE(parsed) << parsed.error();
     ASSERT_EQ(parsed->messages.size(), 2u);
     EXPECT_EQ(parsed->messages[1].msgstr, "new");
+
+    // Comments above an obsolete entry are its own: its flags do not pass to
+    // the next message.
+    auto flagged = parse_po(kHeader + "msgid \"a\"\nmsgstr \"A\"\n\n#, fuzzy\n# note\n#~ msgid \"old\"\n#~ msgstr \"\"\n\n"
+                                      "msgid \"b\"\nmsgstr \"B\"\n");
+    ASSERT_TRUE(flagged) << flagged.error();
+    ASSERT_EQ(flagged->messages.size(), 3u);
+    EXPECT_TRUE(flagged->messages[1].flags.empty());
+    EXPECT_TRUE(flagged->messages[2].flags.empty());
 }
 
 TEST(PoParser, BlankLinesInsideAnEntry) {

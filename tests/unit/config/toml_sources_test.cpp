@@ -153,6 +153,20 @@ INSTANTIATE_TEST_SUITE_P(
                           c.locale_dirs = {"loc"};
                           c.default_locale = "en";
                       }))},
+        PyprojectCase{"vorlane_positional_fills_every_field_in_order",
+                      "[tool]\nvorlane = [['loc'], 'en', ['messages'], ['_l'], ['.jj'], 'de', [['all']], [['x']], "
+                      "'/bin/pybabel', 'beyond']\n",
+                      true, tool_with(with([](PartialConfig& c) {
+                          c.locale_dirs = {"loc"};
+                          c.default_locale = "en";
+                          c.domains = std::vector<std::string>{"messages"};
+                          c.extra_keywords = {"_l"};
+                          c.jinja_extensions = {".jj"};
+                          c.inlay_hint_locale = "de";
+                          c.diagnostics.select = std::vector<std::string>{"all"};
+                          c.unchanged.ignore = {"x"};
+                          c.pybabel_path = "/bin/pybabel";
+                      }))},
         PyprojectCase{"vorlane_as_date_time", "[tool]\nvorlane = 2020-01-01T00:00:00\n", true,
                       tool_with(PartialConfig::empty())},
         PyprojectCase{"tool_as_string_fails", "tool = 'x'\n", false, std::nullopt},

@@ -203,6 +203,9 @@ TEST(PythonExtractor, BrokenAndHostileInput) {
     const auto calls = extract_python(with_nul, {});
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().msgid, std::optional<std::string>("c"));
+    // A NUL byte between statements does not end the text for the parser.
+    const std::string nul_line("x = 1\0\n_('b')", 14);
+    EXPECT_EQ(extract_python(nul_line, {}), (std::vector<ExtractedCall>{Call(on(1, 0, 6)).id("b", on(1, 2, 5))}));
     // Bytes that are not UTF-8 anywhere in the file.
     EXPECT_EQ(extract_python("\xC0\xFE\xFF = 1\n_(\"ok\")", {}),
               (std::vector<ExtractedCall>{Call(on(1, 0, 7)).id("ok", on(1, 2, 6))}));

@@ -158,7 +158,8 @@ TEST(Lifecycle, InitializedStoresTheTriggerBeforeStartingTheTasks) {
     log->wait_for(3);
     {
         std::lock_guard lock(log->mutex);
-        EXPECT_EQ(log->events[0], "rebuild started, trigger set");
+        // The two tasks run concurrently: only what each saw is fixed, not who logs first.
+        EXPECT_NE(std::find(log->events.begin(), log->events.end(), "rebuild started, trigger set"), log->events.end());
         EXPECT_NE(std::find(log->events.begin(), log->events.end(), "nothing pending"), log->events.end());
         EXPECT_NE(std::find(log->events.begin(), log->events.end(), "start-up started"), log->events.end());
     }
