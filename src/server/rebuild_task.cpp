@@ -135,6 +135,9 @@ void rebuild_catalog_index(const Server& server) {
         // Every listed catalog gets a publish, an empty one clearing what
         // the client showed before.
         std::map<std::string, std::vector<Diagnostic>> by_uri;
+        // The project rules run beside the catalog rules; both only read the index.
+        std::future<std::map<std::string, std::vector<Diagnostic>>> project = std::async(
+            std::launch::async, [&] { return project_diagnostics(*index, calls); });
         std::vector<std::optional<std::string>> uris;
         for (const std::filesystem::path& path : listed) uris.push_back(path_to_uri(path));
         std::vector<std::vector<Diagnostic>> per_file = parallel_map(listed.size(), [&](std::size_t i) {
@@ -147,7 +150,7 @@ void rebuild_catalog_index(const Server& server) {
             list.insert(list.end(), std::make_move_iterator(per_file[i].begin()),
                         std::make_move_iterator(per_file[i].end()));
         }
-        for (auto& [uri, found] : project_diagnostics(*index, calls)) {
+        for (auto& [uri, found] : project.get()) {
             std::vector<Diagnostic>& list = by_uri[uri];
             list.insert(list.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
         }
