@@ -106,6 +106,11 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
         }
     });
     std::vector<CatalogEntry> entries;
+    std::size_t entry_count = 0;
+    for (const auto& load : loads) {
+        if (load && *load) entry_count += load->value().size();
+    }
+    entries.reserve(entry_count);  // one move per entry, no regrowth
     for (auto& load : loads) {
         if (!load) continue;
         if (!*load) {
