@@ -16,6 +16,7 @@
 #include "config/config.h"
 #include "server/concurrent_map.h"
 #include "server/fifo_mutex.h"
+#include "server/open_document.h"
 #include "server/rebuild_trigger.h"
 #include "server/rw_lock.h"
 #include "server/write_once.h"
@@ -25,6 +26,8 @@ namespace vorlane {
 class FileWatcher;
 
 struct ServerState {
+    // Document URI -> the editor's text and version, from didOpen to didClose.
+    ConcurrentMap<std::string, OpenDocument> open_documents;
     // Document URI -> the document's FIFO mutex, inserted on first use by the
     // document notifications and removed by didClose.
     ConcurrentMap<std::string, std::shared_ptr<FifoMutex>> document_locks;

@@ -1,0 +1,44 @@
+#include "server/catalog_paths.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "util/path_key.h"
+
+namespace vorlane {
+
+bool is_catalog_path(const std::filesystem::path& path) {
+    const std::string extension = path.extension().string();
+    return extension == ".po" || extension == ".pot";
+}
+
+bool is_config_file_name(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    return name == "babel.cfg" || name == "pyproject.toml" || name == "vorlane.toml";
+}
+
+bool add_catalog_path(std::vector<std::filesystem::path>& files, const std::filesystem::path& path) {
+    const PathKey key(path);
+    if (std::any_of(files.begin(), files.end(), [&](const auto& listed) { return PathKey(listed) == key; })) {
+        return false;
+    }
+    files.push_back(path);
+    return true;
+}
+
+bool remove_catalog_path(std::vector<std::filesystem::path>& files, const std::filesystem::path& path) {
+    const PathKey key(path);
+    const auto removed = std::erase_if(files, [&](const auto& listed) { return PathKey(listed) == key; });
+    return removed > 0;
+}
+
+std::vector<std::filesystem::path> distinct_catalog_paths(const std::vector<std::filesystem::path>& files) {
+    std::vector<std::filesystem::path> distinct;
+    std::unordered_set<PathKey> seen;
+    for (const auto& path : files) {
+        if (seen.insert(PathKey(path)).second) distinct.push_back(path);
+    }
+    return distinct;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,27 @@
+#pragma once
+// The list of catalog files the index is built from, and how file events
+// decide about it. The list never holds one path twice (paths compared
+// component by component), whatever order the workspace scan and file events
+// come in: a second copy would load the file twice and report every entry as
+// a duplicate.
+#include <filesystem>
+#include <vector>
+
+namespace vorlane {
+
+// Extension exactly "po" or "pot" (case-sensitive).
+bool is_catalog_path(const std::filesystem::path& path);
+
+// Final component exactly "babel.cfg", "pyproject.toml" or "vorlane.toml".
+bool is_config_file_name(const std::filesystem::path& path);
+
+// Appends `path` unless an equal path is listed; true when the list changed.
+bool add_catalog_path(std::vector<std::filesystem::path>& files, const std::filesystem::path& path);
+
+// Removes every listed path equal to `path`; true when the list changed.
+bool remove_catalog_path(std::vector<std::filesystem::path>& files, const std::filesystem::path& path);
+
+// The list without later copies of a path listed before.
+std::vector<std::filesystem::path> distinct_catalog_paths(const std::vector<std::filesystem::path>& files);
+
+}  // namespace vorlane

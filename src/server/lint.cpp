@@ -1,0 +1,64 @@
+#include "server/lint.h"
+
+#include <nlohmann/json.hpp>
+
+#include "catalog/catalog_index.h"
+#include "config/config.h"
+#include "extract/document_kind.h"
+#include "features/diagnostics/catalog_rules.h"
+#include "features/diagnostics/diagnostic_filter.h"
+#include "features/diagnostics/source_rules.h"
+#include "lsp/client_handle.h"
+#include "server/positions.h"
+#include "util/uri.h"
+
+namespace vorlane {
+
+DocumentKind document_kind(std::string_view uri) {
+    return is_catalog_document(uri) ? DocumentKind::Catalog : DocumentKind::Source;
+}
+
+std::vector<Diagnostic> lint_open_document(std::string_view uri, std::string_view text, DocumentKind kind,
+                                           const Config& config, const CatalogIndex& index) {
+    std::vector<Diagnostic> diagnostics;
+    if (kind == DocumentKind::Source) {
+        diagnostics = source_diagnostics(extract_document(text, uri, config), index);
+    } else if (auto path = uri_to_path(uri)) {
+        const std::vector<const CatalogEntry*> entries = entries_in_catalog_file(index, *path);
+        diagnostics = catalog_diagnostics(entries, uri, index);
+    }
+    diagnostics = apply_diagnostics_config(std::move(diagnostics), config.diagnostics);
+    if (kind == DocumentKind::Source) diagnostics = filter_noqa(std::move(diagnostics), text);
+    return diagnostics;
+}
+
+std::vector<ExtractedCall> open_document_calls(const std::vector<std::pair<std::string, std::string>>& documents,
+                                               const Config& config) {
+    std::vector<ExtractedCall> calls;
+    for (const auto& [uri, text] : documents) {
+        std::vector<ExtractedCall> document_calls = extract_document(text, uri, config);
+        calls.insert(calls.end(), std::make_move_iterator(document_calls.begin()),
+                     std::make_move_iterator(document_calls.end()));
+    }
+    return calls;
+}
+
+void publish_document_diagnostics(const lsp::ClientHandle& client, std::string_view uri, std::string_view text,
+                                  const std::vector<Diagnostic>& diagnostics, bool utf8_positions) {
+    const PositionEncoder encoder(text, utf8_positions);
+    nlohmann::json list = nlohmann::json::array();
+    for (Diagnostic diagnostic : diagnostics) {
+        diagnostic.range = encoder.to_lsp_range(diagnostic.range);
+        if (diagnostic.related_information) {
+            // Related items point into catalogs at column 0, which reads the
+            // same in every encoding; one in this document uses its text.
+            for (DiagnosticRelatedInformation& related : *diagnostic.related_information) {
+                if (related.location.uri == uri) related.location.range = encoder.to_lsp_range(related.location.range);
+            }
+        }
+        list.push_back(diagnostic);
+    }
+    client.notify("textDocument/publishDiagnostics", nlohmann::json{{"uri", uri}, {"diagnostics", std::move(list)}});
+}
+
+}  // namespace vorlane

@@ -1,0 +1,72 @@
+#pragma once
+// Conversions between protocol positions and the server's own offsets.
+//
+// The client counts a position's character in the encoding negotiated at
+// initialize: UTF-8 bytes when `utf8_positions` is set, UTF-16 code units
+// otherwise. The server keeps documents as character-indexed buffers and its
+// extractors and PO edits count columns in UTF-8 bytes of a line. Every
+// position received passes through position_to_char or to_byte_column; every
+// position sent passes through to_lsp_position or to_lsp_range.
+//
+// Lines end at LF, CR LF or a lone CR only. Nothing here fails: lines and
+// columns are clamped.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/text_buffer.h"
+#include "util/lsp_types.h"
+
+namespace vorlane {
+
+// One entry of a didChange notification's contentChanges. Without a range
+// the text replaces the whole document. (The protocol's rangeLength is
+// ignored.)
+struct ContentChange {
+    std::optional<Range> range;
+    std::string text;
+    friend bool operator==(const ContentChange&, const ContentChange&) = default;
+};
+
+// The character index of an incoming position. A line past the last is the
+// last line; a character past the line's content lands at its end, before
+// the line ending. A UTF-8 column inside a multi-byte character lands before
+// it; a UTF-16 column between the halves of a surrogate pair lands after it.
+std::size_t position_to_char(const TextBuffer& text, const Position& position, bool utf8_positions);
+
+// The UTF-8 byte column of an incoming position within its own line (the
+// line is not clamped). UTF-8 columns come back unchanged, as do positions
+// on a line past the last.
+std::uint32_t to_byte_column(const TextBuffer& text, const Position& position, bool utf8_positions);
+std::uint32_t to_byte_column(std::string_view text, const Position& position, bool utf8_positions);
+
+// Applies one content change in place. A range whose end lies before its
+// start is read with its ends swapped.
+void apply_content_change(TextBuffer& text, const ContentChange& change, bool utf8_positions);
+
+// Converts many positions measured in one text; build once per text.
+class PositionEncoder {
+public:
+    PositionEncoder(std::string_view text, bool utf8_positions);
+
+    Position to_lsp_position(std::uint32_t line, std::uint32_t byte_column) const;
+    Range to_lsp_range(const Range& byte_range) const;
+
+private:
+    std::string_view text_;
+    bool utf8_positions_;
+    std::vector<std::string_view> lines_;  // filled only for UTF-16
+};
+
+// A line and a UTF-8 byte column (as extracted ranges, catalog lines and PO
+// edits carry them) as a position in the negotiated encoding. `text` is the
+// text the column was measured in. With UTF-8, or on a line past the last,
+// the column comes back unchanged.
+Position to_lsp_position(std::string_view text, std::uint32_t line, std::uint32_t byte_column,
+                         bool utf8_positions);
+Range to_lsp_range(std::string_view text, const Range& byte_range, bool utf8_positions);
+
+}  // namespace vorlane

@@ -1,0 +1,20 @@
+#pragma once
+// The start-up task `initialized` starts: loads the configuration, arranges
+// for catalog changes on disk to be reported (the client's watched files, or
+// the own catalog watcher), lists the workspace's catalogs and asks for the
+// first rebuild.
+#include <nlohmann/json_fwd.hpp>
+
+#include "server/server.h"
+
+namespace vorlane {
+
+// The one registration of client/registerCapability: the five watched-file
+// patterns under the id "vorlane-catalog-watcher".
+nlohmann::json watched_files_registration_params();
+
+// Runs once per `initialized`, on a worker thread; does nothing without a
+// workspace root.
+void initialized_task(const Server& server);
+
+}  // namespace vorlane

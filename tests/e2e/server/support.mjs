@@ -1,0 +1,37 @@
+// Helpers of the server's end-to-end tests: fixture projects copied to a
+// temporary directory (tests may change them), file URIs, and waiting for
+// stderr lines.
+import { cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { FIXTURES } from '../support/lsp_client.mjs';
+
+// A copy of tests/fixtures/server/<name>; `remove()` deletes it.
+export function copyFixture(name) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'vorlane-e2e-'));
+  cpSync(path.join(FIXTURES, 'server', name), dir, { recursive: true });
+  return { root: dir, file: (rel) => path.join(dir, rel), uri: (rel) => uriOf(path.join(dir, rel)),
+    remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+export const uriOf = (p) => pathToFileURL(p).href;
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls `condition()` until it holds (up to `timeoutMs`).
+export async function eventually(condition, what, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    if (condition()) return;
+    await sleep(10);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+// Publications of diagnostics for `uri` received so far.
+export const publishes = (session, uri) =>
+  session.notifications.filter((n) => n.method === 'textDocument/publishDiagnostics' && n.params.uri === uri)
+    .map((n) => n.params);
+
+export const codes = (diagnostics) => diagnostics.map((d) => d.code).sort();
