@@ -111,9 +111,13 @@ public:
             }
             return;
         }
-        // "po/format-mismatch" and "po/missing-translation" copy the msgid;
-        // the text's forms equal the record's here (target() checked it).
-        if (finding.code == "po/missing-translation" && !all_forms_empty(*entry)) return;
+        // "po/format-mismatch" and "po/missing-translation" copy the msgid, but
+        // only into an entry with no translated form: a copy over a translator's
+        // text would destroy work, so a format mismatch in a translated entry is
+        // left for a person to correct. The text's forms equal the record's here
+        // (target() checked it). A refused copy leaves any planned or later
+        // plural completion of the entry alone.
+        if (!all_forms_empty(*entry)) return;
         if (msgstr_edit != nullptr && msgstr_edit->is_copy) return;
         TextEdit copy = copy_msgid_edit(po_block, *entry, lines_, nplurals_);
         if (msgstr_edit != nullptr) {
