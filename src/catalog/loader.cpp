@@ -235,6 +235,17 @@ std::optional<std::string> raw_header(std::string_view text) {
     return value;
 }
 
+// What append_obsolete adds at most: the "#~ msgid" lines.
+std::size_t count_obsolete_id_lines(std::string_view text) {
+    std::size_t count = 0;
+    LineReader reader(text);
+    while (!reader.at_end()) {
+        std::string_view line = reader.next();
+        if (starts_with(line, "#~ msgid ") || starts_with(line, "#~msgid ")) ++count;
+    }
+    return count;
+}
+
 // Obsolete entries: every "#~ msgid" line with a non-empty id, in line order.
 void append_obsolete(std::string_view text, const std::filesystem::path& path, std::string_view locale,
                      std::string_view domain, std::vector<CatalogEntry>& out) {
@@ -323,7 +334,9 @@ std::vector<CatalogEntry> build_entries(PoCatalog parsed, std::string_view text,
                                         std::string_view locale, std::string_view domain,
                                         const LinesOfKey& lines_of_key) {
     std::vector<CatalogEntry> entries;
-    entries.reserve(parsed.messages.size() + 1);
+    // Room for the obsolete entries too, so that appending them does not
+    // move every entry into a larger buffer.
+    entries.reserve(parsed.messages.size() + 1 + count_obsolete_id_lines(text));
 
     if (auto header = raw_header(text)) {
         CatalogEntry entry;
