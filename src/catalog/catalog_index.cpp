@@ -1,6 +1,7 @@
 #include "catalog/catalog_index.h"
 
 #include <unordered_set>
+#include <string_view>
 
 namespace vorlane {
 
@@ -30,11 +31,31 @@ CatalogIndex& CatalogIndex::operator=(const CatalogIndex& other) {
 CatalogIndex CatalogIndex::build(std::vector<CatalogEntry> entries) {
     CatalogIndex index;
     index.by_key.reserve(entries.size() / 4 + 1);
+    using KeyList = std::vector<CatalogEntry>;
+    // First pass: the list of each translation entry's key, and how many
+    // entries each list will hold, so that every list is sized once and no
+    // entry moves again while the lists grow.
+    std::vector<KeyList*> list_of(entries.size(), nullptr);
+    std::unordered_map<KeyList*, std::size_t> list_sizes;
+    list_sizes.reserve(entries.size() / 4 + 1);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const CatalogEntry& entry = entries[i];
+        if (entry.msgid.empty() || entry.locale.empty()) continue;
+        CatalogKeyView view{entry.msgid,
+                            entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt) : std::nullopt};
+        auto found = index.by_key.find(view);
+        if (found == index.by_key.end()) found = index.by_key.emplace(entry.key(), KeyList{}).first;
+        list_of[i] = &found->second;
+        ++list_sizes[list_of[i]];
+    }
+    for (auto& [list, size] : list_sizes) list->reserve(size);
+
     // Consecutive entries mostly come from one file: skip the set updates
     // while locale and domain repeat.
     const CatalogEntry* previous = nullptr;
     std::string last_locale, last_domain;
-    for (CatalogEntry& entry : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        CatalogEntry& entry = entries[i];
         if (previous == nullptr || entry.locale != last_locale || entry.domain != last_domain) {
             if (!entry.locale.empty()) {
                 index.locales.insert(entry.locale);
@@ -52,13 +73,7 @@ CatalogIndex CatalogIndex::build(std::vector<CatalogEntry> entries) {
             DomainKey key{entry.domain, entry.key()};
             index.templates.insert_or_assign(std::move(key), std::move(entry));
         } else {
-            CatalogKeyView view{entry.msgid, entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt)
-                                                          : std::nullopt};
-            auto found = index.by_key.find(view);
-            if (found == index.by_key.end()) {
-                found = index.by_key.emplace(entry.key(), std::vector<CatalogEntry>{}).first;
-            }
-            found->second.push_back(std::move(entry));
+            list_of[i]->push_back(std::move(entry));
         }
     }
     index.index_files();
@@ -71,15 +86,15 @@ void CatalogIndex::index_files() {
     for (const auto& [domain_key, entry] : templates) {
         template_domains_[domain_key.key].push_back(domain_key.domain);
     }
-    // Consecutive entries mostly share a path; normalise each spelling once.
-    const std::filesystem::path* last_path = nullptr;
-    std::vector<const CatalogEntry*>* last_list = nullptr;
+    // Entries of one key come from different files, but a project has few
+    // path spellings: normalise each spelling once.
+    std::unordered_map<std::string_view, std::vector<const CatalogEntry*>*> list_of_spelling;
     auto add = [&](const CatalogEntry& entry) {
-        if (last_path == nullptr || entry.path.native() != last_path->native()) {
-            last_list = &by_file_[PathKey(entry.path)];
-            last_path = &entry.path;
+        auto found = list_of_spelling.find(entry.path.native());
+        if (found == list_of_spelling.end()) {
+            found = list_of_spelling.emplace(entry.path.native(), &by_file_[PathKey(entry.path)]).first;
         }
-        last_list->push_back(&entry);
+        found->second->push_back(&entry);
     };
     for (const auto& [key, list] : by_key) {
         for (const CatalogEntry& entry : list) add(entry);
