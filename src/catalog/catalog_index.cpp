@@ -29,24 +29,35 @@ CatalogIndex& CatalogIndex::operator=(const CatalogIndex& other) {
 }
 
 CatalogIndex CatalogIndex::build(std::vector<CatalogEntry> entries) {
+    std::vector<std::vector<CatalogEntry>> files;
+    files.push_back(std::move(entries));
+    return build_from_files(std::move(files));
+}
+
+CatalogIndex CatalogIndex::build_from_files(std::vector<std::vector<CatalogEntry>> files) {
+    std::size_t total = 0;
+    for (const auto& file : files) total += file.size();
     CatalogIndex index;
-    index.by_key.reserve(entries.size() / 4 + 1);
+    index.by_key.reserve(total / 4 + 1);
     using KeyList = std::vector<CatalogEntry>;
     // First pass: the list of each translation entry's key, and how many
     // entries each list will hold, so that every list is sized once and no
     // entry moves again while the lists grow.
-    std::vector<KeyList*> list_of(entries.size(), nullptr);
+    std::vector<KeyList*> list_of(total, nullptr);
     std::unordered_map<KeyList*, std::size_t> list_sizes;
-    list_sizes.reserve(entries.size() / 4 + 1);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const CatalogEntry& entry = entries[i];
-        if (entry.msgid.empty() || entry.locale.empty()) continue;
-        CatalogKeyView view{entry.msgid,
-                            entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt) : std::nullopt};
-        auto found = index.by_key.find(view);
-        if (found == index.by_key.end()) found = index.by_key.emplace(entry.key(), KeyList{}).first;
-        list_of[i] = &found->second;
-        ++list_sizes[list_of[i]];
+    list_sizes.reserve(total / 4 + 1);
+    std::size_t i = 0;
+    for (const auto& file : files) {
+        for (const CatalogEntry& entry : file) {
+            const std::size_t slot = i++;
+            if (entry.msgid.empty() || entry.locale.empty()) continue;
+            CatalogKeyView view{entry.msgid,
+                                entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt) : std::nullopt};
+            auto found = index.by_key.find(view);
+            if (found == index.by_key.end()) found = index.by_key.emplace(entry.key(), KeyList{}).first;
+            list_of[slot] = &found->second;
+            ++list_sizes[list_of[slot]];
+        }
     }
     for (auto& [list, size] : list_sizes) list->reserve(size);
 
@@ -54,27 +65,34 @@ CatalogIndex CatalogIndex::build(std::vector<CatalogEntry> entries) {
     // while locale and domain repeat.
     const CatalogEntry* previous = nullptr;
     std::string last_locale, last_domain;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        CatalogEntry& entry = entries[i];
-        if (previous == nullptr || entry.locale != last_locale || entry.domain != last_domain) {
-            if (!entry.locale.empty()) {
-                index.locales.insert(entry.locale);
-                index.locales_by_domain[entry.domain].insert(entry.locale);
+    i = 0;
+    for (auto& file : files) {
+        for (CatalogEntry& entry : file) {
+            const std::size_t slot = i++;
+            if (previous == nullptr || entry.locale != last_locale || entry.domain != last_domain) {
+                if (!entry.locale.empty()) {
+                    index.locales.insert(entry.locale);
+                    index.locales_by_domain[entry.domain].insert(entry.locale);
+                }
+                index.domains.insert(entry.domain);
+                last_locale = entry.locale;
+                last_domain = entry.domain;
+                previous = &entry;
             }
-            index.domains.insert(entry.domain);
-            last_locale = entry.locale;
-            last_domain = entry.domain;
-            previous = &entry;
+            if (entry.msgid.empty()) {
+                PathKey path(entry.path);
+                if (index.headers.find(path) == index.headers.end()) {
+                    index.headers.emplace(std::move(path), std::move(entry));
+                }
+            } else if (entry.locale.empty()) {
+                DomainKey key{entry.domain, entry.key()};
+                index.templates.insert_or_assign(std::move(key), std::move(entry));
+            } else {
+                list_of[slot]->push_back(std::move(entry));
+            }
         }
-        if (entry.msgid.empty()) {
-            PathKey path(entry.path);
-            if (index.headers.find(path) == index.headers.end()) index.headers.emplace(std::move(path), std::move(entry));
-        } else if (entry.locale.empty()) {
-            DomainKey key{entry.domain, entry.key()};
-            index.templates.insert_or_assign(std::move(key), std::move(entry));
-        } else {
-            list_of[i]->push_back(std::move(entry));
-        }
+        // The moved-from entries are no longer needed.
+        file = std::vector<CatalogEntry>();
     }
     index.index_files();
     return index;

@@ -49,6 +49,9 @@ public:
 
     // One pass over the entries, which it takes over without copying.
     static CatalogIndex build(std::vector<CatalogEntry> entries);
+    // The same for entries loaded file by file: as if the lists were joined
+    // in order, without joining them.
+    static CatalogIndex build_from_files(std::vector<std::vector<CatalogEntry>> files);
 
     // The key's translation entries in input order; empty when there are none.
     std::span<const CatalogEntry> get(const CatalogKey& key) const;

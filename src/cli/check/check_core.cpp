@@ -1,5 +1,6 @@
 #include "cli/check/check_core.h"
 
+#include <future>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -105,22 +106,21 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
             loads[i] = load_catalog_file(catalog_paths[i], locale_domain->locale, locale_domain->domain);
         }
     });
-    std::vector<CatalogEntry> entries;
-    std::size_t entry_count = 0;
-    for (const auto& load : loads) {
-        if (load && *load) entry_count += load->value().size();
-    }
-    entries.reserve(entry_count);  // one move per entry, no regrowth
+    std::vector<std::vector<CatalogEntry>> files;
+    files.reserve(loads.size());
     for (auto& load : loads) {
         if (!load) continue;
         if (!*load) {
             outcome.catalog_errors.push_back(load->error());
             continue;
         }
-        std::move(load->value().begin(), load->value().end(), std::back_inserter(entries));
+        files.push_back(std::move(load->value()));
     }
     loads.clear();
-    const CatalogIndex index = CatalogIndex::build(std::move(entries));
+    // The index is built on its own thread while the sources are extracted.
+    std::future<CatalogIndex> index_built = std::async(std::launch::async, [files = std::move(files)]() mutable {
+        return CatalogIndex::build_from_files(std::move(files));
+    });
 
     // Sources: the walk decides the order; each file is read and extracted once.
     const KeywordMap keywords = build_keyword_map(config.extra_keywords);
@@ -153,6 +153,8 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     for (const SourceDocument& source : sources) {
         all_calls.insert(all_calls.end(), source.file.calls.begin(), source.file.calls.end());
     }
+
+    const CatalogIndex index = index_built.get();
 
     // Rules: per file in parallel, gathered in the order reported.
     std::vector<std::vector<Diagnostic>> catalog_results(catalog_paths.size());
