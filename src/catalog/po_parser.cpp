@@ -64,6 +64,11 @@ public:
         : text_(text), line_offset_(line_offset), seen_(0, KeyHash{&catalog_.messages}, KeyEqual{&catalog_.messages}) {}
 
     Result<PoCatalog> run() {
+        // Sized once for the entries the text seems to hold (a hint only), so
+        // that the message list does not move its messages while it grows.
+        const std::size_t expected = count_id_lines();
+        catalog_.messages.reserve(expected);
+        seen_.reserve(expected);
         std::size_t pos = 0;
         while (pos < text_.size()) {
             const char* start = text_.data() + pos;
@@ -90,6 +95,16 @@ private:
         if (line < 1) line = 1;
         error_ = fmt::format("line {}: {}", line, cause);
         return false;
+    }
+
+    // Lines that start with "msgid " (plus one for a first line without a line break before it).
+    std::size_t count_id_lines() const {
+        constexpr std::string_view kIdLine = "\nmsgid ";
+        std::size_t count = 1;
+        for (std::size_t at = text_.find(kIdLine); at != std::string_view::npos; at = text_.find(kIdLine, at + 1)) {
+            ++count;
+        }
+        return count;
     }
 
     static bool starts_keyword(std::string_view line, std::string_view keyword) {
