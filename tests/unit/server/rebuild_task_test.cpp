@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <fstream>
 #include <thread>
 
 #include "server_fixture.h"
@@ -110,6 +113,29 @@ TEST(Rebuild, StalePublishIsSkippedWhenTheDocumentChangedMeanwhile) {
     // Unchanged, the same rebuild publishes.
     rebuild_catalog_index(t.server);
     EXPECT_EQ(publishes_for(t.channel->sent(), uri).size(), 1u);
+}
+
+TEST(Rebuild, ADocumentOpenedWhileCatalogsLoadIsCheckedAgainstTheNewIndex) {
+    TempDir root;
+    root.mkdir("locales/de/LC_MESSAGES");
+    const fs::path po = root.path() / "locales/de/LC_MESSAGES/messages.po";
+    // A pipe holds the load until the test writes the catalog into it.
+    ASSERT_EQ(::mkfifo(po.c_str(), 0600), 0);
+    TestServer t;
+    *t.state.catalog_files.write() = {po};
+    const std::string uri = "file:///p/app.py";
+    std::thread rebuild([&] { rebuild_catalog_index(t.server); });
+    {
+        std::ofstream writer(po);  // opens once the rebuild has begun loading
+        // Its didOpen was checked against the index still in place.
+        t.state.open_documents.insert_or_assign(uri, OpenDocument{TextBuffer("_(\"Hello\")\n"), 1});
+        document_lock(t.state, uri);
+        writer << kCatalog;
+    }
+    rebuild.join();
+    const auto published = publishes_for(t.channel->sent(), uri);
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_TRUE(published[0].empty());  // "Hello" is translated in the new index
 }
 
 // Counts rebuilds through the refresh request each one ends with.
