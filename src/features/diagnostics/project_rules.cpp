@@ -155,9 +155,26 @@ void missing_locale_files(const CatalogIndex& index, Findings& findings) {
         const CatalogEntry* least_catalog = nullptr;
     };
     std::map<std::string, DomainCatalogs> domains;
+    // A file's entries share path, locale and domain, and a second entry with
+    // the same three changes nothing below: handle each combination once.
+    struct Origin {
+        std::string_view path, locale, domain;
+        bool operator==(const Origin&) const = default;
+    };
+    struct OriginHash {
+        std::size_t operator()(const Origin& origin) const noexcept {
+            std::hash<std::string_view> hash;
+            std::size_t h = hash(origin.path);
+            h ^= hash(origin.locale) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+            h ^= hash(origin.domain) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+            return h;
+        }
+    };
+    std::unordered_set<Origin, OriginHash> handled;
     for (const auto& [key, entries] : index.by_key) {
         for (const CatalogEntry& entry : entries) {
             if (entry.obsolete || entry.locale.empty()) continue;
+            if (!handled.insert(Origin{entry.path.native(), entry.locale, entry.domain}).second) continue;
             DomainCatalogs& domain = domains[entry.domain];
             domain.locales.insert(entry.locale);
             keep_least_path(domain.least_catalog, entry);
