@@ -276,7 +276,7 @@ void append_obsolete(std::string_view text, const std::filesystem::path& path, s
             append_unescaped(trim_start(rest), id);
         }
         if (id.empty()) continue;
-        CatalogEntry entry;
+        CatalogEntry& entry = out.emplace_back();  // filled in place, not moved in
         entry.locale = locale;
         entry.domain = domain;
         entry.msgid = std::move(id);
@@ -284,7 +284,6 @@ void append_obsolete(std::string_view text, const std::filesystem::path& path, s
         entry.path = path;
         entry.line = number;
         entry.obsolete = true;
-        out.push_back(std::move(entry));
     }
 }
 
@@ -350,7 +349,7 @@ std::vector<CatalogEntry> build_entries(PoCatalog parsed, std::string_view text,
 
     for (PoMessage& message : parsed.messages) {
         if (message.msgid.empty()) continue;
-        CatalogEntry entry;
+        CatalogEntry& entry = entries.emplace_back();  // filled in place, not moved in
         entry.locale = locale;
         entry.domain = domain;
         entry.msgid = std::move(message.msgid);
@@ -368,9 +367,8 @@ std::vector<CatalogEntry> build_entries(PoCatalog parsed, std::string_view text,
         auto [line, second_line] = lines_of_key(CatalogKeyView{entry.msgid, as_view(entry.msgctxt)});
         entry.line = line;
         const bool duplicate = second_line != 0 && second_line != line;
-        entries.push_back(std::move(entry));
         if (duplicate) {
-            CatalogEntry copy = entries.back();
+            CatalogEntry copy = entry;
             copy.line = second_line;
             entries.push_back(std::move(copy));
         }
