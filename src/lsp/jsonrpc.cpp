@@ -71,6 +71,9 @@ IncomingMessage decode_message(std::string_view body) {
         }
         return response;
     }
+    if (result != message.end() || error != message.end()) {
+        return MalformedMessage{std::nullopt, ResponseError::invalid_request(), false};
+    }
     return MalformedMessage{id, ResponseError::invalid_request()};
 }
 
