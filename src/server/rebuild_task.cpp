@@ -45,11 +45,17 @@ void publish_if_unchanged(const Server& server, const DocumentText& document, co
     }
 }
 
+std::set<std::string> uris_of(const std::vector<DocumentText>& documents) {
+    std::set<std::string> uris;
+    for (const DocumentText& document : documents) uris.insert(document.first);
+    return uris;
+}
+
+// The calls of the workspace's source files, leaving out the open documents
+// (whose editor text counts instead).
 std::vector<ExtractedCall> workspace_calls(const std::filesystem::path& root, const Config& config,
-                                           const std::vector<DocumentText>& open_sources) {
+                                           const std::set<std::string>& open_uris) {
     std::vector<ExtractedCall> calls;
-    std::set<std::string> open_uris;
-    for (const DocumentText& document : open_sources) open_uris.insert(document.first);
     try {
         const KeywordMap keywords = build_keyword_map(config.extra_keywords);
         for (SourceFile& file : scan_workspace_sources(root, config.jinja_extensions, keywords, open_uris)) {
@@ -106,18 +112,13 @@ std::vector<CatalogEntry> load_listed_catalogs(const ServerState& state, const s
 void rebuild_catalog_index(const Server& server) {
     ServerState& state = *server.state;
 
-    // The sources' calls do not depend on the catalogs: they are collected
-    // while the catalogs load.
+    // The workspace's calls do not depend on the catalogs: they are
+    // collected while the catalogs load.
     const Config config = *state.config.read();
-    const std::vector<DocumentText> open_sources = open_source_texts(state);
     const std::filesystem::path* root = state.workspace_root.get();
-    std::future<std::vector<ExtractedCall>> pending_calls = std::async(std::launch::async, [&] {
-        std::vector<ExtractedCall> calls = open_document_calls(open_sources, config);
-        if (root != nullptr) {
-            std::vector<ExtractedCall> scanned = workspace_calls(*root, config, open_sources);
-            calls.insert(calls.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
-        }
-        return calls;
+    const std::set<std::string> scan_open_uris = uris_of(open_source_texts(state));
+    std::future<std::vector<ExtractedCall>> pending_scan = std::async(std::launch::async, [&] {
+        return root != nullptr ? workspace_calls(*root, config, scan_open_uris) : std::vector<ExtractedCall>{};
     });
 
     // Load every listed catalog; a file listed twice is loaded once.
@@ -128,7 +129,17 @@ void rebuild_catalog_index(const Server& server) {
     log_event(LogLevel::Info, kServerLogTarget, "catalog index rebuilt", {{"entries", entry_count}});
 
     const std::vector<std::filesystem::path> listed = distinct_catalog_paths(*state.catalog_files.read());
-    const std::vector<ExtractedCall> calls = pending_calls.get();
+    // The open documents are read only now: one opened or edited while the
+    // catalogs loaded was checked against the old index by its own
+    // notification, and must be checked again against the new one.
+    const std::vector<DocumentText> open_sources = open_source_texts(state);
+    std::vector<ExtractedCall> calls = open_document_calls(open_sources, config);
+    std::vector<ExtractedCall> scanned = pending_scan.get();
+    if (root != nullptr && uris_of(open_sources) != scan_open_uris) {
+        // Documents opened or closed meanwhile: the scan left out the wrong files.
+        scanned = workspace_calls(*root, config, uris_of(open_sources));
+    }
+    calls.insert(calls.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
     std::vector<std::vector<Diagnostic>> open_lists;
     {
         auto index = state.index.read();

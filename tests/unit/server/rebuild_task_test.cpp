@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "server_fixture.h"
@@ -110,6 +114,50 @@ TEST(Rebuild, StalePublishIsSkippedWhenTheDocumentChangedMeanwhile) {
     // Unchanged, the same rebuild publishes.
     rebuild_catalog_index(t.server);
     EXPECT_EQ(publishes_for(t.channel->sent(), uri).size(), 1u);
+}
+
+// Runs one rebuild whose only catalog, `po`, is a pipe: `meanwhile` runs
+// while the rebuild waits to load it, then the catalog text arrives.
+void rebuild_while_loading(TestServer& t, const fs::path& po, const std::function<void()>& meanwhile) {
+    ASSERT_EQ(::mkfifo(po.c_str(), 0600), 0);
+    *t.state.catalog_files.write() = {po};
+    std::thread rebuild([&] { rebuild_catalog_index(t.server); });
+    {
+        std::ofstream writer(po);  // opens once the rebuild has begun loading
+        meanwhile();
+        writer << kCatalog;
+    }
+    rebuild.join();
+}
+
+TEST(Rebuild, ADocumentOpenedWhileCatalogsLoadIsCheckedAgainstTheNewIndex) {
+    TempDir root;
+    const fs::path po = root.mkdir("locales/de/LC_MESSAGES") / "messages.po";
+    TestServer t;
+    const std::string uri = "file:///p/app.py";
+    rebuild_while_loading(t, po, [&] {
+        // Its didOpen was checked against the index still in place.
+        t.state.open_documents.insert_or_assign(uri, OpenDocument{TextBuffer("_(\"Hello\")\n"), 1});
+        document_lock(t.state, uri);
+    });
+    const auto published = publishes_for(t.channel->sent(), uri);
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_TRUE(published[0].empty());  // "Hello" is translated in the new index
+}
+
+TEST(Rebuild, ADocumentClosedWhileCatalogsLoadCountsWithItsFileOnDisk) {
+    TempDir root;
+    const fs::path po = root.mkdir("locales/de/LC_MESSAGES") / "messages.po";
+    const fs::path app = root.write("app.py", "_(\"Hello\")\n_(\"Bye\")\n");
+    TestServer t;
+    t.state.workspace_root.set(root.path());
+    const std::string uri = *path_to_uri(app);
+    t.state.open_documents.insert_or_assign(uri, OpenDocument{TextBuffer(""), 1});
+    rebuild_while_loading(t, po, [&] { t.state.open_documents.remove(uri); });
+    const auto published = publishes_for(t.channel->sent(), *path_to_uri(po));
+    ASSERT_EQ(published.size(), 1u);
+    const std::vector<std::string> codes = codes_of(published[0]);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "proj/unused-id"), 0);
 }
 
 // Counts rebuilds through the refresh request each one ends with.
