@@ -190,6 +190,10 @@ std::string report_path(const std::filesystem::path& path, const std::filesystem
     }
     std::filesystem::path rest;
     for (; p != full.end(); ++p) rest /= *p;
+    // A file given outside any project is the root itself; an empty name would
+    // leave the report without a file, so it keeps its own name.
+    if (rest.empty()) rest = full.filename();
+    if (rest.empty()) return to_valid_utf8(path.native());
     return to_valid_utf8(rest.native());
 }
 

@@ -18,7 +18,8 @@ inline constexpr std::string_view RULES_URL_BASE = VORLANE_RULES_URL_BASE;
 // RULES_URL_BASE followed by the code with each "/" replaced by "-".
 std::string rule_url(std::string_view code);
 
-// The finding's path relative to `root` (whole when it is not below it), as
+// The finding's path relative to `root` (whole when it is not below it, its
+// file name when it is `root` itself: a lone file checked outside a project), as
 // UTF-8 text with invalid sequences replaced by U+FFFD.
 std::string report_path(const std::filesystem::path& path, const std::filesystem::path& root);
 

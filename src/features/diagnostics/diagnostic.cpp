@@ -1,7 +1,7 @@
 #include "features/diagnostics/diagnostic.h"
 
 #include "catalog/catalog_entry.h"
-#include "util/uri.h"
+#include "features/diagnostics/rule_support.h"
 
 #include <nlohmann/json.hpp>
 
@@ -60,7 +60,9 @@ Range entry_line_range(std::uint32_t line) {
 Range entry_range(const CatalogEntry& entry) { return entry_line_range(entry.line); }
 
 std::optional<DiagnosticRelatedInformation> related_info_for_entry(const CatalogEntry& entry) {
-    auto uri = path_to_uri(entry.path);
+    // The same URI the rule families give the entry's catalog, so that a
+    // catalog loaded by a relative path is still reachable.
+    auto uri = rules::catalog_document_uri(entry.path);
     if (!uri) return std::nullopt;
     DiagnosticRelatedInformation info;
     info.location = Location{std::move(*uri), entry_range(entry)};

@@ -135,7 +135,8 @@ Range entry_line_range(std::uint32_t line);
 Range entry_range(const CatalogEntry& entry);
 
 // A related-information item pointing at an entry, carrying its first
-// translation as the message; none when the entry's path has no file URI.
+// translation as the message. A relative path is taken against the current
+// directory; none when the path has no file URI (an empty path).
 std::optional<DiagnosticRelatedInformation> related_info_for_entry(const CatalogEntry& entry);
 
 int severity_number(DiagnosticSeverity severity);

@@ -168,6 +168,8 @@ TEST(CheckReport, RelativePathsAndFingerprints) {
     EXPECT_EQ(report_path("/p//src/./a.py", "/p/"), "src/a.py");
     EXPECT_EQ(report_path("/p2/a.py", "/p"), "/p2/a.py");
     EXPECT_EQ(report_path("/p/caf\xe9.py", "/p"), "caf\xef\xbf\xbd.py");
+    // A file checked outside any project is its own root: it keeps its name.
+    EXPECT_EQ(report_path("/p/lone.py", "/p/lone.py"), "lone.py");
     const Finding f{"/p/src/a.py", "po/fuzzy", "m", 3, 1, 3, 1, 2};
     // FNV-1a 64 of "src/a.py:po/fuzzy:3:1".
     std::uint64_t hash = 0xcbf29ce484222325ull;

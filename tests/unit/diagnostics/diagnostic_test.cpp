@@ -1,12 +1,14 @@
 #include "features/diagnostics/diagnostic.h"
 
 #include "catalog/catalog_entry.h"
+#include "util/uri.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace vorlane {
 namespace {
@@ -149,7 +151,14 @@ TEST(Diagnostic, RelatedInfoForEntry) {
     EXPECT_EQ(info->location.range, (Range{{0, 0}, {0, 0}}));
     EXPECT_EQ(info->message, "");
 
+    // A catalog loaded by a relative path points at the same file as the
+    // rule families' own locations: taken against the current directory.
     entry.path = "relative/messages.po";
+    info = related_info_for_entry(entry);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->location.uri, path_to_uri(std::filesystem::current_path() / "relative/messages.po"));
+
+    entry.path.clear();
     EXPECT_EQ(related_info_for_entry(entry), std::nullopt);
 }
 
