@@ -27,26 +27,6 @@ std::vector<TSNode> named_children(TSNode node) {
     return children;
 }
 
-// Pre-order over `root` and its named descendants, without recursion. `visit`
-// returns whether to enter the node's children.
-template <typename Visit>
-void walk_named_preorder(TSNode root, Visit&& visit) {
-    if (!visit(root)) return;
-    TreeCursor cursor(root);
-    bool descend = true;
-    while (true) {
-        if (!(descend && ts_tree_cursor_goto_first_child(cursor.get()))) {
-            bool moved = false;
-            while (!(moved = ts_tree_cursor_goto_next_sibling(cursor.get()))) {
-                if (!ts_tree_cursor_goto_parent(cursor.get())) break;
-            }
-            if (!moved) return;
-        }
-        const TSNode current = ts_tree_cursor_current_node(cursor.get());
-        descend = ts_node_is_named(current) && visit(current);
-    }
-}
-
 std::optional<KeywordKind> called_keyword(TSNode call, std::string_view source, const KeywordMap& keywords) {
     const TSNode name = field(call, kind_is(call, "function_call") ? "name" : "method");
     if (ts_node_is_null(name)) return std::nullopt;

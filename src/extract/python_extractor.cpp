@@ -106,29 +106,13 @@ std::vector<ExtractedCall> extract_python(std::string_view source, const Keyword
 
 void walk_python_tree(TSNode node, std::string_view source, const KeywordMap& keywords,
                       std::vector<ExtractedCall>& out) {
-    const auto visit = [&](TSNode current) {
+    // Calls nested in arguments come after their outer call (pre-order).
+    walk_named_preorder(node, [&](TSNode current) {
         if (kind_is(current, "call")) {
             if (auto record = visit_python_call(current, source, keywords)) out.push_back(std::move(*record));
         }
-    };
-    // Pre-order over named nodes with one cursor: no recursion, so nesting
-    // depth is bounded only by memory. Anonymous tokens and everything below
-    // them are skipped.
-    visit(node);
-    TreeCursor cursor(node);
-    bool descend = true;
-    while (true) {
-        if (!(descend && ts_tree_cursor_goto_first_child(cursor.get()))) {
-            bool moved = false;
-            while (!(moved = ts_tree_cursor_goto_next_sibling(cursor.get()))) {
-                if (!ts_tree_cursor_goto_parent(cursor.get())) break;
-            }
-            if (!moved) return;
-        }
-        const TSNode current = ts_tree_cursor_current_node(cursor.get());
-        descend = ts_node_is_named(current);
-        if (descend) visit(current);
-    }
+        return true;
+    });
 }
 
 std::optional<ExtractedCall> visit_python_call(TSNode call, std::string_view source, const KeywordMap& keywords) {

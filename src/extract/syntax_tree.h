@@ -43,4 +43,26 @@ bool kind_is(TSNode node, const char* kind);
 
 TSNode field(TSNode node, std::string_view name);
 
+// Pre-order over `root` and its named descendants with one cursor and no
+// recursion, so nesting depth is bounded only by memory. Anonymous nodes and
+// everything below them are skipped. `visit` returns whether to enter the
+// node's children.
+template <typename Visit>
+void walk_named_preorder(TSNode root, Visit&& visit) {
+    if (!visit(root)) return;
+    TreeCursor cursor(root);
+    bool descend = true;
+    while (true) {
+        if (!(descend && ts_tree_cursor_goto_first_child(cursor.get()))) {
+            bool moved = false;
+            while (!(moved = ts_tree_cursor_goto_next_sibling(cursor.get()))) {
+                if (!ts_tree_cursor_goto_parent(cursor.get())) break;
+            }
+            if (!moved) return;
+        }
+        const TSNode current = ts_tree_cursor_current_node(cursor.get());
+        descend = ts_node_is_named(current) && visit(current);
+    }
+}
+
 }  // namespace vorlane

@@ -397,6 +397,10 @@ private:
         }
         IncomingMessage message = decode_message(event.text);
         if (auto* malformed = std::get_if<MalformedMessage>(&message)) {
+            if (!malformed->answer) {
+                log_error("answer without a usable id dropped");
+                return true;
+            }
             log_error(malformed->error.code == error_code::kParseError ? "message is not valid JSON"
                                                                        : "message is not a valid JSON-RPC message");
             shared_->writer.enqueue(encode_error(malformed->id, malformed->error));

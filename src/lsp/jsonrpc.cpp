@@ -38,7 +38,9 @@ IncomingMessage decode_message(std::string_view body) {
 
     auto version = message.find("jsonrpc");
     if (version == message.end() || *version != "2.0") return MalformedMessage{id, ResponseError::invalid_request()};
-    if (has_id && !id) return MalformedMessage{std::nullopt, ResponseError::invalid_request()};
+    // An answer of the client that names none of our requests is not answered.
+    const bool is_answer = !message.contains("method") && (message.contains("result") || message.contains("error"));
+    if (has_id && !id) return MalformedMessage{std::nullopt, ResponseError::invalid_request(), !is_answer};
 
     nlohmann::json params;
     if (auto p = message.find("params"); p != message.end()) params = std::move(*p);
@@ -71,6 +73,7 @@ IncomingMessage decode_message(std::string_view body) {
         }
         return response;
     }
+    if (is_answer) return MalformedMessage{std::nullopt, ResponseError::invalid_request(), false};
     return MalformedMessage{id, ResponseError::invalid_request()};
 }
 

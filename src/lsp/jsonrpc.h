@@ -32,10 +32,13 @@ struct IncomingResponse {
 };
 
 // A body that is no valid message: answered with `error`, under `id` when the
-// message carried a usable one.
+// message carried a usable one. An answer of the client without a usable id
+// is only logged: answers are never answered, or two peers that both reply
+// to what they cannot read would trade errors forever.
 struct MalformedMessage {
     std::optional<RequestId> id;
     ResponseError error;
+    bool answer = true;
 };
 
 using IncomingMessage = std::variant<IncomingRequest, IncomingNotification, IncomingResponse, MalformedMessage>;

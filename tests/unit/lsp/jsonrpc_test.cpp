@@ -33,6 +33,7 @@ TEST(JsonRpc, MalformedMessagesGetTheRightError) {
         const char* body;
         int code;
         bool has_id;
+        bool answered = true;
     };
     const Case cases[] = {
         {"{not json", error_code::kParseError, false},
@@ -45,6 +46,11 @@ TEST(JsonRpc, MalformedMessagesGetTheRightError) {
         {R"({"jsonrpc":"2.0","id":{},"method":"m"})", error_code::kInvalidRequest, false},
         {R"({"jsonrpc":"2.0","id":1})", error_code::kInvalidRequest, true},
         {R"({"jsonrpc":"2.0"})", error_code::kInvalidRequest, false},
+        // Answers of the client that match no request of ours are dropped, not answered.
+        {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})", error_code::kInvalidRequest,
+         false, false},
+        {R"({"jsonrpc":"2.0","id":1.5,"result":null})", error_code::kInvalidRequest, false, false},
+        {R"({"jsonrpc":"2.0","result":1})", error_code::kInvalidRequest, false, false},
     };
     for (const auto& c : cases) {
         auto message = decode_message(c.body);
@@ -52,6 +58,7 @@ TEST(JsonRpc, MalformedMessagesGetTheRightError) {
         const auto& malformed = std::get<MalformedMessage>(message);
         EXPECT_EQ(malformed.error.code, c.code) << c.body;
         EXPECT_EQ(malformed.id.has_value(), c.has_id) << c.body;
+        EXPECT_EQ(malformed.answer, c.answered) << c.body;
     }
 }
 
