@@ -90,21 +90,13 @@ auto parallel_map(std::size_t count, Work work) -> std::vector<decltype(work(std
     return results;
 }
 
-// Every listed catalog's entries, the files loaded side by side and joined
-// in list order; a file listed twice is loaded once.
-std::vector<CatalogEntry> load_listed_catalogs(const ServerState& state, const std::vector<std::filesystem::path>& paths) {
+// Every listed catalog's entries, one list per file in list order, the files
+// loaded side by side; a file listed twice is loaded once.
+std::vector<std::vector<CatalogEntry>> load_listed_catalogs(const ServerState& state,
+                                                            const std::vector<std::filesystem::path>& paths) {
     const std::vector<std::filesystem::path> distinct = distinct_catalog_paths(paths);
     auto editor_text = [&state](const std::filesystem::path& path) { return open_text_for_path(state, path); };
-    std::vector<std::vector<CatalogEntry>> per_file =
-        parallel_map(distinct.size(), [&](std::size_t i) { return load_catalogs({distinct[i]}, editor_text); });
-    std::vector<CatalogEntry> entries;
-    std::size_t total = 0;
-    for (const auto& file : per_file) total += file.size();
-    entries.reserve(total);
-    for (auto& file : per_file) {
-        entries.insert(entries.end(), std::make_move_iterator(file.begin()), std::make_move_iterator(file.end()));
-    }
-    return entries;
+    return parallel_map(distinct.size(), [&](std::size_t i) { return load_catalogs({distinct[i]}, editor_text); });
 }
 
 }  // namespace
@@ -123,9 +115,11 @@ void rebuild_catalog_index(const Server& server) {
 
     // Load every listed catalog; a file listed twice is loaded once.
     const std::vector<std::filesystem::path> paths = *state.catalog_files.read();
-    std::vector<CatalogEntry> entries = load_listed_catalogs(state, paths);
-    const std::size_t entry_count = entries.size();
-    state.index.replace(CatalogIndex::build(std::move(entries)));
+    std::vector<std::vector<CatalogEntry>> per_file = load_listed_catalogs(state, paths);
+    std::size_t entry_count = 0;
+    for (const auto& file : per_file) entry_count += file.size();
+    // Built from the per-file lists directly: no joined copy of every entry.
+    state.index.replace(CatalogIndex::build_from_files(std::move(per_file)));
     log_event(LogLevel::Info, kServerLogTarget, "catalog index rebuilt", {{"entries", entry_count}});
 
     const std::vector<std::filesystem::path> listed = distinct_catalog_paths(*state.catalog_files.read());
