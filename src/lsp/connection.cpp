@@ -494,33 +494,31 @@ private:
         }
     }
 
+    // The lifecycle gate: the error a request gets in the current state, if any.
+    std::optional<ResponseError> lifecycle_error(const std::string& method) const {
+        if (method == "initialize") {
+            if (lifecycle_ != Lifecycle::Uninitialized) return ResponseError::invalid_request();
+            return std::nullopt;
+        }
+        if (lifecycle_ == Lifecycle::Uninitialized) return ResponseError::server_not_initialized();
+        if (lifecycle_ == Lifecycle::ShutDown) return ResponseError::invalid_request();
+        return std::nullopt;
+    }
+
     void dispatch_request(IncomingRequest& request, const std::shared_ptr<InFlight>& in_flight) {
         if (in_flight->answered.load()) return;  // cancelled while it waited
-        if (request.method == "initialize") {
-            if (lifecycle_ != Lifecycle::Uninitialized) {
-                shared_->answer_error(*in_flight, ResponseError::invalid_request());
-                return;
-            }
-            // Nothing else is dispatched while `initialize` runs: it runs here.
-            const RequestHandler* handler = router_.find_request(request.method);
-            if (handler == nullptr) {
-                shared_->answer_error(*in_flight, ResponseError::method_not_found());
-                return;
-            }
-            if (run_request(*handler, request, *shared_, in_flight)) lifecycle_ = Lifecycle::Initialized;
-            return;
-        }
-        if (lifecycle_ == Lifecycle::Uninitialized) {
-            shared_->answer_error(*in_flight, ResponseError::server_not_initialized());
-            return;
-        }
-        if (lifecycle_ == Lifecycle::ShutDown) {
-            shared_->answer_error(*in_flight, ResponseError::invalid_request());
+        if (auto error = lifecycle_error(request.method)) {
+            shared_->answer_error(*in_flight, *error);
             return;
         }
         const RequestHandler* handler = router_.find_request(request.method);
         if (handler == nullptr) {
             shared_->answer_error(*in_flight, ResponseError::method_not_found());
+            return;
+        }
+        if (request.method == "initialize") {
+            // Nothing else is dispatched while `initialize` runs: it runs here.
+            if (run_request(*handler, request, *shared_, in_flight)) lifecycle_ = Lifecycle::Initialized;
             return;
         }
         if (request.method == "shutdown") {
