@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/catalog_entries.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -13,14 +15,8 @@ namespace fs = std::filesystem;
 
 CatalogEntry make(std::string locale, std::string domain, std::string msgid, std::vector<std::string> msgstr,
                   fs::path path, std::optional<std::string> msgctxt = std::nullopt) {
-    CatalogEntry e;
-    e.locale = std::move(locale);
-    e.domain = std::move(domain);
-    e.msgid = std::move(msgid);
-    e.msgstr = std::move(msgstr);
-    e.path = std::move(path);
-    e.msgctxt = std::move(msgctxt);
-    return e;
+    return make_catalog_entry(std::move(locale), std::move(domain), std::move(msgid), std::move(msgstr),
+                              std::move(path), 0, std::move(msgctxt));
 }
 
 CatalogKey key(std::string msgid, std::optional<std::string> msgctxt = std::nullopt) {

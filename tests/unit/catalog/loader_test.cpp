@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/catalog_entries.h"
+
 #include <fmt/format.h>
 
 #include <ostream>
@@ -28,14 +30,7 @@ namespace fs = std::filesystem;
 const fs::path kGolden = fs::path(VORLANE_FIXTURES) / "catalog" / "golden.po";
 
 CatalogEntry entry(std::string msgid, std::vector<std::string> msgstr, std::uint32_t line) {
-    CatalogEntry e;
-    e.locale = "de";
-    e.domain = "messages";
-    e.msgid = std::move(msgid);
-    e.msgstr = std::move(msgstr);
-    e.path = kGolden;
-    e.line = line;
-    return e;
+    return make_catalog_entry("de", "messages", std::move(msgid), std::move(msgstr), kGolden, line);
 }
 
 TEST(CatalogLoader, GoldenFileYieldsEveryEntryInOrder) {

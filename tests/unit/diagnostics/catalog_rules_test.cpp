@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/catalog_entries.h"
+
 #include "catalog/catalog_entry.h"
 #include "catalog/catalog_index.h"
 #include "catalog/loader.h"
@@ -17,14 +19,7 @@ constexpr const char* kGoodHeader =
     "Content-Type: text/plain; charset=UTF-8\nPlural-Forms: nplurals=2; plural=(n != 1);\n";
 
 CatalogEntry message(std::string msgid, std::vector<std::string> forms, std::uint32_t line = 10) {
-    CatalogEntry entry;
-    entry.locale = "de";
-    entry.domain = "messages";
-    entry.msgid = std::move(msgid);
-    entry.msgstr = std::move(forms);
-    entry.path = kPath;
-    entry.line = line;
-    return entry;
+    return make_catalog_entry("de", "messages", std::move(msgid), std::move(forms), kPath, line);
 }
 
 CatalogEntry header(std::string text, std::uint32_t line = 1) { return message("", {std::move(text)}, line); }

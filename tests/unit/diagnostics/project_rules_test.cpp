@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/catalog_entries.h"
+
 #include <algorithm>
 #include <random>
 
@@ -123,14 +125,8 @@ TEST(ProjectDiagnostics, MissingLocaleWithoutTemplateGoesToTheLeastCatalog) {
 
 CatalogEntry entry(std::string locale, std::string domain, std::string msgid, std::vector<std::string> forms,
                    std::filesystem::path path, std::uint32_t line) {
-    CatalogEntry e;
-    e.locale = std::move(locale);
-    e.domain = std::move(domain);
-    e.msgid = std::move(msgid);
-    e.msgstr = std::move(forms);
-    e.path = std::move(path);
-    e.line = line;
-    return e;
+    return make_catalog_entry(std::move(locale), std::move(domain), std::move(msgid), std::move(forms),
+                              std::move(path), line);
 }
 
 TEST(ProjectDiagnostics, ResultDoesNotDependOnLoadOrder) {
