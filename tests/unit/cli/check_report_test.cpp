@@ -34,8 +34,10 @@ std::vector<Finding> sample_findings() {
         {kRoot / "app/latin1.py", "msg/unknown-id", "latin1", 1, 7, 1, 12, 2},
         // CRLF: the CR is not part of the excerpt; end column past the line clamps.
         {kRoot / "app/crlf.py", "msg/unknown-id", "crlf", 2, 5, 2, 4000000000u, 2},
-        // Outside the root: the path is written whole.
-        {"/elsewhere/tool.py", "proj/unused-id", "outside", 1, 1, 1, 1, 7},
+        // Outside the root: the path is written whole. Its first component
+        // sorts after any ASCII one, so the grouped order does not depend on
+        // where the checkout sits.
+        {"/~outside/tool.py", "proj/unused-id", "outside", 1, 1, 1, 1, 7},
     };
 }
 
@@ -116,7 +118,7 @@ TEST(CheckReport, JsonFormatsParseAndCarryTheFields) {
     EXPECT_EQ(json[2]["message"], findings[2].message);
     EXPECT_EQ(json[2]["filename"], "locales/de/LC_MESSAGES/messages.po");
     EXPECT_EQ(json[2]["url"], std::string(RULES_URL_BASE) + "po-fuzzy");
-    EXPECT_EQ(json[6]["filename"], "/elsewhere/tool.py");
+    EXPECT_EQ(json[6]["filename"], "/~outside/tool.py");
     EXPECT_EQ(json[6]["severity"], "hint");
 
     std::istringstream lines(write_check_report(findings, OutputFormat::JsonLines, true, kRoot));
