@@ -8,6 +8,14 @@ void ClientHandle::notify(std::string_view method, const nlohmann::json& params)
     channel_->send_notification(method, params);
 }
 
+void ClientHandle::notify_text(std::string_view method, std::string params_text) const {
+    channel_->send_notification_text(method, std::move(params_text));
+}
+
+void ClientChannel::send_notification_text(std::string_view method, std::string params_text) {
+    send_notification(method, nlohmann::json::parse(params_text));
+}
+
 ClientResult ClientHandle::request(std::string_view method, const nlohmann::json& params) const {
     return channel_->send_request(method, params);
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "lsp/jsonrpc_types.h"
@@ -21,6 +22,11 @@ class ClientChannel {
 public:
     virtual ~ClientChannel() = default;
     virtual void send_notification(std::string_view method, const nlohmann::json& params) = 0;
+    // Sends a notification whose params are given as JSON text, exactly as
+    // dumping them would read. Large lists are written this way without a
+    // document tree; this default parses the text back for channels that
+    // keep trees.
+    virtual void send_notification_text(std::string_view method, std::string params_text);
     // Sends a request under a fresh id and blocks until the client answers
     // or the connection ends.
     virtual ClientResult send_request(std::string_view method, const nlohmann::json& params) = 0;
@@ -32,6 +38,8 @@ public:
 
     // Sends a notification; dropped when the connection has ended.
     void notify(std::string_view method, const nlohmann::json& params) const;
+    // The same with the params already written as JSON text.
+    void notify_text(std::string_view method, std::string params_text) const;
     // Sends a request and waits for its answer. Call it from background
     // tasks, never from a notification handler: those run on the dispatcher,
     // and while it waits the input queue can fill up, which pauses the

@@ -312,6 +312,10 @@ public:
         shared_->writer.enqueue(encode_notification(method, params));
     }
 
+    void send_notification_text(std::string_view method, std::string params_text) override {
+        shared_->writer.enqueue(encode_notification_text(method, params_text));
+    }
+
     ClientResult send_request(std::string_view method, const nlohmann::json& params) override {
         auto call = std::make_shared<PendingCall>();
         std::int64_t id = 0;

@@ -104,9 +104,20 @@ std::string encode_request(const RequestId& id, std::string_view method, const n
 }
 
 std::string encode_notification(std::string_view method, const nlohmann::json& params) {
-    nlohmann::json message{{"jsonrpc", "2.0"}, {"method", method}};
-    if (!params.is_null()) message["params"] = params;
-    return dump(message);
+    if (params.is_null()) return dump(nlohmann::json{{"jsonrpc", "2.0"}, {"method", method}});
+    // Written around the params' own dump: copying a large params tree into
+    // the message would cost as much as writing it.
+    return encode_notification_text(method, dump(params));
+}
+
+std::string encode_notification_text(std::string_view method, std::string_view params_text) {
+    // The members in the order a dump of the whole message gives them.
+    std::string message = R"({"jsonrpc":"2.0","method":)";
+    message += dump(nlohmann::json(method));
+    message += R"(,"params":)";
+    message += params_text;
+    message += '}';
+    return message;
 }
 
 }  // namespace vorlane::lsp

@@ -52,5 +52,7 @@ std::string encode_result(const RequestId& id, const nlohmann::json& result);
 std::string encode_error(const std::optional<RequestId>& id, const ResponseError& error);
 std::string encode_request(const RequestId& id, std::string_view method, const nlohmann::json& params);
 std::string encode_notification(std::string_view method, const nlohmann::json& params);
+// The same with the params given as JSON text, exactly as dumping them reads.
+std::string encode_notification_text(std::string_view method, std::string_view params_text);
 
 }  // namespace vorlane::lsp

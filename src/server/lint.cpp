@@ -1,7 +1,5 @@
 #include "server/lint.h"
 
-#include <nlohmann/json.hpp>
-
 #include "catalog/catalog_index.h"
 #include "config/config.h"
 #include "extract/document_kind.h"
@@ -10,6 +8,7 @@
 #include "features/diagnostics/source_rules.h"
 #include "lsp/client_handle.h"
 #include "server/positions.h"
+#include "server/publish_params.h"
 #include "util/uri.h"
 
 namespace vorlane {
@@ -46,19 +45,7 @@ std::vector<ExtractedCall> open_document_calls(const std::vector<std::pair<std::
 void publish_document_diagnostics(const lsp::ClientHandle& client, std::string_view uri, std::string_view text,
                                   const std::vector<Diagnostic>& diagnostics, bool utf8_positions) {
     const PositionEncoder encoder(text, utf8_positions);
-    nlohmann::json list = nlohmann::json::array();
-    for (Diagnostic diagnostic : diagnostics) {
-        diagnostic.range = encoder.to_lsp_range(diagnostic.range);
-        if (diagnostic.related_information) {
-            // Related items point into catalogs at column 0, which reads the
-            // same in every encoding; one in this document uses its text.
-            for (DiagnosticRelatedInformation& related : *diagnostic.related_information) {
-                if (related.location.uri == uri) related.location.range = encoder.to_lsp_range(related.location.range);
-            }
-        }
-        list.push_back(diagnostic);
-    }
-    client.notify("textDocument/publishDiagnostics", nlohmann::json{{"uri", uri}, {"diagnostics", std::move(list)}});
+    client.notify_text("textDocument/publishDiagnostics", publish_params_text(uri, diagnostics, encoder));
 }
 
 }  // namespace vorlane

@@ -1,6 +1,11 @@
 #include "lsp/jsonrpc.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vorlane::lsp {
 namespace {
@@ -73,6 +78,28 @@ TEST(JsonRpc, EncodesMessages) {
               nlohmann::json::parse(R"({"jsonrpc":"2.0","method":"n","params":{"x":1}})"));
     // A text that is not UTF-8 must not end the run.
     EXPECT_NO_THROW(encode_result(RequestId(std::int64_t{1}), std::string("\xff")));
+}
+
+TEST(JsonRpc, NotificationTextIsTheDumpOfTheWholeMessage) {
+    const auto whole = [](std::string_view method, const nlohmann::json& params) {
+        nlohmann::json message{{"jsonrpc", "2.0"}, {"method", method}};
+        if (!params.is_null()) message["params"] = params;
+        return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    const std::vector<std::pair<std::string, nlohmann::json>> cases = {
+        {"n", nullptr},
+        {"n", {{"x", 1}}},
+        {"textDocument/publishDiagnostics", {{"uri", "file:///a.py"}, {"diagnostics", nlohmann::json::array()}}},
+        {"m\"\xc3\xa9", {{"b", {1, 2, 3}}, {"a", "\xff\n"}}},
+        {"n", nlohmann::json::array({1, "two"})},
+    };
+    for (const auto& [method, params] : cases) {
+        EXPECT_EQ(encode_notification(method, params), whole(method, params)) << method;
+        if (!params.is_null()) {
+            EXPECT_EQ(encode_notification_text(method, params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)),
+                      whole(method, params));
+        }
+    }
 }
 
 }  // namespace
