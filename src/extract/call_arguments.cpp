@@ -1,19 +1,22 @@
 #include "extract/call_arguments.h"
 
+#include <utility>
+
 namespace vorlane {
 
 namespace {
 
 // The value of a literal or a concatenation; none for any other argument.
-std::optional<std::string> constant_value(const CallArgument& argument) {
-    if (const auto* literal = std::get_if<LiteralArgument>(&argument)) return literal->value;
-    if (const auto* concat = std::get_if<ConcatenationArgument>(&argument)) return concat->value;
+// Copied from a const argument, moved from one the caller gave away.
+template <typename Argument>
+std::optional<std::string> constant_value(Argument& argument) {
+    if (auto* literal = std::get_if<LiteralArgument>(&argument)) return std::move(literal->value);
+    if (auto* concat = std::get_if<ConcatenationArgument>(&argument)) return std::move(concat->value);
     return std::nullopt;
 }
 
-}  // namespace
-
-ExtractedCall map_call_arguments(const Range& call_range, KeywordKind kind, const std::vector<CallArgument>& arguments) {
+template <typename Arguments>
+ExtractedCall map_arguments(const Range& call_range, KeywordKind kind, Arguments& arguments) {
     ExtractedCall call;
     call.range = call_range;
     call.keyword = kind;
@@ -28,12 +31,12 @@ ExtractedCall map_call_arguments(const Range& call_range, KeywordKind kind, cons
     }
     if (!left()) return call;
 
-    const CallArgument& msgid = arguments[next++];
-    if (const auto* literal = std::get_if<LiteralArgument>(&msgid)) {
-        call.msgid = literal->value;
+    auto& msgid = arguments[next++];
+    if (auto* literal = std::get_if<LiteralArgument>(&msgid)) {
+        call.msgid = std::move(literal->value);
         call.msgid_range = literal->range;
-    } else if (const auto* concat = std::get_if<ConcatenationArgument>(&msgid)) {
-        call.msgid = concat->value;
+    } else if (auto* concat = std::get_if<ConcatenationArgument>(&msgid)) {
+        call.msgid = std::move(concat->value);
         call.msgid_range = concat->range;
         call.implicit_concat = true;
     } else if (const auto* other = std::get_if<NonConstantArgument>(&msgid)) {
@@ -43,6 +46,16 @@ ExtractedCall map_call_arguments(const Range& call_range, KeywordKind kind, cons
 
     if (has_plural(kind) && left()) call.msgid_plural = constant_value(arguments[next++]);
     return call;
+}
+
+}  // namespace
+
+ExtractedCall map_call_arguments(const Range& call_range, KeywordKind kind, const std::vector<CallArgument>& arguments) {
+    return map_arguments(call_range, kind, arguments);
+}
+
+ExtractedCall map_call_arguments(const Range& call_range, KeywordKind kind, std::vector<CallArgument>&& arguments) {
+    return map_arguments(call_range, kind, arguments);
 }
 
 }  // namespace vorlane

@@ -4,10 +4,10 @@
 #include "extract/syntax_tree.h"
 #include "util/utf8.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <memory>
+#include <utility>
+#include <vector>
 
 extern "C" const TSLanguage* tree_sitter_python(void);
 
@@ -15,90 +15,200 @@ namespace vorlane {
 
 namespace {
 
-// Calls `visit` for each named child of `node`, in order.
-template <typename Visit>
-void for_each_named_child(TSNode node, Visit&& visit) {
-    TreeCursor cursor(node);
-    if (!ts_tree_cursor_goto_first_child(cursor.get())) return;
-    do {
-        TSNode child = ts_tree_cursor_current_node(cursor.get());
-        if (ts_node_is_named(child)) visit(child);
-    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
-}
+// The grammar's node kinds this extractor looks at, as bits.
+enum Kind : std::uint16_t {
+    kCall = 1u << 0,
+    kString = 1u << 1,
+    kConcatenatedString = 1u << 2,
+    kBinaryOperator = 1u << 3,
+    kKeywordArgument = 1u << 4,
+    kComment = 1u << 5,
+    kLineContinuation = 1u << 6,
+    kIdentifier = 1u << 7,
+    kAttribute = 1u << 8,
+    kArgumentList = 1u << 9,
+};
 
-bool is_skipped_argument(TSNode node) {
-    return kind_is(node, "keyword_argument") || kind_is(node, "comment") || kind_is(node, "line_continuation");
-}
-
-CallArgument classify_concatenation(TSNode node, std::string_view source) {
-    const Range range = node_range(node);
-    std::string joined;
-    std::optional<ExtractIssue> failure;
-    for_each_named_child(node, [&](TSNode part) {
-        if (failure || kind_is(part, "comment") || kind_is(part, "line_continuation")) return;
-        if (!kind_is(part, "string")) {
-            failure = ExtractIssue::NonConstantId;
-            return;
-        }
-        const std::string_view text = node_text(part, source);
-        if (auto value = parse_python_string(text)) {
-            joined += *value;
-        } else {
-            failure = classify_nonliteral_string(text);
-        }
-    });
-    if (failure) return NonConstantArgument{*failure, range};
-    return ConcatenationArgument{std::move(joined), range};
-}
-
-CallArgument classify_argument(TSNode node, std::string_view source) {
-    const Range range = node_range(node);
-    if (kind_is(node, "string")) {
-        const std::string_view text = node_text(node, source);
-        if (auto value = parse_python_string(text)) return LiteralArgument{std::move(*value), range};
-        return NonConstantArgument{classify_nonliteral_string(text), range};
-    }
-    if (kind_is(node, "concatenated_string")) return classify_concatenation(node, source);
-    if (kind_is(node, "call")) {
-        const TSNode function = field(node, "function");
-        if (!ts_node_is_null(function) && kind_is(function, "attribute")) {
-            const TSNode method = field(function, "attribute");
-            if (!ts_node_is_null(method) && node_text(method, source) == "format") {
-                return NonConstantArgument{ExtractIssue::FormatBeforeCall, range};
+// The node kinds and field names of tree-sitter-python, resolved once to the
+// grammar's own numbers: the walk meets every node of the file, and comparing
+// numbers costs far less than looking up and comparing kind names. A kind
+// holds for a node exactly when the node's type name is that kind's name.
+class PythonGrammar {
+public:
+    PythonGrammar() : language_(tree_sitter_python()) {
+        static constexpr std::pair<Kind, const char*> kNames[] = {
+            {kCall, "call"},
+            {kString, "string"},
+            {kConcatenatedString, "concatenated_string"},
+            {kBinaryOperator, "binary_operator"},
+            {kKeywordArgument, "keyword_argument"},
+            {kComment, "comment"},
+            {kLineContinuation, "line_continuation"},
+            {kIdentifier, "identifier"},
+            {kAttribute, "attribute"},
+            {kArgumentList, "argument_list"},
+        };
+        kinds_.assign(ts_language_symbol_count(language_), 0);
+        for (TSSymbol symbol = 0; symbol < kinds_.size(); ++symbol) {
+            const char* name = ts_language_symbol_name(language_, symbol);
+            if (name == nullptr) continue;
+            for (const auto& [kind, kind_name] : kNames) {
+                if (std::strcmp(name, kind_name) == 0) kinds_[symbol] |= kind;
             }
         }
-        return NonConstantArgument{ExtractIssue::NonConstantId, range};
+        function_ = field_id("function");
+        arguments_ = field_id("arguments");
+        attribute_ = field_id("attribute");
+        operator_ = field_id("operator");
     }
-    if (kind_is(node, "binary_operator")) {
-        const TSNode op = field(node, "operator");
-        if (!ts_node_is_null(op) && node_text(op, source) == "%") {
-            return NonConstantArgument{ExtractIssue::FormatBeforeCall, range};
+
+    const TSLanguage* language() const { return language_; }
+
+    // Whether the node's type is one of `kinds`.
+    bool is(TSNode node, std::uint16_t kinds) const {
+        const TSSymbol symbol = ts_node_symbol(node);
+        return symbol < kinds_.size() && (kinds_[symbol] & kinds) != 0;
+    }
+
+    TSNode function(TSNode call) const { return ts_node_child_by_field_id(call, function_); }
+    TSNode arguments(TSNode call) const { return ts_node_child_by_field_id(call, arguments_); }
+    TSNode attribute(TSNode node) const { return ts_node_child_by_field_id(node, attribute_); }
+    TSNode operator_of(TSNode node) const { return ts_node_child_by_field_id(node, operator_); }
+
+private:
+    TSFieldId field_id(std::string_view name) const {
+        return ts_language_field_id_for_name(language_, name.data(), static_cast<std::uint32_t>(name.size()));
+    }
+
+    const TSLanguage* language_;
+    std::vector<std::uint16_t> kinds_;  // by symbol
+    TSFieldId function_ = 0;
+    TSFieldId arguments_ = 0;
+    TSFieldId attribute_ = 0;
+    TSFieldId operator_ = 0;
+};
+
+const PythonGrammar& python_grammar() {
+    static const PythonGrammar grammar;
+    return grammar;
+}
+
+// Calls `visit` for each named child of `node`, in order, moving `cursor`
+// (reused, so that no cursor is allocated per call).
+template <typename Visit>
+void for_each_named_child(TSTreeCursor* cursor, TSNode node, Visit&& visit) {
+    ts_tree_cursor_reset(cursor, node);
+    if (!ts_tree_cursor_goto_first_child(cursor)) return;
+    do {
+        TSNode child = ts_tree_cursor_current_node(cursor);
+        if (ts_node_is_named(child)) visit(child);
+    } while (ts_tree_cursor_goto_next_sibling(cursor));
+}
+
+// What one extraction needs besides the text: the grammar's numbers, the
+// keywords, and a cursor each for the arguments of a call and for the parts
+// of a concatenation (which is read while its call's arguments are walked).
+struct CallVisitor {
+    const PythonGrammar& grammar;
+    std::string_view source;
+    const KeywordMap& keywords;
+    TSTreeCursor* argument_cursor;
+    TSTreeCursor* part_cursor;
+
+    CallArgument classify_concatenation(TSNode node) const {
+        const Range range = node_range(node);
+        std::string joined;
+        std::optional<ExtractIssue> failure;
+        for_each_named_child(part_cursor, node, [&](TSNode part) {
+            if (failure || grammar.is(part, kComment | kLineContinuation)) return;
+            if (!grammar.is(part, kString)) {
+                failure = ExtractIssue::NonConstantId;
+                return;
+            }
+            const std::string_view text = node_text(part, source);
+            if (auto value = parse_python_string(text)) {
+                joined += *value;
+            } else {
+                failure = classify_nonliteral_string(text);
+            }
+        });
+        if (failure) return NonConstantArgument{*failure, range};
+        return ConcatenationArgument{std::move(joined), range};
+    }
+
+    CallArgument classify_argument(TSNode node) const {
+        const Range range = node_range(node);
+        if (grammar.is(node, kString)) {
+            const std::string_view text = node_text(node, source);
+            if (auto value = parse_python_string(text)) return LiteralArgument{std::move(*value), range};
+            return NonConstantArgument{classify_nonliteral_string(text), range};
+        }
+        if (grammar.is(node, kConcatenatedString)) return classify_concatenation(node);
+        if (grammar.is(node, kCall)) {
+            const TSNode function = grammar.function(node);
+            if (!ts_node_is_null(function) && grammar.is(function, kAttribute)) {
+                const TSNode method = grammar.attribute(function);
+                if (!ts_node_is_null(method) && node_text(method, source) == "format") {
+                    return NonConstantArgument{ExtractIssue::FormatBeforeCall, range};
+                }
+            }
+            return NonConstantArgument{ExtractIssue::NonConstantId, range};
+        }
+        if (grammar.is(node, kBinaryOperator)) {
+            const TSNode op = grammar.operator_of(node);
+            if (!ts_node_is_null(op) && node_text(op, source) == "%") {
+                return NonConstantArgument{ExtractIssue::FormatBeforeCall, range};
+            }
+            return NonConstantArgument{ExtractIssue::NonConstantId, range};
         }
         return NonConstantArgument{ExtractIssue::NonConstantId, range};
     }
-    return NonConstantArgument{ExtractIssue::NonConstantId, range};
-}
 
-std::optional<std::string_view> called_name(TSNode function, std::string_view source) {
-    std::string_view name;
-    if (kind_is(function, "identifier")) {
-        name = node_text(function, source);
-    } else if (kind_is(function, "attribute")) {
-        const TSNode attribute = field(function, "attribute");
-        if (ts_node_is_null(attribute)) return std::nullopt;
-        name = node_text(attribute, source);
-    } else {
-        return std::nullopt;
+    std::optional<std::string_view> called_name(TSNode function) const {
+        std::string_view name;
+        if (grammar.is(function, kIdentifier)) {
+            name = node_text(function, source);
+        } else if (grammar.is(function, kAttribute)) {
+            const TSNode attribute = grammar.attribute(function);
+            if (ts_node_is_null(attribute)) return std::nullopt;
+            name = node_text(attribute, source);
+        } else {
+            return std::nullopt;
+        }
+        if (!is_valid_utf8(name)) return std::nullopt;
+        return name;
     }
-    if (!is_valid_utf8(name)) return std::nullopt;
-    return name;
-}
+
+    std::optional<ExtractedCall> visit(TSNode call) const {
+        const TSNode function = grammar.function(call);
+        if (ts_node_is_null(function)) return std::nullopt;
+        const auto name = called_name(function);
+        if (!name) return std::nullopt;
+        const auto kind = keyword_kind(*name, keywords);
+        if (!kind) return std::nullopt;
+        const TSNode arguments = grammar.arguments(call);
+        if (ts_node_is_null(arguments)) return std::nullopt;
+
+        std::vector<CallArgument> classified;
+        if (grammar.is(arguments, kArgumentList)) {
+            for_each_named_child(argument_cursor, arguments, [&](TSNode argument) {
+                if (!grammar.is(argument, kKeywordArgument | kComment | kLineContinuation)) {
+                    classified.push_back(classify_argument(argument));
+                }
+            });
+        } else {
+            // `_(x for x in y)`: the generator expression is the one argument.
+            classified.push_back(NonConstantArgument{ExtractIssue::NonConstantId, node_range(arguments)});
+        }
+        return map_call_arguments(node_range(call), *kind, std::move(classified));
+    }
+};
 
 }  // namespace
 
 std::vector<ExtractedCall> extract_python(std::string_view source, const KeywordMap& keywords) {
     std::vector<ExtractedCall> calls;
-    SyntaxTree tree = parse_syntax_tree(tree_sitter_python(), source, "tree-sitter-python load");
+    SyntaxTree tree = parse_syntax_tree(python_grammar().language(), source, "tree-sitter-python load");
     if (!tree) return calls;
     walk_python_tree(ts_tree_root_node(tree.get()), source, keywords, calls);
     return calls;
@@ -106,35 +216,23 @@ std::vector<ExtractedCall> extract_python(std::string_view source, const Keyword
 
 void walk_python_tree(TSNode node, std::string_view source, const KeywordMap& keywords,
                       std::vector<ExtractedCall>& out) {
+    const PythonGrammar& grammar = python_grammar();
+    TreeCursor arguments(node);
+    TreeCursor parts(node);
+    const CallVisitor visitor{grammar, source, keywords, arguments.get(), parts.get()};
     // Calls nested in arguments come after their outer call (pre-order).
     walk_named_preorder(node, [&](TSNode current) {
-        if (kind_is(current, "call")) {
-            if (auto record = visit_python_call(current, source, keywords)) out.push_back(std::move(*record));
+        if (grammar.is(current, kCall)) {
+            if (auto record = visitor.visit(current)) out.push_back(std::move(*record));
         }
         return true;
     });
 }
 
 std::optional<ExtractedCall> visit_python_call(TSNode call, std::string_view source, const KeywordMap& keywords) {
-    const TSNode function = field(call, "function");
-    if (ts_node_is_null(function)) return std::nullopt;
-    const auto name = called_name(function, source);
-    if (!name) return std::nullopt;
-    const auto kind = keyword_kind(*name, keywords);
-    if (!kind) return std::nullopt;
-    const TSNode arguments = field(call, "arguments");
-    if (ts_node_is_null(arguments)) return std::nullopt;
-
-    std::vector<CallArgument> classified;
-    if (kind_is(arguments, "argument_list")) {
-        for_each_named_child(arguments, [&](TSNode argument) {
-            if (!is_skipped_argument(argument)) classified.push_back(classify_argument(argument, source));
-        });
-    } else {
-        // `_(x for x in y)`: the generator expression is the one argument.
-        classified.push_back(NonConstantArgument{ExtractIssue::NonConstantId, node_range(arguments)});
-    }
-    return map_call_arguments(node_range(call), *kind, classified);
+    TreeCursor arguments(call);
+    TreeCursor parts(call);
+    return CallVisitor{python_grammar(), source, keywords, arguments.get(), parts.get()}.visit(call);
 }
 
 std::optional<std::string> parse_python_string(std::string_view text) {
