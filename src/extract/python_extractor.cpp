@@ -4,6 +4,7 @@
 #include "extract/syntax_tree.h"
 #include "util/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -204,29 +205,79 @@ struct CallVisitor {
     }
 };
 
-}  // namespace
+// Byte offsets at which a keyword may be written: every "_" and every
+// "gettext" (each built-in keyword holds one of the two) and every occurrence
+// of a configured name. A call yields a record only when its called name's
+// text is a keyword, so that name's range holds one of these offsets; and a
+// node's range holds the ranges of all nodes below it. A node whose range
+// holds none of them therefore has no record at or below it, and the walk
+// need not enter it.
+class KeywordMarks {
+public:
+    KeywordMarks(std::string_view source, const KeywordMap& keywords) {
+        for (std::size_t at = source.find('_'); at != std::string_view::npos; at = source.find('_', at + 1)) {
+            marks_.push_back(static_cast<std::uint32_t>(at));
+        }
+        add(source, "gettext");
+        for (const auto& entry : keywords) {
+            // An empty name matches a node with no text anywhere.
+            if (entry.first.empty()) everywhere_ = true;
+            add(source, entry.first);
+        }
+        std::sort(marks_.begin(), marks_.end());
+    }
 
-std::vector<ExtractedCall> extract_python(std::string_view source, const KeywordMap& keywords) {
-    std::vector<ExtractedCall> calls;
-    SyntaxTree tree = parse_syntax_tree(python_grammar().language(), source, "tree-sitter-python load");
-    if (!tree) return calls;
-    walk_python_tree(ts_tree_root_node(tree.get()), source, keywords, calls);
-    return calls;
-}
+    // Whether some offset lies in [start, end).
+    bool within(std::uint32_t start, std::uint32_t end) const {
+        if (everywhere_) return true;
+        const auto found = std::lower_bound(marks_.begin(), marks_.end(), start);
+        return found != marks_.end() && *found < end;
+    }
 
-void walk_python_tree(TSNode node, std::string_view source, const KeywordMap& keywords,
-                      std::vector<ExtractedCall>& out) {
+private:
+    void add(std::string_view source, std::string_view name) {
+        if (name.empty()) return;
+        for (std::size_t at = source.find(name); at != std::string_view::npos; at = source.find(name, at + 1)) {
+            marks_.push_back(static_cast<std::uint32_t>(at));
+        }
+    }
+
+    bool everywhere_ = false;
+    std::vector<std::uint32_t> marks_;
+};
+
+// The records of `node` and the nodes below it, in pre-order; with `marks`,
+// nodes that cannot hold a keyword call are not entered.
+void walk_calls(TSNode node, std::string_view source, const KeywordMap& keywords, const KeywordMarks* marks,
+                std::vector<ExtractedCall>& out) {
     const PythonGrammar& grammar = python_grammar();
     TreeCursor arguments(node);
     TreeCursor parts(node);
     const CallVisitor visitor{grammar, source, keywords, arguments.get(), parts.get()};
     // Calls nested in arguments come after their outer call (pre-order).
     walk_named_preorder(node, [&](TSNode current) {
+        if (marks != nullptr && !marks->within(ts_node_start_byte(current), ts_node_end_byte(current))) return false;
         if (grammar.is(current, kCall)) {
             if (auto record = visitor.visit(current)) out.push_back(std::move(*record));
         }
         return true;
     });
+}
+
+}  // namespace
+
+std::vector<ExtractedCall> extract_python(std::string_view source, const KeywordMap& keywords) {
+    std::vector<ExtractedCall> calls;
+    SyntaxTree tree = parse_syntax_tree(python_grammar().language(), source, "tree-sitter-python load");
+    if (!tree) return calls;
+    const KeywordMarks marks(source, keywords);
+    walk_calls(ts_tree_root_node(tree.get()), source, keywords, &marks, calls);
+    return calls;
+}
+
+void walk_python_tree(TSNode node, std::string_view source, const KeywordMap& keywords,
+                      std::vector<ExtractedCall>& out) {
+    walk_calls(node, source, keywords, nullptr, out);
 }
 
 std::optional<ExtractedCall> visit_python_call(TSNode call, std::string_view source, const KeywordMap& keywords) {

@@ -1,10 +1,13 @@
 #include "extract/python_extractor.h"
+#include "extract/syntax_tree.h"
 #include "test_support/extract_printers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+extern "C" const TSLanguage* tree_sitter_python(void);
 
 namespace vorlane {
 namespace {
@@ -231,6 +234,46 @@ TEST(PythonExtractor, DeepNestingDoesNotOverflow) {
     ASSERT_EQ(nested_calls.size(), static_cast<std::size_t>(depth));
     EXPECT_EQ(nested_calls.front().range, on(0, 0, static_cast<std::uint32_t>(nested.size())));
     EXPECT_EQ(nested_calls.back().msgid, std::optional<std::string>("x"));
+}
+
+// The extraction does not enter nodes whose text holds no keyword; the full
+// walk enters every node. Both must yield the same records.
+TEST(PythonExtractor, SkippingNodesWithoutKeywordsChangesNothing) {
+    std::string module;
+    for (int i = 0; i < 40; ++i) {
+        module += "def handler" + std::to_string(i) + "(request):\n";
+        module += "    result = [item.name for item in items if item.active]\n";
+        module += "    title = gettext('Title " + std::to_string(i) + "')\n";
+        module += "    value = compute(alpha, key=\"beta\", limit=3)  # no keyword here\n";
+        module += "    shown = f\"{user}: {_('in f-string')}\" + tr(\"configured\")\n";
+        module += "    obj.ngettext(\"one\", \"many\", n)\n";
+        module += "    return helper(pgettext(\"ctx\", \"msg\" \"concat\"), dngettext('d', 'a', 'b', n))\n";
+    }
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {module, {}},
+        {module, {"tr", "compute"}},
+        {"x = tr('a')\nvalue = tr(\"b\" % c)\n", {"tr"}},
+        {"if a:\n    b = [c(d) for d in tr('x')]\n", {"tr"}},
+        {"x = = _(\"a\")\nfoo(((( gettext(\"b\")\ndef f(:\n    tr(\"c\")\n", {"tr"}},
+        {std::string("\0\0_(\"a\0b\")\nq = tr(\"c\")", 22), {"tr"}},
+        {"\xC0\xFE\xFF = 1\nz = \xC3\xA9tr(\"ok\") + tr(\"yes\")", {"tr", "\xC3\xA9tr"}},
+        // A missing attribute name has no text: an empty configured name matches it.
+        {"a.(\"x\")\nv = w.(\"y\")\n", {""}},
+        {"a.b.c(\"x\")\nd = e\n", {"c", ""}},
+    };
+    for (const auto& [source, names] : cases) {
+        const KeywordMap keywords = build_keyword_map(names);
+        std::vector<ExtractedCall> walked;
+        SyntaxTree tree = parse_syntax_tree(tree_sitter_python(), source, "tree-sitter-python load");
+        ASSERT_TRUE(tree);
+        walk_python_tree(ts_tree_root_node(tree.get()), source, keywords, walked);
+        EXPECT_EQ(extract_python(source, keywords), walked) << source;
+    }
+    // The generated module and the configured names are really found.
+    std::vector<ExtractedCall> found = extract_python(module, build_keyword_map({"tr"}));
+    EXPECT_EQ(found.size(), 40u * 6u);
+    EXPECT_EQ(extract_python("x = tr('a')\n", build_keyword_map({"tr"})).size(), 1u);
+    EXPECT_EQ(extract_python("a.(\"x\")\nv = w.(\"y\")\n", build_keyword_map({""})).size(), 2u);
 }
 
 TEST(PythonStrings, ParsePlainLiteral) {
