@@ -227,11 +227,18 @@ public:
         std::sort(marks_.begin(), marks_.end());
     }
 
-    // Whether some offset lies in [start, end).
-    bool within(std::uint32_t start, std::uint32_t end) const {
+    // Whether some offset lies in [start, end). The walk asks in pre-order,
+    // where starts never decrease, so the search goes on from the last
+    // answer; a smaller start searches again from the beginning.
+    bool within(std::uint32_t start, std::uint32_t end) {
         if (everywhere_) return true;
-        const auto found = std::lower_bound(marks_.begin(), marks_.end(), start);
-        return found != marks_.end() && *found < end;
+        if (start < last_start_) {
+            next_ = static_cast<std::size_t>(std::lower_bound(marks_.begin(), marks_.end(), start) - marks_.begin());
+        } else {
+            while (next_ < marks_.size() && marks_[next_] < start) ++next_;
+        }
+        last_start_ = start;
+        return next_ < marks_.size() && marks_[next_] < end;
     }
 
 private:
@@ -243,12 +250,14 @@ private:
     }
 
     bool everywhere_ = false;
-    std::vector<std::uint32_t> marks_;
+    std::vector<std::uint32_t> marks_;  // sorted
+    std::size_t next_ = 0;              // first mark not below the last start asked for
+    std::uint32_t last_start_ = 0;
 };
 
 // The records of `node` and the nodes below it, in pre-order; with `marks`,
 // nodes that cannot hold a keyword call are not entered.
-void walk_calls(TSNode node, std::string_view source, const KeywordMap& keywords, const KeywordMarks* marks,
+void walk_calls(TSNode node, std::string_view source, const KeywordMap& keywords, KeywordMarks* marks,
                 std::vector<ExtractedCall>& out) {
     const PythonGrammar& grammar = python_grammar();
     TreeCursor arguments(node);
@@ -270,7 +279,7 @@ std::vector<ExtractedCall> extract_python(std::string_view source, const Keyword
     std::vector<ExtractedCall> calls;
     SyntaxTree tree = parse_syntax_tree(python_grammar().language(), source, "tree-sitter-python load");
     if (!tree) return calls;
-    const KeywordMarks marks(source, keywords);
+    KeywordMarks marks(source, keywords);
     walk_calls(ts_tree_root_node(tree.get()), source, keywords, &marks, calls);
     return calls;
 }
