@@ -70,7 +70,7 @@ bool entry_before(const CatalogEntry* a, const CatalogEntry* b) {
 void keep_least_path(const CatalogEntry*& current, const CatalogEntry& candidate) {
     if (current == nullptr) {
         current = &candidate;
-    } else if (candidate.path.native() != current->path.native() && path_less(candidate.path, current->path)) {
+    } else if (candidate.path->native() != current->path->native() && path_less(candidate.path, current->path)) {
         current = &candidate;
     }
 }
@@ -174,7 +174,7 @@ void missing_locale_files(const CatalogIndex& index, Findings& findings) {
     for (const auto& [key, entries] : index.by_key) {
         for (const CatalogEntry& entry : entries) {
             if (entry.obsolete || entry.locale.empty()) continue;
-            if (!handled.insert(Origin{entry.path.native(), entry.locale, entry.domain}).second) continue;
+            if (!handled.insert(Origin{entry.path->native(), entry.locale, entry.domain}).second) continue;
             DomainCatalogs& domain = domains[entry.domain];
             domain.locales.insert(entry.locale);
             keep_least_path(domain.least_catalog, entry);
