@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalog/catalog_key.h"
+#include "util/shared_path.h"
 
 namespace vorlane {
 
@@ -17,7 +18,7 @@ struct CatalogEntry {
     // One translation; one per plural form (index order); the whole header
     // text for the header entry; one empty text for an obsolete entry.
     std::vector<std::string> msgstr;
-    std::filesystem::path path;  // exactly as the caller passed it
+    SharedPath path;  // exactly as the caller passed it; one shared copy per file
     std::optional<std::string> msgctxt;  // never present and empty
     std::optional<std::string> msgid_plural;  // present exactly for plural messages
     std::uint32_t line = 0;  // 1-based line of the msgid keyword; 1 for the header; 0 when unknown

@@ -108,9 +108,9 @@ void CatalogIndex::index_files() {
     // path spellings: normalise each spelling once.
     std::unordered_map<std::string_view, std::vector<const CatalogEntry*>*> list_of_spelling;
     auto add = [&](const CatalogEntry& entry) {
-        auto found = list_of_spelling.find(entry.path.native());
+        auto found = list_of_spelling.find(entry.path->native());
         if (found == list_of_spelling.end()) {
-            found = list_of_spelling.emplace(entry.path.native(), &by_file_[PathKey(entry.path)]).first;
+            found = list_of_spelling.emplace(entry.path->native(), &by_file_[PathKey(entry.path)]).first;
         }
         found->second->push_back(&entry);
     };

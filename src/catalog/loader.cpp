@@ -247,7 +247,7 @@ std::size_t count_obsolete_id_lines(std::string_view text) {
 }
 
 // Obsolete entries: every "#~ msgid" line with a non-empty id, in line order.
-void append_obsolete(std::string_view text, const std::filesystem::path& path, std::string_view locale,
+void append_obsolete(std::string_view text, const SharedPath& path, std::string_view locale,
                      std::string_view domain, std::vector<CatalogEntry>& out) {
     LineReader reader(text);
     while (!reader.at_end()) {
@@ -332,6 +332,7 @@ template <typename LinesOfKey>
 std::vector<CatalogEntry> build_entries(PoCatalog parsed, std::string_view text, const std::filesystem::path& path,
                                         std::string_view locale, std::string_view domain,
                                         const LinesOfKey& lines_of_key) {
+    const SharedPath shared_path(path);
     std::vector<CatalogEntry> entries;
     // Room for the obsolete entries too, so that appending them does not
     // move every entry into a larger buffer.
@@ -342,7 +343,7 @@ std::vector<CatalogEntry> build_entries(PoCatalog parsed, std::string_view text,
         entry.locale = locale;
         entry.domain = domain;
         entry.msgstr.push_back(std::move(*header));
-        entry.path = path;
+        entry.path = shared_path;
         entry.line = 1;
         entries.push_back(std::move(entry));
     }
@@ -360,7 +361,7 @@ std::vector<CatalogEntry> build_entries(PoCatalog parsed, std::string_view text,
         } else {
             entry.msgstr.push_back(std::move(message.msgstr));
         }
-        entry.path = path;
+        entry.path = shared_path;
         for (const std::string& flag : message.flags) {
             if (flag == "fuzzy") entry.fuzzy = true;
         }
@@ -374,7 +375,7 @@ std::vector<CatalogEntry> build_entries(PoCatalog parsed, std::string_view text,
         }
     }
 
-    append_obsolete(text, path, locale, domain, entries);
+    append_obsolete(text, shared_path, locale, domain, entries);
     return entries;
 }
 

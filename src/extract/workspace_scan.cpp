@@ -5,6 +5,7 @@
 #include "extract/python_extractor.h"
 #include "util/file_io.h"
 #include "util/fs_walk.h"
+#include "util/parallel_for.h"
 #include "util/path_key.h"
 #include "util/uri.h"
 #include "util/utf8.h"
@@ -39,7 +40,14 @@ std::vector<SourceFile> scan_workspace_sources(const std::filesystem::path& root
     std::filesystem::path start = std::filesystem::absolute(root, error);
     if (error) start = root;
 
-    std::vector<SourceFile> sources;
+    // The walk only lists the files; reading and extracting them, the costly
+    // part, is spread over the cores with results kept in walk order.
+    struct Candidate {
+        std::filesystem::path path;
+        std::string uri;
+        SourceKind kind;
+    };
+    std::vector<Candidate> candidates;
     walk_directory(start, keep_workspace_dir, [&](const WalkEntry& entry) {
         if (entry.kind != WalkEntryKind::File) return;
         const auto kind = source_kind(file_extension(entry.path), jinja_extensions);
@@ -47,12 +55,19 @@ std::vector<SourceFile> scan_workspace_sources(const std::filesystem::path& root
         auto uri = path_to_uri(entry.path);
         if (!uri) return;
         if (open_uris.contains(*uri) || open_paths.contains(PathKey(entry.path))) return;
-
-        auto text = read_file(entry.path);
-        if (!text || !is_valid_utf8(*text)) return;
-        auto calls = *kind == SourceKind::Python ? extract_python(*text, keywords) : extract_jinja(*text, keywords);
-        if (!calls.empty()) sources.push_back(SourceFile{std::move(*uri), std::move(calls)});
+        candidates.push_back(Candidate{entry.path, std::move(*uri), *kind});
     });
+
+    std::vector<std::vector<ExtractedCall>> calls = parallel_map(candidates.size(), [&](std::size_t i) {
+        const Candidate& candidate = candidates[i];
+        auto text = read_file(candidate.path);
+        if (!text || !is_valid_utf8(*text)) return std::vector<ExtractedCall>{};
+        return candidate.kind == SourceKind::Python ? extract_python(*text, keywords) : extract_jinja(*text, keywords);
+    });
+    std::vector<SourceFile> sources;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!calls[i].empty()) sources.push_back(SourceFile{std::move(candidates[i].uri), std::move(calls[i])});
+    }
     return sources;
 }
 

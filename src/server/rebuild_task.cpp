@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <exception>
 #include <future>
-#include <thread>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +21,7 @@
 #include "server/lint.h"
 #include "server/open_documents.h"
 #include "util/logging.h"
+#include "util/parallel_for.h"
 #include "util/uri.h"
 
 namespace vorlane {
@@ -67,27 +67,6 @@ std::vector<ExtractedCall> workspace_calls(const std::filesystem::path& root, co
         calls.clear();
     }
     return calls;
-}
-
-// Runs `work(i)` for every i below `count` on up to one thread per core and
-// returns the results in index order.
-template <typename Work>
-auto parallel_map(std::size_t count, Work work) -> std::vector<decltype(work(std::size_t{0}))> {
-    using Value = decltype(work(std::size_t{0}));
-    std::vector<Value> results(count);
-    const std::size_t threads = std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
-    if (threads <= 1) {
-        for (std::size_t i = 0; i < count; ++i) results[i] = work(i);
-        return results;
-    }
-    std::vector<std::future<void>> running;
-    for (std::size_t t = 0; t < threads; ++t) {
-        running.push_back(std::async(std::launch::async, [&, t] {
-            for (std::size_t i = t; i < count; i += threads) results[i] = work(i);
-        }));
-    }
-    for (auto& done : running) done.get();  // rethrows a worker's exception
-    return results;
 }
 
 // Every listed catalog's entries, one list per file in list order, the files

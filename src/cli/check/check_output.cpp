@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -23,9 +27,22 @@ bool is_human_format(OutputFormat format) {
 }  // namespace
 
 void sort_findings(std::vector<Finding>& findings) {
-    std::vector<std::pair<PathKey, std::size_t>> keys;
+    // Findings share few paths: rank each distinct spelling once instead of
+    // normalising a path per comparison.
+    std::unordered_map<std::string, std::size_t> rank_of_spelling;
+    for (const Finding& finding : findings) rank_of_spelling.emplace(finding.path.native(), 0);
+    std::vector<std::pair<PathKey, std::size_t*>> spellings;
+    spellings.reserve(rank_of_spelling.size());
+    for (auto& [spelling, rank] : rank_of_spelling) spellings.emplace_back(PathKey(spelling), &rank);
+    std::sort(spellings.begin(), spellings.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0, rank = 0; i < spellings.size(); ++i) {
+        if (i > 0 && spellings[i].first != spellings[i - 1].first) ++rank;  // equal keys share a rank
+        *spellings[i].second = rank;
+    }
+
+    std::vector<std::pair<std::size_t, std::size_t>> keys;  // path rank, finding index
     keys.reserve(findings.size());
-    for (std::size_t i = 0; i < findings.size(); ++i) keys.emplace_back(PathKey(findings[i].path), i);
+    for (std::size_t i = 0; i < findings.size(); ++i) keys.emplace_back(rank_of_spelling.at(findings[i].path.native()), i);
     std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;
         const Finding& x = findings[a.second];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 #include "catalog/catalog_entry.h"
 #include "catalog/catalog_index.h"
 #include "features/diagnostics/rule_support.h"
+#include "util/parallel_for.h"
 #include "util/path_key.h"
 
 namespace vorlane {
@@ -35,25 +37,74 @@ public:
         by_uri_[uri][phase].push_back(std::move(diagnostic));
     }
 
-    std::map<std::string, std::vector<Diagnostic>> finish() && {
-        std::map<std::string, std::vector<Diagnostic>> result;
-        for (auto& [uri, phases] : by_uri_) {
-            std::vector<Diagnostic>& list = result[uri];
-            for (std::vector<Diagnostic>& phase : phases) {
-                std::stable_sort(phase.begin(), phase.end(), [](const Diagnostic& a, const Diagnostic& b) {
-                    if (a.range.start.line != b.range.start.line) return a.range.start.line < b.range.start.line;
-                    return a.message < b.message;
-                });
-                std::move(phase.begin(), phase.end(), std::back_inserter(list));
+    // Takes over another collector's findings, after this one's own.
+    void absorb(Findings&& other) {
+        for (auto& [uri, phases] : other.by_uri_) {
+            auto& mine = by_uri_[uri];
+            for (std::size_t phase = 0; phase < kPhaseCount; ++phase) {
+                mine[phase].insert(mine[phase].end(), std::make_move_iterator(phases[phase].begin()),
+                                   std::make_move_iterator(phases[phase].end()));
             }
         }
+    }
+
+    std::map<std::string, std::vector<Diagnostic>> finish() && {
+        std::vector<std::pair<const std::string, Phases>*> documents;
+        for (auto& document : by_uri_) documents.push_back(&document);
+        // Documents are independent: each is put in order on its own core.
+        std::vector<std::vector<Diagnostic>> lists =
+            parallel_map(documents.size(), [&](std::size_t i) { return in_line_order(documents[i]->second); });
+        std::map<std::string, std::vector<Diagnostic>> result;
+        for (std::size_t i = 0; i < documents.size(); ++i) result.emplace(documents[i]->first, std::move(lists[i]));
         return result;
     }
 
 private:
+    using Phases = std::array<std::vector<Diagnostic>, kPhaseCount>;
+
+    // One document's findings: rule by rule, each rule's in line order.
+    static std::vector<Diagnostic> in_line_order(Phases& phases) {
+        std::vector<Diagnostic> list;
+        std::size_t total = 0;
+        for (const std::vector<Diagnostic>& phase : phases) total += phase.size();
+        list.reserve(total);
+        // Records are large: sort their positions, then move each once.
+        std::vector<std::size_t> order;
+        for (std::vector<Diagnostic>& phase : phases) {
+            order.resize(phase.size());
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                const Diagnostic& x = phase[a];
+                const Diagnostic& y = phase[b];
+                if (x.range.start.line != y.range.start.line) return x.range.start.line < y.range.start.line;
+                return x.message < y.message;
+            });
+            for (std::size_t i : order) list.push_back(std::move(phase[i]));
+        }
+        return list;
+    }
+
     std::unordered_map<std::string, std::optional<std::string>> uris_;
-    std::map<std::string, std::array<std::vector<Diagnostic>, kPhaseCount>> by_uri_;
+    std::map<std::string, Phases> by_uri_;
 };
+
+// Calls `visit(key, entries, findings)` for every key of the translation
+// table, slices of its buckets on all cores, and gathers what they found.
+// The order findings are gathered in does not matter: `finish` sorts them.
+template <typename Visit>
+void visit_keys_in_parallel(const CatalogIndex& index, Findings& findings, const Visit& visit) {
+    const auto& table = index.by_key;
+    const std::size_t buckets = table.bucket_count();
+    const std::size_t slices = std::min<std::size_t>(buckets, 64);
+    std::vector<Findings> parts = parallel_map(slices, [&](std::size_t slice) {
+        Findings part;
+        for (std::size_t bucket = slice * buckets / slices; bucket < (slice + 1) * buckets / slices; ++bucket) {
+            for (auto it = table.begin(bucket); it != table.end(bucket); ++it) visit(it->first, it->second, part);
+        }
+        return part;
+    });
+    for (Findings& part : parts) findings.absorb(std::move(part));
+}
 
 bool has_translation(const CatalogEntry& entry) {
     return std::any_of(entry.msgstr.begin(), entry.msgstr.end(), [](const std::string& form) { return !form.empty(); });
@@ -70,18 +121,19 @@ bool entry_before(const CatalogEntry* a, const CatalogEntry* b) {
 void keep_least_path(const CatalogEntry*& current, const CatalogEntry& candidate) {
     if (current == nullptr) {
         current = &candidate;
-    } else if (candidate.path.native() != current->path.native() && path_less(candidate.path, current->path)) {
+    } else if (candidate.path->native() != current->path->native() && path_less(candidate.path, current->path)) {
         current = &candidate;
     }
 }
 
-void inconsistent_translations(const CatalogIndex& index, Findings& findings) {
+void inconsistent_translations(const CatalogIndex& index, Findings& all_findings) {
     auto qualifies = [](const CatalogEntry& entry) {
         return !entry.obsolete && !entry.fuzzy && has_translation(entry);
     };
-    for (const auto& [key, entries] : index.by_key) {
+    visit_keys_in_parallel(index, all_findings, [&](const CatalogKey& key, const std::vector<CatalogEntry>& entries,
+                                                    Findings& findings) {
         // Most keys have one entry per locale: rule them out before grouping.
-        if (std::count_if(entries.begin(), entries.end(), qualifies) < 2) continue;
+        if (std::count_if(entries.begin(), entries.end(), qualifies) < 2) return;
         std::map<std::string, std::vector<const CatalogEntry*>> groups;
         for (const CatalogEntry& entry : entries) {
             if (qualifies(entry)) groups[entry.locale].push_back(&entry);
@@ -112,7 +164,7 @@ void inconsistent_translations(const CatalogIndex& index, Findings& findings) {
                 findings.add(*uri, kInconsistent, std::move(diagnostic));
             }
         }
-    }
+    });
 }
 
 void unused_ids(const CatalogIndex& index, const std::vector<ExtractedCall>& calls, Findings& findings) {
@@ -125,20 +177,21 @@ void unused_ids(const CatalogIndex& index, const std::vector<ExtractedCall>& cal
                                                                    : std::nullopt});
     }
 
-    auto report = [&](const CatalogEntry& entry) {
-        const std::optional<std::string>& uri = findings.uri_of(entry.path);
+    auto report = [](const CatalogEntry& entry, Findings& into) {
+        const std::optional<std::string>& uri = into.uri_of(entry.path);
         if (!uri) return;
-        findings.add(*uri, kUnused,
-                     rules::formatted_code_diagnostic(entry_line_range(entry.line), "proj/unused-id",
-                                                      rules::message_value(entry.msgid)));
+        into.add(*uri, kUnused,
+                 rules::formatted_code_diagnostic(entry_line_range(entry.line), "proj/unused-id",
+                                                  rules::message_value(entry.msgid)));
     };
 
-    for (const auto& [key, entries] : index.by_key) {
-        if (referenced.contains(key)) continue;
+    visit_keys_in_parallel(index, findings, [&](const CatalogKey& key, const std::vector<CatalogEntry>& entries,
+                                                Findings& part) {
+        if (referenced.contains(key)) return;
         for (const CatalogEntry& entry : entries) {
-            if (!entry.obsolete) report(entry);
+            if (!entry.obsolete) report(entry, part);
         }
-    }
+    });
 
     // Each unreferenced template key once, at its live template entry whose
     // path is least.
@@ -146,7 +199,7 @@ void unused_ids(const CatalogIndex& index, const std::vector<ExtractedCall>& cal
     for (const auto& [domain_key, entry] : index.templates) {
         if (!entry.obsolete && !referenced.contains(domain_key.key)) keep_least_path(template_of_key[domain_key.key], entry);
     }
-    for (const auto& [key, entry] : template_of_key) report(*entry);
+    for (const auto& [key, entry] : template_of_key) report(*entry, findings);
 }
 
 void missing_locale_files(const CatalogIndex& index, Findings& findings) {
@@ -174,7 +227,7 @@ void missing_locale_files(const CatalogIndex& index, Findings& findings) {
     for (const auto& [key, entries] : index.by_key) {
         for (const CatalogEntry& entry : entries) {
             if (entry.obsolete || entry.locale.empty()) continue;
-            if (!handled.insert(Origin{entry.path.native(), entry.locale, entry.domain}).second) continue;
+            if (!handled.insert(Origin{entry.path->native(), entry.locale, entry.domain}).second) continue;
             DomainCatalogs& domain = domains[entry.domain];
             domain.locales.insert(entry.locale);
             keep_least_path(domain.least_catalog, entry);

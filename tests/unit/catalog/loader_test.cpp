@@ -20,7 +20,7 @@ void PrintTo(const CatalogEntry& e, std::ostream* os) {
     *os << fmt::format("{{line {} msgid '{}' ctxt {} plural {} msgstr [{}] fuzzy {} obsolete {} {} {} {}}}", e.line,
                        e.msgid, e.msgctxt ? "'" + *e.msgctxt + "'" : "none",
                        e.msgid_plural ? "'" + *e.msgid_plural + "'" : "none", fmt::join(e.msgstr, "|"), e.fuzzy,
-                       e.obsolete, e.locale, e.domain, e.path.string());
+                       e.obsolete, e.locale, e.domain, e.path->string());
 }
 
 namespace {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "cli/check/check_command.h"
-#include "cli/check/parallel_for.h"
 #include "test_support/temp_dir.h"
 
 namespace vorlane {
@@ -142,18 +141,6 @@ TEST_F(CheckProject, UnloadableCatalogIsReported) {
     EXPECT_THAT(outcome.catalog_errors[0],
                 ::testing::StartsWith((root_ / "locales/fr/LC_MESSAGES/messages.po").string() + ": "));
     EXPECT_THAT(codes_at(outcome.findings, "locales/fr/LC_MESSAGES/messages.po"), IsEmpty());
-}
-
-TEST(CheckCore, ParallelForRunsEachIndexOnceAndRethrows) {
-    std::vector<int> hits(1000, 0);
-    parallel_for(hits.size(), [&](std::size_t i) { hits[i] += 1; });
-    EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), 1000);
-    EXPECT_THROW(parallel_for(100,
-                              [](std::size_t i) {
-                                  if (i == 57) throw std::runtime_error("boom");
-                              }),
-                 std::runtime_error);
-    parallel_for(0, [](std::size_t) { FAIL(); });
 }
 
 TEST(CheckCommand, FirstUnknownCode) {

@@ -158,7 +158,7 @@ TEST(Diagnostic, RelatedInfoForEntry) {
     ASSERT_TRUE(info);
     EXPECT_EQ(info->location.uri, path_to_uri(std::filesystem::current_path() / "relative/messages.po"));
 
-    entry.path.clear();
+    entry.path = std::filesystem::path();
     EXPECT_EQ(related_info_for_entry(entry), std::nullopt);
 }
 

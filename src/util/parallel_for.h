@@ -44,4 +44,13 @@ void parallel_for(std::size_t count, Work&& work) {
     if (failure) std::rethrow_exception(failure);
 }
 
+// The results of `work(i)` for every i in [0, count), in index order, computed
+// as `parallel_for` does.
+template <typename Work>
+auto parallel_map(std::size_t count, Work&& work) -> std::vector<decltype(work(std::size_t{0}))> {
+    std::vector<decltype(work(std::size_t{0}))> results(count);
+    parallel_for(count, [&](std::size_t i) { results[i] = work(i); });
+    return results;
+}
+
 }  // namespace vorlane
