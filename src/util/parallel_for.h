@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,7 +39,16 @@ void parallel_for(std::size_t count, Work&& work) {
     };
     std::vector<std::thread> pool;
     pool.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+    for (std::size_t t = 1; t < threads; ++t) {
+        // A thread the system refuses is not a failure: the ones started, and
+        // this one, take its share. Letting the exception leave here would
+        // destroy running threads, which ends the program.
+        try {
+            pool.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     run();
     for (std::thread& thread : pool) thread.join();
     if (failure) std::rethrow_exception(failure);
