@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,7 +52,7 @@ void run_with_few_threads_to_spare() {
         std::fclose(statm);
     }
     if (pages == 0) std::exit(0);
-    const rlim_t cap = pages * 4096ul + stack + stack / 2;
+    const rlim_t cap = pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + stack + stack / 2;
     const rlimit limit{cap, cap};
     if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(0);
     std::vector<int> hits(200, 0);
@@ -65,7 +66,6 @@ TEST(ParallelForDeathTest, RefusedThreadIsNotFatal) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "sanitizers need address space of their own";
 #endif
-    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(run_with_few_threads_to_spare(), testing::ExitedWithCode(0), "");
 }
 
