@@ -5,7 +5,7 @@
 #include "extract/python_extractor.h"
 #include "util/file_io.h"
 #include "util/fs_walk.h"
-#include "util/parallel_for.h"
+#include "concurrency/parallel_for.h"
 #include "util/path_key.h"
 #include "util/uri.h"
 #include "util/utf8.h"

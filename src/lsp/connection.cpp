@@ -21,7 +21,7 @@
 
 #include "lsp/framing.h"
 #include "lsp/jsonrpc.h"
-#include "lsp/task_executor.h"
+#include "concurrency/task_executor.h"
 #include "util/logging.h"
 
 namespace vorlane::lsp {
@@ -578,7 +578,7 @@ private:
     const Router& router_;
     std::size_t max_in_flight_;
     std::shared_ptr<Slots> slots_ = std::make_shared<Slots>();
-    TaskExecutor workers_;
+    vorlane::TaskExecutor workers_;
     Lifecycle lifecycle_ = Lifecycle::Uninitialized;
 };
 

@@ -1,10 +1,10 @@
 #include "server/handlers.h"
 
-#include "server/document_sync.h"
-#include "server/lifecycle.h"
-#include "server/rebuild_task.h"
-#include "server/startup_task.h"
-#include "server/watched_files.h"
+#include "server/handlers/document_sync.h"
+#include "server/handlers/lifecycle.h"
+#include "server/tasks/rebuild_task.h"
+#include "server/tasks/startup_task.h"
+#include "server/handlers/watched_files.h"
 
 namespace vorlane {
 

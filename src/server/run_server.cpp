@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "lsp/connection.h"
-#include "lsp/task_executor.h"
+#include "concurrency/task_executor.h"
 #include "server/handlers.h"
 #include "server/server.h"
 #include "util/logging.h"
@@ -26,7 +26,7 @@ int run_lsp_server() {
 
     // Background tasks hold the executor (through their Server copies) for as
     // long as they run; they are never joined and end with the process.
-    auto tasks = std::make_shared<lsp::TaskExecutor>();
+    auto tasks = std::make_shared<TaskExecutor>();
     lsp::ServeOptions options;
     options.max_in_flight = kMaxInFlight;
     lsp::serve(

@@ -21,7 +21,7 @@
 #include "features/diagnostics/source_rules.h"
 #include "util/file_io.h"
 #include "util/fs_walk.h"
-#include "util/parallel_for.h"
+#include "concurrency/parallel_for.h"
 #include "util/path_key.h"
 #include "util/uri.h"
 #include "util/utf8.h"

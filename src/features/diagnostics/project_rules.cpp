@@ -10,7 +10,7 @@
 #include "catalog/catalog_entry.h"
 #include "catalog/catalog_index.h"
 #include "features/diagnostics/rule_support.h"
-#include "util/parallel_for.h"
+#include "concurrency/parallel_for.h"
 #include "util/path_key.h"
 
 namespace vorlane {

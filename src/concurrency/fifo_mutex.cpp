@@ -1,4 +1,4 @@
-#include "server/fifo_mutex.h"
+#include "concurrency/fifo_mutex.h"
 
 #include <utility>
 

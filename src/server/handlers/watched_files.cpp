@@ -1,4 +1,4 @@
-#include "server/watched_files.h"
+#include "server/handlers/watched_files.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,7 +7,7 @@
 #include "config/config.h"
 #include "lsp/typed_handlers.h"
 #include "server/catalog_paths.h"
-#include "server/fifo_mutex.h"
+#include "concurrency/fifo_mutex.h"
 #include "util/logging.h"
 #include "util/uri.h"
 

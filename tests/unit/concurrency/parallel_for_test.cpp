@@ -1,4 +1,4 @@
-#include "util/parallel_for.h"
+#include "concurrency/parallel_for.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

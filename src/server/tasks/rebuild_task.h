@@ -7,7 +7,7 @@
 // the client is asked to refresh inlay hints and code lenses when it can.
 #include <chrono>
 
-#include "server/rebuild_trigger.h"
+#include "concurrency/rebuild_trigger.h"
 #include "server/server.h"
 
 namespace vorlane {

@@ -1,4 +1,4 @@
-#include "server/file_watcher.h"
+#include "util/file_watcher.h"
 
 #include <gtest/gtest.h>
 

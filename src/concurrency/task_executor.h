@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-namespace vorlane::lsp {
+namespace vorlane {
 
 class TaskExecutor {
 public:
@@ -28,4 +28,4 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-}  // namespace vorlane::lsp
+}  // namespace vorlane

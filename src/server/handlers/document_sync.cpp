@@ -1,4 +1,4 @@
-#include "server/document_sync.h"
+#include "server/handlers/document_sync.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,11 +1,11 @@
-#include "server/document_sync.h"
+#include "server/handlers/document_sync.h"
 
 #include <gtest/gtest.h>
 
 #include "catalog/loader.h"
 #include "server/lint.h"
 #include "server/open_documents.h"
-#include "server_fixture.h"
+#include "server/server_fixture.h"
 #include "test_support/temp_dir.h"
 #include "util/uri.h"
 

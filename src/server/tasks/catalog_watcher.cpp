@@ -1,4 +1,4 @@
-#include "server/catalog_watcher.h"
+#include "server/tasks/catalog_watcher.h"
 
 #include <sys/stat.h>
 

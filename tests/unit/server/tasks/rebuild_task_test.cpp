@@ -1,4 +1,4 @@
-#include "server/rebuild_task.h"
+#include "server/tasks/rebuild_task.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-#include "server_fixture.h"
+#include "server/server_fixture.h"
 #include "test_support/temp_dir.h"
 #include "util/uri.h"
 

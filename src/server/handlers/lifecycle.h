@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lsp/router.h"
-#include "server/rebuild_trigger.h"
+#include "concurrency/rebuild_trigger.h"
 #include "server/server.h"
 
 namespace vorlane {

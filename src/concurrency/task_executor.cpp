@@ -1,4 +1,4 @@
-#include "lsp/task_executor.h"
+#include "concurrency/task_executor.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -9,7 +9,7 @@
 
 #include "util/logging.h"
 
-namespace vorlane::lsp {
+namespace vorlane {
 
 namespace {
 constexpr auto kIdleLifetime = std::chrono::seconds(30);
@@ -75,4 +75,4 @@ void TaskExecutor::spawn(std::function<void()> task) {
     }).detach();
 }
 
-}  // namespace vorlane::lsp
+}  // namespace vorlane

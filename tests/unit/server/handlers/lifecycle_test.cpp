@@ -1,4 +1,4 @@
-#include "server/lifecycle.h"
+#include "server/handlers/lifecycle.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -33,7 +33,7 @@ public:
 };
 
 Server make_test_server() {
-    return new_server(lsp::ClientHandle(std::make_shared<RecordingChannel>()), std::make_shared<lsp::TaskExecutor>());
+    return new_server(lsp::ClientHandle(std::make_shared<RecordingChannel>()), std::make_shared<TaskExecutor>());
 }
 
 InitializeParams decode(const char* text) { return json::parse(text).get<InitializeParams>(); }

@@ -1,11 +1,11 @@
-#include "server/catalog_watcher.h"
+#include "server/tasks/catalog_watcher.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "server_fixture.h"
+#include "server/server_fixture.h"
 #include "test_support/temp_dir.h"
 #include "util/uri.h"
 

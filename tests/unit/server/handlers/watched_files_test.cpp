@@ -1,9 +1,9 @@
-#include "server/watched_files.h"
+#include "server/handlers/watched_files.h"
 
 #include <gtest/gtest.h>
 
 #include "server/catalog_paths.h"
-#include "server_fixture.h"
+#include "server/server_fixture.h"
 #include "test_support/temp_dir.h"
 #include "util/uri.h"
 

@@ -1,4 +1,4 @@
-#include "server/rebuild_task.h"
+#include "server/tasks/rebuild_task.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +21,7 @@
 #include "server/lint.h"
 #include "server/open_documents.h"
 #include "util/logging.h"
-#include "util/parallel_for.h"
+#include "concurrency/parallel_for.h"
 #include "util/uri.h"
 
 namespace vorlane {

@@ -1,4 +1,4 @@
-#include "server/lifecycle.h"
+#include "server/handlers/lifecycle.h"
 
 #include <nlohmann/json.hpp>
 

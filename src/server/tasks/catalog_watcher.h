@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "server/file_watcher.h"
+#include "util/file_watcher.h"
 #include "server/server.h"
-#include "server/unbounded_channel.h"
+#include "concurrency/unbounded_channel.h"
 
 namespace vorlane {
 

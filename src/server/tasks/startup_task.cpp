@@ -1,4 +1,4 @@
-#include "server/startup_task.h"
+#include "server/tasks/startup_task.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +11,7 @@
 #include "config/config.h"
 #include "config/project_root.h"
 #include "server/catalog_paths.h"
-#include "server/catalog_watcher.h"
+#include "server/tasks/catalog_watcher.h"
 #include "util/logging.h"
 
 namespace vorlane {
