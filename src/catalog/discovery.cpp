@@ -18,7 +18,8 @@ std::string extension_text(const std::filesystem::path& path) {
     return ext;
 }
 
-void walk_regular_files(const std::filesystem::path& root, const std::function<void(const std::filesystem::path&)>& on_file) {
+void walk_regular_files(const std::filesystem::path& root,
+                        const std::function<void(const std::filesystem::path&)>& on_file) {
     walk_files(root, {}, on_file);  // a start that is a link is followed
 }
 

@@ -4,8 +4,7 @@
 
 namespace vorlane {
 
-FifoMutex::Ticket::Ticket(Ticket&& other) noexcept
-    : owner_(std::move(other.owner_)), number_(other.number_) {}
+FifoMutex::Ticket::Ticket(Ticket&& other) noexcept : owner_(std::move(other.owner_)), number_(other.number_) {}
 
 FifoMutex::Ticket::~Ticket() {
     if (!owner_) return;

@@ -63,7 +63,7 @@ public:
 
 private:
     void release_turn(std::uint64_t number);  // caller holds mutex_
-    void advance();                           // caller holds mutex_
+    void advance();  // caller holds mutex_
 
     std::mutex mutex_;
     std::condition_variable turn_;

@@ -25,9 +25,9 @@ struct Channel {
 }  // namespace rebuild_detail
 
 enum class RebuildWait {
-    Changed,   // a send came since the receiver last looked
+    Changed,  // a send came since the receiver last looked
     TimedOut,  // the deadline passed without a send
-    Closed,    // the sender is gone and no send is left unseen
+    Closed,  // the sender is gone and no send is left unseen
 };
 
 class RebuildSender {
@@ -60,8 +60,7 @@ private:
 
 class RebuildReceiver {
 public:
-    RebuildReceiver(RebuildReceiver&& other) noexcept
-        : channel_(std::move(other.channel_)), seen_(other.seen_) {}
+    RebuildReceiver(RebuildReceiver&& other) noexcept : channel_(std::move(other.channel_)), seen_(other.seen_) {}
     RebuildReceiver& operator=(RebuildReceiver&&) = delete;
     RebuildReceiver(const RebuildReceiver&) = delete;
     ~RebuildReceiver() {

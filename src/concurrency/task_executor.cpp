@@ -67,8 +67,8 @@ void TaskExecutor::spawn(std::function<void()> task) {
             }
             if (shared->stopping) return;
             ++shared->idle;
-            bool woke = shared->wake.wait_for(lock, kIdleLifetime,
-                                              [&] { return !shared->tasks.empty() || shared->stopping; });
+            bool woke =
+                shared->wake.wait_for(lock, kIdleLifetime, [&] { return !shared->tasks.empty() || shared->stopping; });
             --shared->idle;
             if (!woke) return;
         }

@@ -35,7 +35,8 @@ std::optional<SourceKind> source_kind(std::string_view extension, const std::vec
     if (extension == "py") return SourceKind::Python;
     for (const std::string& entry : jinja_extensions) {
         const std::size_t first = entry.find_first_not_of('.');
-        const std::string_view bare = first == std::string::npos ? std::string_view() : std::string_view(entry).substr(first);
+        const std::string_view bare =
+            first == std::string::npos ? std::string_view() : std::string_view(entry).substr(first);
         if (bare == extension) return SourceKind::Jinja;
     }
     return std::nullopt;

@@ -124,7 +124,8 @@ std::vector<ExtractedCall> extract_jinja(std::string_view source, const KeywordM
     return calls;
 }
 
-void walk_jinja_tree(TSNode node, std::string_view source, const KeywordMap& keywords, std::vector<ExtractedCall>& out) {
+void walk_jinja_tree(TSNode node, std::string_view source, const KeywordMap& keywords,
+                     std::vector<ExtractedCall>& out) {
     walk_named_preorder(node, [&](TSNode current) {
         if (kind_is(current, "trans_statement")) {
             // Prints inside a trans body are placeholders, never calls.

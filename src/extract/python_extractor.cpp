@@ -251,7 +251,7 @@ private:
 
     bool everywhere_ = false;
     std::vector<std::uint32_t> marks_;  // sorted
-    std::size_t next_ = 0;              // first mark not below the last start asked for
+    std::size_t next_ = 0;  // first mark not below the last start asked for
     std::uint32_t last_start_ = 0;
 };
 

@@ -18,7 +18,8 @@ std::vector<ExtractedCall> extract_python(std::string_view source, const Keyword
 
 // Appends the records of `node` and of every node below it (pre-order, outer
 // call first). Walks iteratively, so deeply nested trees are safe.
-void walk_python_tree(TSNode node, std::string_view source, const KeywordMap& keywords, std::vector<ExtractedCall>& out);
+void walk_python_tree(TSNode node, std::string_view source, const KeywordMap& keywords,
+                      std::vector<ExtractedCall>& out);
 
 // The record of one `call` node, or none when its callee is no keyword.
 std::optional<ExtractedCall> visit_python_call(TSNode call, std::string_view source, const KeywordMap& keywords);

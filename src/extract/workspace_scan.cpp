@@ -1,11 +1,11 @@
 #include "extract/workspace_scan.h"
 
+#include "concurrency/parallel_for.h"
 #include "extract/document_kind.h"
 #include "extract/jinja_extractor.h"
 #include "extract/python_extractor.h"
 #include "util/file_io.h"
 #include "util/fs_walk.h"
-#include "concurrency/parallel_for.h"
 #include "util/path_key.h"
 #include "util/uri.h"
 #include "util/utf8.h"

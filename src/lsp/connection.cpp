@@ -19,9 +19,9 @@
 #include <thread>
 #include <variant>
 
+#include "concurrency/task_executor.h"
 #include "lsp/framing.h"
 #include "lsp/jsonrpc.h"
-#include "concurrency/task_executor.h"
 #include "util/logging.h"
 
 namespace vorlane::lsp {
@@ -352,7 +352,9 @@ public:
         if (wake_[1] >= 0) ::close(wake_[1]);
     }
 
-    void start() { thread_ = std::thread([this] { run(); }); }
+    void start() {
+        thread_ = std::thread([this] { run(); });
+    }
 
     void stop() {
         if (wake_[1] >= 0) {

@@ -2,9 +2,9 @@
 
 #include "server/handlers/document_sync.h"
 #include "server/handlers/lifecycle.h"
+#include "server/handlers/watched_files.h"
 #include "server/tasks/rebuild_task.h"
 #include "server/tasks/startup_task.h"
-#include "server/handlers/watched_files.h"
 
 namespace vorlane {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "lsp/connection.h"
 #include "concurrency/task_executor.h"
+#include "lsp/connection.h"
 #include "server/handlers.h"
 #include "server/server.h"
 #include "util/logging.h"

@@ -4,8 +4,8 @@
 // on the dispatcher). Copies are cheap and share everything.
 #include <memory>
 
-#include "lsp/client_handle.h"
 #include "concurrency/task_executor.h"
+#include "lsp/client_handle.h"
 #include "server/server_state.h"
 
 namespace vorlane {

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "catalog/catalog_index.h"
-#include "config/config.h"
 #include "concurrency/concurrent_map.h"
 #include "concurrency/fifo_mutex.h"
-#include "server/open_document.h"
 #include "concurrency/rebuild_trigger.h"
 #include "concurrency/rw_lock.h"
 #include "concurrency/write_once.h"
+#include "config/config.h"
+#include "server/open_document.h"
 
 namespace vorlane {
 

@@ -15,8 +15,8 @@ namespace vorlane {
 
 namespace {
 
-constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
-                                     IN_ONLYDIR;
+constexpr std::uint32_t kWatchMask =
+    IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 
 std::string errno_text(int error) { return std::strerror(error); }
 
@@ -64,9 +64,11 @@ Result<std::monostate> FileWatcher::add_watch(const std::filesystem::path& direc
 Result<std::monostate> FileWatcher::watch_recursive(const std::filesystem::path& directory) {
     auto added = add_watch(directory);
     if (!added) return added;
-    walk_directory(directory, [](const std::filesystem::path&) { return true; }, [&](const WalkEntry& entry) {
-        if (entry.kind == WalkEntryKind::Directory && entry.path != directory) add_watch(entry.path);
-    });
+    walk_directory(
+        directory, [](const std::filesystem::path&) { return true; },
+        [&](const WalkEntry& entry) {
+            if (entry.kind == WalkEntryKind::Directory && entry.path != directory) add_watch(entry.path);
+        });
     return added;
 }
 
@@ -78,14 +80,16 @@ void FileWatcher::add_tree(const std::filesystem::path& directory, std::vector<s
         handler_(WatchResult::err("failed to watch " + directory.string() + ": " + added.error()));
         return;
     }
-    walk_directory(directory, [](const std::filesystem::path&) { return true; }, [&](const WalkEntry& entry) {
-        if (entry.path == directory) return;
-        if (entry.kind == WalkEntryKind::Directory) {
-            auto sub = add_watch(entry.path);
-            if (!sub) handler_(WatchResult::err("failed to watch " + entry.path.string() + ": " + sub.error()));
-        }
-        found->push_back(entry.path);
-    });
+    walk_directory(
+        directory, [](const std::filesystem::path&) { return true; },
+        [&](const WalkEntry& entry) {
+            if (entry.path == directory) return;
+            if (entry.kind == WalkEntryKind::Directory) {
+                auto sub = add_watch(entry.path);
+                if (!sub) handler_(WatchResult::err("failed to watch " + entry.path.string() + ": " + sub.error()));
+            }
+            found->push_back(entry.path);
+        });
 }
 
 void FileWatcher::run() {

@@ -10,6 +10,7 @@
 #include "catalog/discovery.h"
 #include "catalog/loader.h"
 #include "cli/check/check_paths.h"
+#include "concurrency/parallel_for.h"
 #include "config/project_root.h"
 #include "extract/jinja_extractor.h"
 #include "extract/keywords.h"
@@ -21,7 +22,6 @@
 #include "features/diagnostics/source_rules.h"
 #include "util/file_io.h"
 #include "util/fs_walk.h"
-#include "concurrency/parallel_for.h"
 #include "util/path_key.h"
 #include "util/uri.h"
 #include "util/utf8.h"
@@ -51,7 +51,8 @@ struct SourceDocument {
 
 class FindingSink {
 public:
-    FindingSink(const DiagnosticsConfig& diagnostics, std::vector<Finding>& out) : diagnostics_(diagnostics), out_(out) {}
+    FindingSink(const DiagnosticsConfig& diagnostics, std::vector<Finding>& out)
+        : diagnostics_(diagnostics), out_(out) {}
 
     void add(std::vector<Diagnostic> diagnostics, const std::filesystem::path& path) {
         for (const Diagnostic& diagnostic : apply_diagnostics_config(std::move(diagnostics), diagnostics_)) {
@@ -165,9 +166,8 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
         if (!file_entries.empty()) catalog_results[i] = catalog_diagnostics(file_entries, *uri, index);
     });
     std::vector<std::vector<Diagnostic>> source_results(sources.size());
-    parallel_for(sources.size(), [&](std::size_t i) {
-        source_results[i] = source_diagnostics(sources[i].file.calls, index);
-    });
+    parallel_for(sources.size(),
+                 [&](std::size_t i) { source_results[i] = source_diagnostics(sources[i].file.calls, index); });
 
     FindingSink sink(diagnostics, outcome.findings);
     for (std::size_t i = 0; i < catalog_paths.size(); ++i) sink.add(std::move(catalog_results[i]), catalog_paths[i]);

@@ -82,7 +82,8 @@ json initialize_result(bool utf8_positions) {
         {"codeLensProvider", {{"resolveProvider", true}}},
         {"renameProvider", {{"prepareProvider", true}}},
         {"documentLinkProvider", {{"resolveProvider", false}}},
-        {"executeCommandProvider", {{"commands", json::array({"vorlane.extract", "vorlane.update", "vorlane.compile"})}}},
+        {"executeCommandProvider",
+         {{"commands", json::array({"vorlane.extract", "vorlane.update", "vorlane.compile"})}}},
         {"inlayHintProvider", json::object()},
     };
     return json{{"capabilities", std::move(capabilities)},
@@ -91,10 +92,9 @@ json initialize_result(bool utf8_positions) {
 
 json handle_initialize(const Server& server, const InitializeParams& params) {
     ServerState& state = *server.state;
-    state.utf8_positions =
-        params.position_encodings &&
-        std::find(params.position_encodings->begin(), params.position_encodings->end(), "utf-8") !=
-            params.position_encodings->end();
+    state.utf8_positions = params.position_encodings &&
+                           std::find(params.position_encodings->begin(), params.position_encodings->end(), "utf-8") !=
+                               params.position_encodings->end();
     state.watched_files_registration = params.watched_files_dynamic_registration.value_or(false);
     state.inlay_hint_refresh = params.inlay_hint_refresh_support.value_or(false);
     state.code_lens_refresh = params.code_lens_refresh_support.value_or(false);
@@ -126,9 +126,8 @@ void register_lifecycle_handlers(lsp::Router& router, const Server& server, Life
                                             [server](const InitializeParams& params, const lsp::RequestContext&) {
                                                 return lsp::HandlerResult::ok(handle_initialize(server, params));
                                             });
-    router.on_notification("initialized", [server, tasks = std::move(tasks)](const json&) {
-        handle_initialized(server, tasks);
-    });
+    router.on_notification("initialized",
+                           [server, tasks = std::move(tasks)](const json&) { handle_initialized(server, tasks); });
     router.on_request("shutdown", [](const json&, json& result, const lsp::RequestContext&) {
         result = nullptr;  // nothing stops: tasks and the watcher run until the process ends
         return std::optional<lsp::ResponseError>();

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "lsp/router.h"
 #include "concurrency/rebuild_trigger.h"
+#include "lsp/router.h"
 #include "server/server.h"
 
 namespace vorlane {
@@ -23,10 +23,10 @@ struct WorkspaceFolder {
 // The parts of the protocol's InitializeParams the server reads; everything
 // else is ignored. Paths name the members under `capabilities`.
 struct InitializeParams {
-    std::optional<std::vector<std::string>> position_encodings;      // general.positionEncodings
-    std::optional<bool> watched_files_dynamic_registration;          // workspace.didChangeWatchedFiles.dynamicRegistration
-    std::optional<bool> inlay_hint_refresh_support;                  // workspace.inlayHint.refreshSupport
-    std::optional<bool> code_lens_refresh_support;                   // workspace.codeLens.refreshSupport
+    std::optional<std::vector<std::string>> position_encodings;  // general.positionEncodings
+    std::optional<bool> watched_files_dynamic_registration;  // workspace.didChangeWatchedFiles.dynamicRegistration
+    std::optional<bool> inlay_hint_refresh_support;  // workspace.inlayHint.refreshSupport
+    std::optional<bool> code_lens_refresh_support;  // workspace.codeLens.refreshSupport
     std::optional<std::vector<WorkspaceFolder>> workspace_folders;  // workspaceFolders
 };
 

@@ -4,10 +4,10 @@
 
 #include <exception>
 
+#include "concurrency/fifo_mutex.h"
 #include "config/config.h"
 #include "lsp/typed_handlers.h"
 #include "server/catalog_paths.h"
-#include "concurrency/fifo_mutex.h"
 #include "util/logging.h"
 #include "util/uri.h"
 

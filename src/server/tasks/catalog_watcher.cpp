@@ -19,12 +19,8 @@ bool apply_catalog_watch_event(ServerState& state, const WatchEvent& event) {
         const bool open = is_open_document_path(state, path);
         bool changed = false;
         switch (event.kind) {
-            case WatchEventKind::Create:
-                changed = add_catalog_path(*state.catalog_files.write(), path);
-                break;
-            case WatchEventKind::Remove:
-                changed = remove_catalog_path(*state.catalog_files.write(), path);
-                break;
+            case WatchEventKind::Create: changed = add_catalog_path(*state.catalog_files.write(), path); break;
+            case WatchEventKind::Remove: changed = remove_catalog_path(*state.catalog_files.write(), path); break;
             case WatchEventKind::Modify: {
                 // Renames arrive as modify events on both names: what is
                 // there now decides.
@@ -36,8 +32,7 @@ bool apply_catalog_watch_event(ServerState& state, const WatchEvent& event) {
             }
             case WatchEventKind::Any:
             case WatchEventKind::Access:
-            case WatchEventKind::Other:
-                continue;
+            case WatchEventKind::Other: continue;
         }
         // An open catalog's text comes from the editor, whose own
         // notifications ask for rebuilds; its file still counts for the list.
@@ -72,9 +67,8 @@ void start_catalog_watcher(const Server& server, const std::vector<std::filesyst
     // the task then ends after what was queued.
     server.state->catalog_watcher.set(std::move(watcher));
     auto shared_receiver = std::make_shared<UnboundedReceiver<WatchEvent>>(std::move(receiver));
-    server.tasks->spawn([state = server.state, shared_receiver] {
-        catalog_watcher_task(std::move(*shared_receiver), state);
-    });
+    server.tasks->spawn(
+        [state = server.state, shared_receiver] { catalog_watcher_task(std::move(*shared_receiver), state); });
 }
 
 }  // namespace vorlane

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "util/file_watcher.h"
-#include "server/server.h"
 #include "concurrency/unbounded_channel.h"
+#include "server/server.h"
+#include "util/file_watcher.h"
 
 namespace vorlane {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalog/loader.h"
+#include "concurrency/parallel_for.h"
 #include "extract/keywords.h"
 #include "extract/workspace_scan.h"
 #include "features/diagnostics/catalog_rules.h"
@@ -21,7 +22,6 @@
 #include "server/lint.h"
 #include "server/open_documents.h"
 #include "util/logging.h"
-#include "concurrency/parallel_for.h"
 #include "util/uri.h"
 
 namespace vorlane {
@@ -120,8 +120,8 @@ void rebuild_catalog_index(const Server& server) {
         // the client showed before.
         std::map<std::string, std::vector<Diagnostic>> by_uri;
         // The project rules run beside the catalog rules; both only read the index.
-        std::future<std::map<std::string, std::vector<Diagnostic>>> project = std::async(
-            std::launch::async, [&] { return project_diagnostics(*index, calls); });
+        std::future<std::map<std::string, std::vector<Diagnostic>>> project =
+            std::async(std::launch::async, [&] { return project_diagnostics(*index, calls); });
         std::vector<std::optional<std::string>> uris;
         for (const std::filesystem::path& path : listed) uris.push_back(path_to_uri(path));
         std::vector<std::vector<Diagnostic>> per_file = parallel_map(listed.size(), [&](std::size_t i) {
@@ -140,11 +140,13 @@ void rebuild_catalog_index(const Server& server) {
         }
         for (auto& [uri, list] : by_uri) {
             // Catalog and project findings sit at column 0: no text needed.
-            publish_document_diagnostics(server.client, uri, "", apply_diagnostics_config(std::move(list), config.diagnostics),
+            publish_document_diagnostics(server.client, uri, "",
+                                         apply_diagnostics_config(std::move(list), config.diagnostics),
                                          state.utf8_positions);
         }
         for (const DocumentText& document : open_sources) {
-            open_lists.push_back(lint_open_document(document.first, document.second, DocumentKind::Source, config, *index));
+            open_lists.push_back(
+                lint_open_document(document.first, document.second, DocumentKind::Source, config, *index));
         }
     }
     // The index lock is released before any document's mutex is waited for.

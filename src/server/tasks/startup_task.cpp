@@ -21,10 +21,9 @@ nlohmann::json watched_files_registration_params() {
     for (const char* pattern : {"**/*.po", "**/*.pot", "**/pyproject.toml", "**/vorlane.toml", "**/babel.cfg"}) {
         watchers.push_back({{"globPattern", pattern}});
     }
-    return {{"registrations",
-             nlohmann::json::array({{{"id", "vorlane-catalog-watcher"},
-                                     {"method", "workspace/didChangeWatchedFiles"},
-                                     {"registerOptions", {{"watchers", std::move(watchers)}}}}})}};
+    return {{"registrations", nlohmann::json::array({{{"id", "vorlane-catalog-watcher"},
+                                                      {"method", "workspace/didChangeWatchedFiles"},
+                                                      {"registerOptions", {{"watchers", std::move(watchers)}}}}})}};
 }
 
 void initialized_task(const Server& server) {
@@ -48,7 +47,8 @@ void initialized_task(const Server& server) {
     }
 
     if (state.watched_files_registration) {
-        lsp::ClientResult answer = server.client.request("client/registerCapability", watched_files_registration_params());
+        lsp::ClientResult answer =
+            server.client.request("client/registerCapability", watched_files_registration_params());
         if (!answer) {
             log_event(LogLevel::Warn, kServerLogTarget, "failed to register file watcher: " + answer.error().message);
         }

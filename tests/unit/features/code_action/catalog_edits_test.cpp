@@ -67,16 +67,16 @@ TEST(CatalogLines, SplitKeepsEachLineBreak) {
 
 TEST(CatalogEdits, BlockAtLineHoldsCommentsBelowTheFlagsOnly) {
     const std::string text =
-        "# above the flags\n"      // 0
-        "#, fuzzy\n"               // 1
-        "#. extracted\n"           // 2
-        "#: app.py:3\n"            // 3
-        "msgid \"a\"\n"            // 4
-        "msgstr \"\"\n"            // 5
-        "\"more\"\n"               // 6
-        "\n"                       // 7
-        "msgid \"b\"\n"            // 8
-        "msgstr \"\"\n";           // 9
+        "# above the flags\n"  // 0
+        "#, fuzzy\n"  // 1
+        "#. extracted\n"  // 2
+        "#: app.py:3\n"  // 3
+        "msgid \"a\"\n"  // 4
+        "msgstr \"\"\n"  // 5
+        "\"more\"\n"  // 6
+        "\n"  // 7
+        "msgid \"b\"\n"  // 8
+        "msgstr \"\"\n";  // 9
     const std::vector<PoBlock> blocks = scan_po_blocks(text);
     const struct {
         std::uint32_t line;
@@ -128,8 +128,7 @@ TEST(CatalogEdits, CatalogNpluralsFromTheFirstHeader) {
         {"above twenty counts as unknown", {header("Plural-Forms: nplurals=21; plural=0;\n")}, std::nullopt},
         {"huge", {header("Plural-Forms: nplurals=1000000; plural=0;\n")}, std::nullopt},
         {"header without a form stops the search", {formless, header("Plural-Forms: nplurals=2;\n")}, std::nullopt},
-        {"the first header decides", {header("Language: de\n"), header("Plural-Forms: nplurals=2;\n")},
-         std::nullopt},
+        {"the first header decides", {header("Language: de\n"), header("Plural-Forms: nplurals=2;\n")}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(catalog_nplurals(c.entries), c.expected) << c.name;
 }
@@ -140,12 +139,16 @@ TEST(CatalogEdits, RemoveFuzzy) {
         std::string text;
         std::optional<std::string> expected;
     } cases[] = {
-        {"fuzzy first", "#, fuzzy, python-format\nmsgid \"a\"\nmsgstr \"b\"\n", "#, python-format\nmsgid \"a\"\nmsgstr \"b\"\n"},
-        {"only fuzzy: the line goes", "#: x.py:1\n#, fuzzy\nmsgid \"a\"\nmsgstr \"b\"\n", "#: x.py:1\nmsgid \"a\"\nmsgstr \"b\"\n"},
-        {"empty item survives", "#,fuzzy,,c-format\nmsgid \"a\"\nmsgstr \"b\"\n", "#, , c-format\nmsgid \"a\"\nmsgstr \"b\"\n"},
+        {"fuzzy first", "#, fuzzy, python-format\nmsgid \"a\"\nmsgstr \"b\"\n",
+         "#, python-format\nmsgid \"a\"\nmsgstr \"b\"\n"},
+        {"only fuzzy: the line goes", "#: x.py:1\n#, fuzzy\nmsgid \"a\"\nmsgstr \"b\"\n",
+         "#: x.py:1\nmsgid \"a\"\nmsgstr \"b\"\n"},
+        {"empty item survives", "#,fuzzy,,c-format\nmsgid \"a\"\nmsgstr \"b\"\n",
+         "#, , c-format\nmsgid \"a\"\nmsgstr \"b\"\n"},
         {"trailing comma", "#, fuzzy,\nmsgid \"a\"\nmsgstr \"b\"\n", "#, \nmsgid \"a\"\nmsgstr \"b\"\n"},
         {"fuzzy last", "#, c-format, fuzzy\nmsgid \"a\"\nmsgstr \"b\"\n", "#, c-format\nmsgid \"a\"\nmsgstr \"b\"\n"},
-        {"flags above msgctxt", "#, fuzzy\nmsgctxt \"c\"\nmsgid \"a\"\nmsgstr \"b\"\n", "msgctxt \"c\"\nmsgid \"a\"\nmsgstr \"b\"\n"},
+        {"flags above msgctxt", "#, fuzzy\nmsgctxt \"c\"\nmsgid \"a\"\nmsgstr \"b\"\n",
+         "msgctxt \"c\"\nmsgid \"a\"\nmsgstr \"b\"\n"},
         {"no fuzzy on the line", "#, python-format\nmsgid \"a\"\nmsgstr \"b\"\n", std::nullopt},
         {"no flags line", "#: x.py:1\nmsgid \"a\"\nmsgstr \"b\"\n", std::nullopt},
         {"bare flags line", "#,\nmsgid \"a\"\nmsgstr \"b\"\n", std::nullopt},
@@ -202,21 +205,19 @@ TEST(CatalogEdits, CopyMsgid) {
          "msgid \"a\"\nmsgstr \"a\"\n#: next\n"},
         {"escapes; a CR is written as it is", "msgid \"q\"\nmsgstr \"\"\n", entry("say \"hi\"\\\t\n\r"), std::nullopt,
          "msgid \"q\"\nmsgstr \"say \\\"hi\\\"\\\\\\t\\n\r\"\n"},
-        {"plural with the header's count",
-         "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n", entry("a", "as"), 3,
+        {"plural with the header's count", "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+         entry("a", "as"), 3,
          "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"a\"\nmsgstr[1] \"as\"\nmsgstr[2] \"as\"\n"},
         {"plural without a count: as many as written",
          "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n", entry("a", "as"), std::nullopt,
          "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"a\"\nmsgstr[1] \"as\"\n"},
-        {"plural with a count of 0: one form",
-         "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n", entry("a", "as"), 0,
-         "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"a\"\n"},
+        {"plural with a count of 0: one form", "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+         entry("a", "as"), 0, "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"a\"\n"},
         {"plural with more forms than the count",
          "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"x\"\nmsgstr[1] \"y\"\nmsgstr[2] \"z\"\n", entry("a", "as"), 2,
          "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"a\"\nmsgstr[1] \"as\"\n"},
-        {"a count above the limit is not believed",
-         "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"\n", entry("a", "as"), 1000000,
-         "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"a\"\n"},
+        {"a count above the limit is not believed", "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"\n",
+         entry("a", "as"), 1000000, "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"a\"\n"},
         {"no final newline", "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"", entry("a", "as"), 2,
          "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"a\"\nmsgstr[1] \"as\""},
     };
@@ -232,7 +233,8 @@ TEST(CatalogEdits, CopyMsgid) {
 }
 
 TEST(CatalogEdits, MissingPluralForms) {
-    const std::string two = "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"x\"\nmsgstr[1] \"\"\n\"y\"\n\nmsgid \"b\"\nmsgstr \"\"\n";
+    const std::string two =
+        "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"x\"\nmsgstr[1] \"\"\n\"y\"\n\nmsgid \"b\"\nmsgstr \"\"\n";
     const struct {
         const char* name;
         std::string text;

@@ -107,87 +107,79 @@ struct FixCase {
 std::vector<FixCase> fix_cases() {
     return {
         {"fuzzy, missing translation and plural count",
-         kHeader2 +
-             "#: app.py:1\n#, fuzzy, python-format\nmsgid \"Hello %(name)s\"\nmsgstr \"Hallo %(name)s\"\n\n"
-             "#: app.py:2\nmsgid \"Goodbye\"\nmsgstr \"\"\n\n"
-             "msgid \"Untargeted\"\nmsgstr \"\"\n\n"
-             "msgid \"Translated\"\nmsgstr \"Übersetzt\"\n\n"
-             "msgid \"One file\"\nmsgid_plural \"%(num)d files\"\nmsgstr[0] \"Eine Datei\"\n",
+         kHeader2 + "#: app.py:1\n#, fuzzy, python-format\nmsgid \"Hello %(name)s\"\nmsgstr \"Hallo %(name)s\"\n\n"
+                    "#: app.py:2\nmsgid \"Goodbye\"\nmsgstr \"\"\n\n"
+                    "msgid \"Untargeted\"\nmsgstr \"\"\n\n"
+                    "msgid \"Translated\"\nmsgstr \"Übersetzt\"\n\n"
+                    "msgid \"One file\"\nmsgid_plural \"%(num)d files\"\nmsgstr[0] \"Eine Datei\"\n",
          {{"Hello %(name)s", "po/fuzzy"}, {"Goodbye", "po/missing-translation"}, {"One file", "po/plural-count"}},
-         kHeader2 +
-             "#: app.py:1\n#, python-format\nmsgid \"Hello %(name)s\"\nmsgstr \"Hallo %(name)s\"\n\n"
-             "#: app.py:2\nmsgid \"Goodbye\"\nmsgstr \"Goodbye\"\n\n"
-             "msgid \"Untargeted\"\nmsgstr \"\"\n\n"
-             "msgid \"Translated\"\nmsgstr \"Übersetzt\"\n\n"
-             "msgid \"One file\"\nmsgid_plural \"%(num)d files\"\nmsgstr[0] \"Eine Datei\"\nmsgstr[1] \"\"\n"},
+         kHeader2 + "#: app.py:1\n#, python-format\nmsgid \"Hello %(name)s\"\nmsgstr \"Hallo %(name)s\"\n\n"
+                    "#: app.py:2\nmsgid \"Goodbye\"\nmsgstr \"Goodbye\"\n\n"
+                    "msgid \"Untargeted\"\nmsgstr \"\"\n\n"
+                    "msgid \"Translated\"\nmsgstr \"Übersetzt\"\n\n"
+                    "msgid \"One file\"\nmsgid_plural \"%(num)d files\"\nmsgstr[0] \"Eine Datei\"\nmsgstr[1] \"\"\n"},
         {"msgctxt on one and several lines",
-         kHeader2 +
-             "#, fuzzy\nmsgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"Öffnen\"\n\n"
-             "#, fuzzy, python-format\nmsgctxt \"\"\n\"long \"\n\"context\"\nmsgid \"Save\"\nmsgstr \"\"\n\n"
-             "msgctxt \"other\"\nmsgid \"Close\"\nmsgstr \"\"\n",
+         kHeader2 + "#, fuzzy\nmsgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"Öffnen\"\n\n"
+                    "#, fuzzy, python-format\nmsgctxt \"\"\n\"long \"\n\"context\"\nmsgid \"Save\"\nmsgstr \"\"\n\n"
+                    "msgctxt \"other\"\nmsgid \"Close\"\nmsgstr \"\"\n",
          {{"Open", "po/fuzzy"}, {"Save", "po/missing-translation"}, {"Save", "po/fuzzy"}},
-         kHeader2 +
-             "msgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"Öffnen\"\n\n"
-             "#, python-format\nmsgctxt \"\"\n\"long \"\n\"context\"\nmsgid \"Save\"\nmsgstr \"Save\"\n\n"
-             "msgctxt \"other\"\nmsgid \"Close\"\nmsgstr \"\"\n"},
+         kHeader2 + "msgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"Öffnen\"\n\n"
+                    "#, python-format\nmsgctxt \"\"\n\"long \"\n\"context\"\nmsgid \"Save\"\nmsgstr \"Save\"\n\n"
+                    "msgctxt \"other\"\nmsgid \"Close\"\nmsgstr \"\"\n"},
         {"obsolete entries are never touched",
-         kHeader2 +
-             "msgid \"Live\"\nmsgstr \"\"\n\n"
-             "#, fuzzy\n#~ msgid \"Gone\"\n#~ msgstr \"\"\n\n"
-             "msgid \"Also live\"\nmsgstr \"\"\n",
-         {{"Live", "po/missing-translation"}, {"Gone", "po/missing-translation"}, {"Gone", "po/fuzzy"},
+         kHeader2 + "msgid \"Live\"\nmsgstr \"\"\n\n"
+                    "#, fuzzy\n#~ msgid \"Gone\"\n#~ msgstr \"\"\n\n"
+                    "msgid \"Also live\"\nmsgstr \"\"\n",
+         {{"Live", "po/missing-translation"},
+          {"Gone", "po/missing-translation"},
+          {"Gone", "po/fuzzy"},
           {"Gone", "po/format-mismatch"}},
-         kHeader2 +
-             "msgid \"Live\"\nmsgstr \"Live\"\n\n"
-             "#, fuzzy\n#~ msgid \"Gone\"\n#~ msgstr \"\"\n\n"
-             "msgid \"Also live\"\nmsgstr \"\"\n"},
+         kHeader2 + "msgid \"Live\"\nmsgstr \"Live\"\n\n"
+                    "#, fuzzy\n#~ msgid \"Gone\"\n#~ msgstr \"\"\n\n"
+                    "msgid \"Also live\"\nmsgstr \"\"\n"},
         // The loader gives both occurrences the second one's (empty) text: a
         // copy would overwrite the first one's translation.
         {"a key written twice whose first occurrence is translated",
-         kHeader2 +
-             "msgid \"Dup\"\nmsgstr \"Erst\"\n\n"
-             "msgid \"Other\"\nmsgstr \"\"\n\n"
-             "msgid \"Dup\"\nmsgstr \"\"\n",
+         kHeader2 + "msgid \"Dup\"\nmsgstr \"Erst\"\n\n"
+                    "msgid \"Other\"\nmsgstr \"\"\n\n"
+                    "msgid \"Dup\"\nmsgstr \"\"\n",
          {{"Dup", "po/missing-translation"}, {"Dup", "po/format-mismatch"}, {"Other", "po/missing-translation"}},
-         kHeader2 +
-             "msgid \"Dup\"\nmsgstr \"Erst\"\n\n"
-             "msgid \"Other\"\nmsgstr \"Other\"\n\n"
-             "msgid \"Dup\"\nmsgstr \"\"\n"},
+         kHeader2 + "msgid \"Dup\"\nmsgstr \"Erst\"\n\n"
+                    "msgid \"Other\"\nmsgstr \"Other\"\n\n"
+                    "msgid \"Dup\"\nmsgstr \"\"\n"},
         {"a key written twice: only the fuzzy flag of the occurrence that holds it goes",
-         kHeader2 +
-             "msgid \"Dup\"\nmsgstr \"Erst\"\n\n"
-             "#, fuzzy\nmsgid \"Dup\"\nmsgstr \"Zweit\"\n",
+         kHeader2 + "msgid \"Dup\"\nmsgstr \"Erst\"\n\n"
+                    "#, fuzzy\nmsgid \"Dup\"\nmsgstr \"Zweit\"\n",
          {{"Dup", "po/fuzzy"}, {"Dup", "po/format-mismatch"}},
-         kHeader2 +
-             "msgid \"Dup\"\nmsgstr \"Erst\"\n\n"
-             "msgid \"Dup\"\nmsgstr \"Zweit\"\n"},
+         kHeader2 + "msgid \"Dup\"\nmsgstr \"Erst\"\n\n"
+                    "msgid \"Dup\"\nmsgstr \"Zweit\"\n"},
         // A PO reader counts indented string lines to the entry; the block scan
         // does not, so an edit of such an entry would split its string.
         {"indented continuation lines",
-         kHeader2 +
-             "msgid \"Indent\"\nmsgstr \"\"\n  \"schon\"\n\n"
-             "msgid \"\"\n  \"Wrapped\"\nmsgstr \"\"\n\n"
-             "#, fuzzy\nmsgid \"Fuzzy indent\"\nmsgstr \"\"\n\t\"x\"\n\n"
-             "msgid \"Plain\"\nmsgstr \"\"\n",
-         {{"Indent", "po/format-mismatch"}, {"Wrapped", "po/missing-translation"}, {"Fuzzy indent", "po/fuzzy"},
+         kHeader2 + "msgid \"Indent\"\nmsgstr \"\"\n  \"schon\"\n\n"
+                    "msgid \"\"\n  \"Wrapped\"\nmsgstr \"\"\n\n"
+                    "#, fuzzy\nmsgid \"Fuzzy indent\"\nmsgstr \"\"\n\t\"x\"\n\n"
+                    "msgid \"Plain\"\nmsgstr \"\"\n",
+         {{"Indent", "po/format-mismatch"},
+          {"Wrapped", "po/missing-translation"},
+          {"Fuzzy indent", "po/fuzzy"},
           {"Plain", "po/missing-translation"}},
-         kHeader2 +
-             "msgid \"Indent\"\nmsgstr \"\"\n  \"schon\"\n\n"
-             "msgid \"\"\n  \"Wrapped\"\nmsgstr \"\"\n\n"
-             "#, fuzzy\nmsgid \"Fuzzy indent\"\nmsgstr \"\"\n\t\"x\"\n\n"
-             "msgid \"Plain\"\nmsgstr \"Plain\"\n"},
+         kHeader2 + "msgid \"Indent\"\nmsgstr \"\"\n  \"schon\"\n\n"
+                    "msgid \"\"\n  \"Wrapped\"\nmsgstr \"\"\n\n"
+                    "#, fuzzy\nmsgid \"Fuzzy indent\"\nmsgstr \"\"\n\t\"x\"\n\n"
+                    "msgid \"Plain\"\nmsgstr \"Plain\"\n"},
         // The same after blank lines, which a PO reader reads across.
         {"string and msgstr lines after a blank line",
-         kHeader2 +
-             "msgid \"Gap\"\nmsgstr \"\"\n\n\"schon\"\n\n"
-             "msgid \"One gap\"\nmsgid_plural \"%d gaps\"\nmsgstr[0] \"\"\n \n\tmsgstr[1] \"d\"\n\n"
-             "msgid \"Plain\"\nmsgstr \"\"\n",
-         {{"Gap", "po/format-mismatch"}, {"One gap", "po/format-mismatch"}, {"One gap", "po/plural-count"},
+         kHeader2 + "msgid \"Gap\"\nmsgstr \"\"\n\n\"schon\"\n\n"
+                    "msgid \"One gap\"\nmsgid_plural \"%d gaps\"\nmsgstr[0] \"\"\n \n\tmsgstr[1] \"d\"\n\n"
+                    "msgid \"Plain\"\nmsgstr \"\"\n",
+         {{"Gap", "po/format-mismatch"},
+          {"One gap", "po/format-mismatch"},
+          {"One gap", "po/plural-count"},
           {"Plain", "po/missing-translation"}},
-         kHeader2 +
-             "msgid \"Gap\"\nmsgstr \"\"\n\n\"schon\"\n\n"
-             "msgid \"One gap\"\nmsgid_plural \"%d gaps\"\nmsgstr[0] \"\"\n \n\tmsgstr[1] \"d\"\n\n"
-             "msgid \"Plain\"\nmsgstr \"Plain\"\n"},
+         kHeader2 + "msgid \"Gap\"\nmsgstr \"\"\n\n\"schon\"\n\n"
+                    "msgid \"One gap\"\nmsgid_plural \"%d gaps\"\nmsgstr[0] \"\"\n \n\tmsgstr[1] \"d\"\n\n"
+                    "msgid \"Plain\"\nmsgstr \"Plain\"\n"},
         {"plural entries with fewer and more forms than the header's",
          header_with("\"Plural-Forms: nplurals=3; plural=0;\\n\"\n") +
              "msgid \"One apple\"\nmsgid_plural \"%d apples\"\nmsgstr[0] \"Ein Apfel\"\nmsgstr[1] \"%d Äpfel\"\n\n"
@@ -217,12 +209,14 @@ std::vector<FixCase> fix_cases() {
              "msgstr[2] \"%d kiwis\"\n\n"
              "msgid \"One plum\"\nmsgid_plural \"%d plums\"\nmsgstr[0] \"One plum\"\nmsgstr[1] \"%d plums\"\n"
              "msgstr[2] \"%d plums\"\n"},
-        {"Plural-Forms absent", header_with("") + kPlurals,
+        {"Plural-Forms absent",
+         header_with("") + kPlurals,
          {{"One apple", "po/plural-count"}, {"One plum", "po/missing-translation"}, {"One plum", "po/plural-count"}},
          header_with("") +
              "msgid \"One apple\"\nmsgid_plural \"%d apples\"\nmsgstr[0] \"Ein Apfel\"\n\n"
              "msgid \"One plum\"\nmsgid_plural \"%d plums\"\nmsgstr[0] \"One plum\"\nmsgstr[1] \"%d plums\"\n"},
-        {"Plural-Forms with a count of 0", header_with("\"Plural-Forms: nplurals=0; plural=0;\\n\"\n") + kPlurals,
+        {"Plural-Forms with a count of 0",
+         header_with("\"Plural-Forms: nplurals=0; plural=0;\\n\"\n") + kPlurals,
          {{"One apple", "po/plural-count"}, {"One plum", "po/missing-translation"}},
          header_with("\"Plural-Forms: nplurals=0; plural=0;\\n\"\n") +
              "msgid \"One apple\"\nmsgid_plural \"%d apples\"\nmsgstr[0] \"Ein Apfel\"\n\n"
@@ -234,41 +228,36 @@ std::vector<FixCase> fix_cases() {
              "msgid \"One apple\"\nmsgid_plural \"%d apples\"\nmsgstr[0] \"Ein Apfel\"\n\n"
              "msgid \"One plum\"\nmsgid_plural \"%d plums\"\nmsgstr[0] \"One plum\"\nmsgstr[1] \"%d plums\"\n"},
         {"flag lines with odd spacing",
-         kHeader2 +
-             "#,fuzzy,,c-format\nmsgid \"%d item\"\nmsgstr \"%d Ding\"\n\n"
-             "#, fuzzy,\nmsgid \"Trailing\"\nmsgstr \"Hinten\"\n\n"
-             "#, fuzzy\n#, python-format\nmsgid \"Two flag lines\"\nmsgstr \"Zwei\"\n",
+         kHeader2 + "#,fuzzy,,c-format\nmsgid \"%d item\"\nmsgstr \"%d Ding\"\n\n"
+                    "#, fuzzy,\nmsgid \"Trailing\"\nmsgstr \"Hinten\"\n\n"
+                    "#, fuzzy\n#, python-format\nmsgid \"Two flag lines\"\nmsgstr \"Zwei\"\n",
          {{"%d item", "po/fuzzy"}, {"Trailing", "po/fuzzy"}, {"Two flag lines", "po/fuzzy"}},
-         kHeader2 +
-             "#, , c-format\nmsgid \"%d item\"\nmsgstr \"%d Ding\"\n\n"
-             "#, \nmsgid \"Trailing\"\nmsgstr \"Hinten\"\n\n"
-             "#, fuzzy\n#, python-format\nmsgid \"Two flag lines\"\nmsgstr \"Zwei\"\n"},
+         kHeader2 + "#, , c-format\nmsgid \"%d item\"\nmsgstr \"%d Ding\"\n\n"
+                    "#, \nmsgid \"Trailing\"\nmsgstr \"Hinten\"\n\n"
+                    "#, fuzzy\n#, python-format\nmsgid \"Two flag lines\"\nmsgstr \"Zwei\"\n"},
         {"one entry: fuzzy and plural count side by side; repeated findings once",
-         kHeader2 +
-             "#, fuzzy\nmsgid \"One tree\"\nmsgid_plural \"%d trees\"\nmsgstr[0] \"Ein Baum\"\n\n"
-             "#, fuzzy, python-format\nmsgid \"%(n)s left\"\nmsgstr \"übrig\"\n",
+         kHeader2 + "#, fuzzy\nmsgid \"One tree\"\nmsgid_plural \"%d trees\"\nmsgstr[0] \"Ein Baum\"\n\n"
+                    "#, fuzzy, python-format\nmsgid \"%(n)s left\"\nmsgstr \"übrig\"\n",
          {{"One tree", "po/fuzzy"},
           {"One tree", "po/plural-count"},
           {"One tree", "po/fuzzy"},
           {"%(n)s left", "po/format-mismatch"},
           {"%(n)s left", "po/format-mismatch"},
           {"%(n)s left", "po/fuzzy"}},
-         kHeader2 +
-             "msgid \"One tree\"\nmsgid_plural \"%d trees\"\nmsgstr[0] \"Ein Baum\"\nmsgstr[1] \"\"\n\n"
-             "#, python-format\nmsgid \"%(n)s left\"\nmsgstr \"übrig\"\n"},
+         kHeader2 + "msgid \"One tree\"\nmsgid_plural \"%d trees\"\nmsgstr[0] \"Ein Baum\"\nmsgstr[1] \"\"\n\n"
+                    "#, python-format\nmsgid \"%(n)s left\"\nmsgstr \"übrig\"\n"},
         // A copy over a translation would destroy the translator's work: a
         // format mismatch there is for a person to correct.
         {"format mismatch in translated entries leaves the file as it is",
-         kHeader2 +
-             "#, python-format\nmsgid \"%(n)d dog\"\nmsgstr \"Hund\"\n\n"
-             "#, python-format\nmsgid \"%(n)d cat\"\nmsgid_plural \"%(n)d cats\"\nmsgstr[0] \"\"\nmsgstr[1] \"Katzen\"\n",
+         kHeader2 + "#, python-format\nmsgid \"%(n)d dog\"\nmsgstr \"Hund\"\n\n"
+                    "#, python-format\nmsgid \"%(n)d cat\"\nmsgid_plural \"%(n)d cats\"\nmsgstr[0] \"\"\nmsgstr[1] "
+                    "\"Katzen\"\n",
          {{"%(n)d dog", "po/format-mismatch"}, {"%(n)d cat", "po/format-mismatch"}},
          std::nullopt},
         {"format mismatch copies only into entries whose forms are all empty",
-         kHeader2 +
-             "#, python-format\nmsgid \"%(n)d dog\"\nmsgstr \"Hund\"\n\n"
-             "#, python-format\nmsgid \"%(n)d bird\"\nmsgstr \"\"\n\n"
-             "msgid \"%(n)d cow\"\nmsgid_plural \"%(n)d cows\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+         kHeader2 + "#, python-format\nmsgid \"%(n)d dog\"\nmsgstr \"Hund\"\n\n"
+                    "#, python-format\nmsgid \"%(n)d bird\"\nmsgstr \"\"\n\n"
+                    "msgid \"%(n)d cow\"\nmsgid_plural \"%(n)d cows\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
          {{"%(n)d dog", "po/format-mismatch"},
           {"%(n)d bird", "po/format-mismatch"},
           {"%(n)d bird", "po/format-mismatch"},
@@ -279,9 +268,8 @@ std::vector<FixCase> fix_cases() {
              "#, python-format\nmsgid \"%(n)d bird\"\nmsgstr \"%(n)d bird\"\n\n"
              "msgid \"%(n)d cow\"\nmsgid_plural \"%(n)d cows\"\nmsgstr[0] \"%(n)d cow\"\nmsgstr[1] \"%(n)d cows\"\n"},
         {"nothing to change",
-         kHeader2 +
-             "\n# a comment above the flags\n#, fuzzy\nmsgid \"Done\"\nmsgstr \"Fertig\"\n\n"
-             "msgid \"Plural\"\nmsgid_plural \"Plurals\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+         kHeader2 + "\n# a comment above the flags\n#, fuzzy\nmsgid \"Done\"\nmsgstr \"Fertig\"\n\n"
+                    "msgid \"Plural\"\nmsgid_plural \"Plurals\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
          {{"Done", "po/missing-translation"},
           {"", "po/fuzzy", 8},  // the blank line
           {"", "po/fuzzy", 9},  // the comment above the flags line
@@ -289,7 +277,8 @@ std::vector<FixCase> fix_cases() {
           {"Done", "po/plural-count"},  // a singular entry
           {"Plural", "po/plural-count"}},
          std::nullopt},
-        {"escaped msgid", kHeader2 + "msgid \"Say \\\"hi\\\"\\t\\\\ \\n\"\nmsgstr \"\"\n",
+        {"escaped msgid",
+         kHeader2 + "msgid \"Say \\\"hi\\\"\\t\\\\ \\n\"\nmsgstr \"\"\n",
          {{"Say \"hi\"\t\\ \n", "po/missing-translation"}},
          kHeader2 + "msgid \"Say \\\"hi\\\"\\t\\\\ \\n\"\nmsgstr \"Say \\\"hi\\\"\\t\\\\ \\n\"\n"},
     };
@@ -316,12 +305,12 @@ TEST(CatalogFixes, FixSafetyMatrix) {
 TEST(CatalogFixes, EditsFollowTheFindingsAndNeverOverlap) {
     const std::string text = kHeader2 +
                              "#, fuzzy\nmsgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"\n\n"  // lines 7-10
-                             "msgid \"b\"\nmsgstr \"\"\n";                                      // lines 12-13
+                             "msgid \"b\"\nmsgstr \"\"\n";  // lines 12-13
     auto entries = load_catalog_text(text, kPath, "de", "messages");
     ASSERT_TRUE(entries.has_value());
-    const std::vector<FixRequest> findings = {{12, "po/missing-translation"}, {8, "po/plural-count"},
-                                              {8, "po/unknown"},              {8, "po/fuzzy"},
-                                              {8, "po/missing-translation"},  {12, "po/missing-translation"}};
+    const std::vector<FixRequest> findings = {
+        {12, "po/missing-translation"}, {8, "po/plural-count"},        {8, "po/unknown"}, {8, "po/fuzzy"},
+        {8, "po/missing-translation"},  {12, "po/missing-translation"}};
     const std::vector<TextEdit> edits = compute_fix_edits(text, *entries, findings);
     // b's copy; a's plural completion, replaced in place by a's copy; a's flags.
     ASSERT_EQ(edits.size(), 3u);
@@ -330,8 +319,9 @@ TEST(CatalogFixes, EditsFollowTheFindingsAndNeverOverlap) {
     EXPECT_EQ(edits[2].new_text, "");
     auto applied = apply_text_edits(text, edits);
     ASSERT_TRUE(applied.has_value()) << applied.error();
-    EXPECT_EQ(*applied, kHeader2 + "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"a\"\nmsgstr[1] \"as\"\n\n"
-                                   "msgid \"b\"\nmsgstr \"b\"\n");
+    EXPECT_EQ(*applied, kHeader2 +
+                            "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"a\"\nmsgstr[1] \"as\"\n\n"
+                            "msgid \"b\"\nmsgstr \"b\"\n");
     EXPECT_TRUE(compute_fix_edits(text, *entries, {}).empty());
 }
 
@@ -349,8 +339,8 @@ TEST(CatalogFixes, RecordsOfAnotherTextChangeNothing) {
 }
 
 TEST(CatalogFixes, FixCatalogTextRefusesWhatDoesNotLoad) {
-    auto broken = fix_catalog_text("msgid \"a\"\nmsgstr \"\\q\"\n", kPath, "de", "messages",
-                                   {{0, "po/missing-translation"}});
+    auto broken =
+        fix_catalog_text("msgid \"a\"\nmsgstr \"\\q\"\n", kPath, "de", "messages", {{0, "po/missing-translation"}});
     ASSERT_FALSE(broken.has_value());
     EXPECT_EQ(broken.error().rfind(kPath, 0), 0u) << broken.error();
     auto not_utf8 = fix_catalog_text(kHeader2 + "msgid \"\xff\"\nmsgstr \"\"\n", kPath, "de", "messages",

@@ -102,23 +102,26 @@ TEST(CatalogDiagnostics, HeaderTable) {
         {"charset on another line", {header("Content-Type: text/plain;\nX-Note: charset=UTF-8\n")}, {}},
         {"no charset", {header("Content-Type: text/plain\n")}, {no_charset}},
         {"no content type", {header("X: y; charset=UTF-8\n")}, {no_charset}},
-        {"no charset wins over plural forms", {header("Content-Type: text/plain\n"), plural("a", "as", {"x", "y"})},
+        {"no charset wins over plural forms",
+         {header("Content-Type: text/plain\n"), plural("a", "as", {"x", "y"})},
          {no_charset}},
         {"plural entry without plural forms", {header(charset_only), plural("a", "as", {"x", "y"})}, {no_plural_forms}},
         {"obsolete plural entries do not count",
-         {header(charset_only), [] {
+         {header(charset_only),
+          [] {
               CatalogEntry e = plural("a", "as", {""});
               e.obsolete = true;
               return e;
           }()},
          {}},
-        {"lower-case plural-forms is present", {header(charset_only + "plural-forms: nplurals=2;\n"),
-                                                plural("a", "as", {"x", "y", "z"})},
+        {"lower-case plural-forms is present",
+         {header(charset_only + "plural-forms: nplurals=2;\n"), plural("a", "as", {"x", "y", "z"})},
          {}},
         {"only header is obsolete", {obsolete(""), message("a", {"b"})}, {no_header}},
         {"no header at all", {message("a", {"b"})}, {no_header}},
         // A template as extracted has no Plural-Forms; that is no fault.
-        {"template with plural entries", {in_template(header(charset_only)), in_template(plural("a", "as", {"", ""}))},
+        {"template with plural entries",
+         {in_template(header(charset_only)), in_template(plural("a", "as", {"", ""}))},
          {}},
         {"template without charset", {in_template(header("Project-Id-Version: x\n"))}, {no_charset}},
     };
@@ -157,7 +160,8 @@ TEST(CatalogDiagnostics, EntryRulesTable) {
         {"untranslated template entry", in_template(message("Hello", {""})), {}},
         {"plural with an empty form", plural("file", "files", {"", "Dateien"}), {}},
         {"blank", message("Hello", {"  "}), {"po/blank", "po/whitespace-edges", "po/double-space"}},
-        {"blank plural forms reported once", plural("file", "files", {" ", "\u00A0"}),
+        {"blank plural forms reported once",
+         plural("file", "files", {" ", "\u00A0"}),
          {"po/blank", "po/whitespace-edges"}},
         {"plural count", plural("file", "files", {"Datei", "Dateien", "Dateien!"}), {"po/plural-count"}},
         {"plural count counts empty forms", plural("file", "files", {"Datei"}), {"po/plural-count"}},
@@ -233,16 +237,16 @@ TEST(CatalogDiagnostics, DuplicatesThroughLoaderAndIndex) {
         "msgid \"\"\n"
         "msgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
         "\n"
-        "msgid \"Save\"\n"   // line 4
+        "msgid \"Save\"\n"  // line 4
         "msgstr \"Speichern\"\n"
         "\n"
         "msgid \"Open\"\n"
         "msgstr \"Öffnen\"\n"
         "\n"
-        "msgid \"Save\"\n"   // line 10
+        "msgid \"Save\"\n"  // line 10
         "msgstr \"Sichern\"\n"
         "\n"
-        "msgid \"Save\"\n"   // line 13
+        "msgid \"Save\"\n"  // line 13
         "msgstr \"Ablegen\"\n";
     auto loaded = load_catalog_text(text, kPath, "de", "messages");
     ASSERT_TRUE(loaded.has_value()) << loaded.error();

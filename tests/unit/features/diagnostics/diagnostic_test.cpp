@@ -23,12 +23,16 @@ TEST(DiagnosticCodes, TableGolden) {
     // Byte-exact expectations: em dashes written as their UTF-8 bytes, the
     // newline-count message begins with a backslash and the letter n.
     const std::vector<Row> expected = {
-        {"msg/empty-id", S::Warning, "empty string is reserved for the gettext catalog header and never resolves to a translation"},
-        {"msg/format-before-call", S::Warning, "the string is formatted before _(); pass placeholders through gettext instead"},
-        {"msg/fstring-in-call", S::Warning, "f-string is interpolated before _(); the catalog never sees this template"},
+        {"msg/empty-id", S::Warning,
+         "empty string is reserved for the gettext catalog header and never resolves to a translation"},
+        {"msg/format-before-call", S::Warning,
+         "the string is formatted before _(); pass placeholders through gettext instead"},
+        {"msg/fstring-in-call", S::Warning,
+         "f-string is interpolated before _(); the catalog never sees this template"},
         {"msg/implicit-concat", S::Hint, "implicit string concatenation \xE2\x80\x94 prefer a single string literal"},
         {"msg/missing-in-locale", S::Information, "msgid '{}' is untranslated in: {}"},
-        {"msg/non-constant-id", S::Information, "msgid must be a string literal; pybabel extract cannot read this argument"},
+        {"msg/non-constant-id", S::Information,
+         "msgid must be a string literal; pybabel extract cannot read this argument"},
         {"msg/unknown-id", S::Warning, "msgid '{}' is in no catalog or template"},
         {"po/accelerator-mismatch", S::Information, "source has 1 accelerator marker (&), translation has {}"},
         {"po/blank", S::Warning, "translation is whitespace-only"},
@@ -84,8 +88,8 @@ TEST(DiagnosticCodes, TableGolden) {
 
 TEST(Diagnostic, ConstructorsAndJson) {
     const Range range{{3, 4}, {3, 9}};
-    const Diagnostic plain = make_diagnostic(range, "po/fuzzy", DiagnosticSeverity::Information,
-                                             "entry is marked fuzzy and needs review");
+    const Diagnostic plain =
+        make_diagnostic(range, "po/fuzzy", DiagnosticSeverity::Information, "entry is marked fuzzy and needs review");
     EXPECT_EQ(nlohmann::json(plain).dump(),
               R"({"code":"po/fuzzy","message":"entry is marked fuzzy and needs review",)"
               R"("range":{"end":{"character":9,"line":3},"start":{"character":4,"line":3}},)"
@@ -116,7 +120,8 @@ TEST(Diagnostic, JsonFromClient) {
               R"({"code":42,"message":"m","range":{"end":{"character":1,"line":0},"start":{"character":0,"line":0}}})");
 
     const char* range = R"("range":{"start":{"line":0,"character":0},"end":{"line":0,"character":1}})";
-    for (const std::string& bad : std::vector<std::string>{std::string("{") + range + "}", std::string(R"({"message":"m"})"),
+    for (const std::string& bad :
+         std::vector<std::string>{std::string("{") + range + "}", std::string(R"({"message":"m"})"),
                                   std::string("{") + range + R"(,"message":"m","severity":5})",
                                   std::string("{") + range + R"(,"message":"m","severity":"1"})",
                                   std::string("{") + range + R"(,"message":"m","code":1.5})",

@@ -21,9 +21,7 @@ using Lines = std::vector<std::string>;
 // catalog. See the catalogs for the translations.
 const std::filesystem::path kProject = std::filesystem::path(VORLANE_FIXTURES) / "diagnostics" / "project";
 
-std::vector<CatalogEntry> load_project_entries() {
-    return load_catalogs(discover_catalogs({kProject / "locales"}));
-}
+std::vector<CatalogEntry> load_project_entries() { return load_catalogs(discover_catalogs({kProject / "locales"})); }
 
 ExtractedCall call(std::optional<std::string> msgid, std::optional<std::string> msgctxt = std::nullopt) {
     ExtractedCall c;
@@ -107,7 +105,8 @@ TEST(ProjectDiagnostics, NoCallsReferenceNothing) {
         "admin.pot:5 proj/unused-id msgid 'Save' is not referenced in any source file",
         "admin.pot:8 proj/unused-id msgid 'Delete' is not referenced in any source file",
     };
-    for (const auto& line : unused_in_admin_template) EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end());
+    for (const auto& line : unused_in_admin_template)
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end());
     // Save is in both templates: reported once, in the template whose path sorts first.
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.starts_with("messages.pot:5 "); }),
@@ -118,15 +117,16 @@ TEST(ProjectDiagnostics, MissingLocaleWithoutTemplateGoesToTheLeastCatalog) {
     std::vector<CatalogEntry> entries = load_project_entries();
     std::erase_if(entries, [](const CatalogEntry& entry) { return entry.locale.empty(); });
     const Lines lines = summary(project_diagnostics(CatalogIndex::build(std::move(entries)), kCalls));
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "de/LC_MESSAGES/admin.po:0 proj/missing-locale-file no '.po' for locale 'fr' in domain 'admin'"),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(),
+                  "de/LC_MESSAGES/admin.po:0 proj/missing-locale-file no '.po' for locale 'fr' in domain 'admin'"),
+        lines.end());
 }
 
 CatalogEntry entry(std::string locale, std::string domain, std::string msgid, std::vector<std::string> forms,
                    std::filesystem::path path, std::uint32_t line) {
-    return make_catalog_entry(std::move(locale), std::move(domain), std::move(msgid), std::move(forms),
-                              std::move(path), line);
+    return make_catalog_entry(std::move(locale), std::move(domain), std::move(msgid), std::move(forms), std::move(path),
+                              line);
 }
 
 TEST(ProjectDiagnostics, ResultDoesNotDependOnLoadOrder) {
@@ -135,7 +135,8 @@ TEST(ProjectDiagnostics, ResultDoesNotDependOnLoadOrder) {
     // missing-locale findings land on a catalog chosen among several.
     std::vector<CatalogEntry> without_templates = with_templates;
     std::erase_if(without_templates, [](const CatalogEntry& e) { return e.locale.empty(); });
-    without_templates.push_back(entry("it", "extra", "Ciao", {"Ciao"}, kProject / "locales/it/LC_MESSAGES/extra.po", 6));
+    without_templates.push_back(
+        entry("it", "extra", "Ciao", {"Ciao"}, kProject / "locales/it/LC_MESSAGES/extra.po", 6));
 
     for (const auto& entries : {with_templates, without_templates}) {
         const auto reference = project_diagnostics(CatalogIndex::build(entries), kCalls);

@@ -33,7 +33,10 @@ CatalogIndex sample_index() {
         entry("pt", "messages", "Done", {"Feito"}),
         entry("de", "messages", "Done", {"Fertig"}),
         entry("fr", "messages", "Done", {"Fini"}),
-        entry("de", "messages", "Open", {"\xC3\x96""ffnen"}, "menu"),
+        entry("de", "messages", "Open",
+              {"\xC3\x96"
+               "ffnen"},
+              "menu"),
         entry("fr", "messages", "Open", {"Ouvrir"}, "menu"),
         entry("pt", "messages", "Open", {"Abrir"}, "menu"),
         entry("", "messages", "Only in template", {""}),
@@ -82,28 +85,35 @@ TEST(SourceRules, LookUpOutcomes) {
     };
     const std::vector<Case> cases = {
         // Untranslated (empty form) in fr, absent in de: sorted, joined by ", ".
-        {"missing in locales", literal("Hello", on(1, 2, 9)),
+        {"missing in locales",
+         literal("Hello", on(1, 2, 9)),
          {{"msg/missing-in-locale", S::Information, on(1, 2, 9), "msgid 'Hello' is untranslated in: de, fr"}}},
         {"translated everywhere", literal("Done", on(1, 2, 8)), {}},
         {"template only", literal("Only in template", on(1, 2, 20)), {}},
-        {"unknown", literal("Nowhere", on(4, 6, 15)),
+        {"unknown",
+         literal("Nowhere", on(4, 6, 15)),
          {{"msg/unknown-id", S::Warning, on(4, 6, 15), "msgid 'Nowhere' is in no catalog or template"}}},
         // The key carries the context: "Open" exists only with context "menu".
         {"context matches", literal("Open", on(0, 11, 17), "menu"), {}},
-        {"context missing", literal("Open", on(0, 2, 8)),
+        {"context missing",
+         literal("Open", on(0, 2, 8)),
          {{"msg/unknown-id", S::Warning, on(0, 2, 8), "msgid 'Open' is in no catalog or template"}}},
-        {"other context", literal("Done", on(0, 11, 17), "verb"),
+        {"other context",
+         literal("Done", on(0, 11, 17), "verb"),
          {{"msg/unknown-id", S::Warning, on(0, 11, 17), "msgid 'Done' is in no catalog or template"}}},
         // Entries of another domain count for a call of any domain.
         {"other domain, all its locales translated", literal("Other domain", on(2, 2, 16)), {}},
-        {"empty id", literal("", on(3, 2, 4)),
+        {"empty id",
+         literal("", on(3, 2, 4)),
          {{"msg/empty-id", S::Warning, on(3, 2, 4),
            "empty string is reserved for the gettext catalog header and never resolves to a translation"}}},
         // A placeholder-like msgid is inserted as plain text.
-        {"braces in msgid", literal("{x} %s", on(0, 2, 10)),
+        {"braces in msgid",
+         literal("{x} %s", on(0, 2, 10)),
          {{"msg/unknown-id", S::Warning, on(0, 2, 10), "msgid '{x} %s' is in no catalog or template"}}},
     };
-    for (const Case& test : cases) expect_diagnostics(source_diagnostics({test.call}, index), test.expected, test.label);
+    for (const Case& test : cases)
+        expect_diagnostics(source_diagnostics({test.call}, index), test.expected, test.label);
 }
 
 TEST(SourceRules, IssuesConcatenationAndOrder) {
@@ -140,12 +150,13 @@ TEST(SourceRules, IssuesConcatenationAndOrder) {
     rangeless.range = on(6, 0, 3);
     rangeless.msgid = "Nowhere";
 
-    const auto result = source_diagnostics({concat, empty_concat, fstring, no_issue_range, formatted, bare, rangeless},
-                                           index);
+    const auto result =
+        source_diagnostics({concat, empty_concat, fstring, no_issue_range, formatted, bare, rangeless}, index);
     expect_diagnostics(
         result,
         {
-            {"msg/implicit-concat", S::Hint, on(0, 2, 14), "implicit string concatenation \xE2\x80\x94 prefer a single string literal"},
+            {"msg/implicit-concat", S::Hint, on(0, 2, 14),
+             "implicit string concatenation \xE2\x80\x94 prefer a single string literal"},
             {"msg/unknown-id", S::Warning, on(0, 2, 14), "msgid 'Nowhere' is in no catalog or template"},
             {"msg/empty-id", S::Warning, on(1, 2, 7),
              "empty string is reserved for the gettext catalog header and never resolves to a translation"},

@@ -77,20 +77,12 @@ TEST(ExtractNumbers, Table) {
         Texts numbers;
     };
     const Case cases[] = {
-        {"", {}},
-        {"1,000 files", {"1000"}},
-        {"3.14", {"14", "3"}},
-        {"h264", {"64"}},
-        {"3rd", {}},
-        {"12,a", {"12"}},
-        {"1,,2", {"1", "2"}},
-        {"9 and 10", {"10", "9"}},
-        {"1,2,3", {"123"}},
-        {"x,1", {"1"}},
-        {"ä1 1ä", {}},          // non-ASCII letters are alphabetic on both sides
-        {"²5", {"5"}},          // "²" is numeric, not alphabetic: the run starts
-        {"5²", {"5"}},          // and "²" ends a run without discarding it
-        {"٣ 4", {"4"}},         // only ASCII digits form runs
+        {"", {}},         {"1,000 files", {"1000"}}, {"3.14", {"14", "3"}},     {"h264", {"64"}},   {"3rd", {}},
+        {"12,a", {"12"}}, {"1,,2", {"1", "2"}},      {"9 and 10", {"10", "9"}}, {"1,2,3", {"123"}}, {"x,1", {"1"}},
+        {"ä1 1ä", {}},  // non-ASCII letters are alphabetic on both sides
+        {"²5", {"5"}},  // "²" is numeric, not alphabetic: the run starts
+        {"5²", {"5"}},  // and "²" ends a run without discarding it
+        {"٣ 4", {"4"}},  // only ASCII digits form runs
         {"007", {"007"}},
     };
     for (const auto& c : cases) {
@@ -115,7 +107,7 @@ TEST(BracePlaceholders, Table) {
         {"{{literal}}", {}},
         {"ends in {", {"{}"}},
         {"{a} {a}", {"{a}", "{a}"}},
-        {"{a {b}", {"{a {b}"}},       // a "{" inside the content is ordinary
+        {"{a {b}", {"{a {b}"}},  // a "{" inside the content is ordinary
         {"} {x}}", {"{x}"}},
         {"{unclosed name", {"{unclosed name}"}},
         {"{\u00A0wert\u00A0}", {"{wert}"}},  // trimming removes non-ASCII whitespace too
@@ -139,7 +131,7 @@ TEST(HasRepeatedWord, Table) {
         {"a b a", false},
         {"ΟΔΟΣ οδος", true},  // final sigma when lower-casing the capital word
         {"Straße STRASSE", false},
-        {"ä\u00A0Ä", true},   // a no-break space separates words
+        {"ä\u00A0Ä", true},  // a no-break space separates words
         {"x²  x²", true},
         {"(a) [a]", true},
         {"don't don't", true},
@@ -166,8 +158,8 @@ TEST(PrintfPlaceholders, Table) {
         {"%(x)s%(y", {"%(x)s"}},
         {"%ä%s", {"%s"}},
         {"%(ä)r", {"%(ä)r"}},
-        {"%a%b%c%e%E%f%F%g%G%i%o%u%x%X%r", {"%a", "%b", "%c", "%e", "%E", "%f", "%F", "%g", "%G", "%i", "%o",
-                                             "%u", "%x", "%X", "%r"}},
+        {"%a%b%c%e%E%f%F%g%G%i%o%u%x%X%r",
+         {"%a", "%b", "%c", "%e", "%E", "%f", "%F", "%g", "%G", "%i", "%o", "%u", "%x", "%X", "%r"}},
         {"%y %z", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(printf_placeholders(c.text), c.placeholders) << c.text;

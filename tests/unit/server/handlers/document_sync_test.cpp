@@ -123,7 +123,7 @@ TEST(OpenDocuments, PathQueriesCompareComponents) {
     auto sources = open_source_texts(t.state);
     std::sort(sources.begin(), sources.end());
     EXPECT_EQ(sources, (std::vector<std::pair<std::string, std::string>>{{"file:///p/app.py", "source"},
-                                                                          {"untitled:Untitled-1", "x"}}));
+                                                                         {"untitled:Untitled-1", "x"}}));
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -99,8 +99,7 @@ TEST(Lifecycle, WorkspaceRootFromTheFirstFolderOnly) {
              {"uri":"file:///second","name":"s"}]})",
          std::nullopt},
         {R"({"capabilities":{},"workspaceFolders":[],"rootUri":"file:///root"})", std::nullopt},
-        {R"({"capabilities":{},"workspaceFolders":null,"rootUri":"file:///root","rootPath":"/root"})",
-         std::nullopt},
+        {R"({"capabilities":{},"workspaceFolders":null,"rootUri":"file:///root","rootPath":"/root"})", std::nullopt},
         {R"({"capabilities":{},"rootUri":"file:///root"})", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -33,13 +33,19 @@ TEST(CatalogWatchEvent, KindsDecideTheList) {
         {"remove removes every copy", {WatchEventKind::Remove, {gone}}, {gone, present, gone}, {present}, true},
         {"modify of an existing file adds it once", {WatchEventKind::Modify, {present}}, {present}, {present}, true},
         {"modify of a vanished file removes it", {WatchEventKind::Modify, {gone}}, {gone}, {}, true},
-        {"rename in one event: old name out, new name in", {WatchEventKind::Modify, {gone, present}}, {gone}, {present},
+        {"rename in one event: old name out, new name in",
+         {WatchEventKind::Modify, {gone, present}},
+         {gone},
+         {present},
          true},
         {"access changes nothing", {WatchEventKind::Access, {present}}, {}, {}, false},
         {"any changes nothing", {WatchEventKind::Any, {present}}, {}, {}, false},
         {"other changes nothing", {WatchEventKind::Other, {gone}}, {gone}, {gone}, false},
         {"non-catalog paths are skipped",
-         {WatchEventKind::Create, {root.path() / "x.mo", root.path() / "x.PO", root.path() / "po"}}, {}, {}, false},
+         {WatchEventKind::Create, {root.path() / "x.mo", root.path() / "x.PO", root.path() / "po"}},
+         {},
+         {},
+         false},
     };
     for (const Case& c : cases) {
         TestServer t;

@@ -105,7 +105,8 @@ TEST(Rebuild, StalePublishIsSkippedWhenTheDocumentChangedMeanwhile) {
     // snapshot, publishes the catalog and then waits for the document.
     auto guard = std::make_optional(document_lock(t.state, uri)->lock());
     std::thread rebuild([&] { rebuild_catalog_index(t.server); });
-    ASSERT_TRUE(t.channel->wait_until([&](const auto& sent) { return !publishes_for(sent, *path_to_uri(po)).empty(); }));
+    ASSERT_TRUE(
+        t.channel->wait_until([&](const auto& sent) { return !publishes_for(sent, *path_to_uri(po)).empty(); }));
     t.state.open_documents.modify(uri, [](OpenDocument& d) { d.text.assign("_(\"Changed\")\n"); });
     guard.reset();
     rebuild.join();
