@@ -98,9 +98,11 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
                        const std::vector<std::filesystem::path>& paths, bool restrict) {
     CheckOutcome outcome;
 
-    // Catalogs: each file loaded once (files in parallel, results kept in
+    // Catalogs: each file loaded and checked once, however often repeated or
+    // nested locale directories list it (files in parallel, results kept in
     // discovery order), the index built once.
-    const std::vector<std::filesystem::path> catalog_paths = discover_catalogs(resolve_locale_dirs(root, config));
+    const std::vector<std::filesystem::path> catalog_paths =
+        distinct_paths(discover_catalogs(resolve_locale_dirs(root, config)));
     std::vector<std::optional<Result<std::vector<CatalogEntry>>>> loads(catalog_paths.size());
     parallel_for(catalog_paths.size(), [&](std::size_t i) {
         if (const std::optional<LocaleDomain> locale_domain = catalog_locale_domain(catalog_paths[i])) {

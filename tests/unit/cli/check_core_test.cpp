@@ -5,6 +5,7 @@
 
 #include "cli/check/check_command.h"
 #include "test_support/temp_dir.h"
+#include "util/path_key.h"
 
 namespace vorlane {
 namespace {
@@ -78,14 +79,15 @@ protected:
     std::vector<std::string> codes_at(const std::vector<Finding>& findings, const std::string& relative) const {
         std::vector<std::string> codes;
         for (const Finding& f : findings) {
-            if (f.path == root_ / relative) codes.push_back(f.code);
+            if (same_path(f.path, root_ / relative)) codes.push_back(f.code);
         }
         return codes;
     }
 
-    CheckOutcome run(DiagnosticsConfig diagnostics = {}, std::vector<std::filesystem::path> paths = {}) const {
+    CheckOutcome run(DiagnosticsConfig diagnostics = {}, std::vector<std::filesystem::path> paths = {},
+                     const Config& config = {}) const {
         const bool restrict = !paths.empty();
-        return run_check(root_, Config{}, diagnostics, paths, restrict);
+        return run_check(root_, config, diagnostics, paths, restrict);
     }
 
     TempDir dir_;
@@ -106,6 +108,24 @@ TEST_F(CheckProject, WalksSourcesAndCatalogs) {
     // Catalog findings come first.
     ASSERT_FALSE(outcome.findings.empty());
     EXPECT_EQ(outcome.findings.front().path, root_ / "locales/de/LC_MESSAGES/messages.po");
+}
+
+TEST_F(CheckProject, RepeatedLocaleDirectoriesCheckEachCatalogOnce) {
+    // Spellings of one directory, and a directory inside another: every
+    // catalog is still one file with one set of findings.
+    const std::vector<std::string> once = codes_at(run().findings, "locales/de/LC_MESSAGES/messages.po");
+    ASSERT_THAT(once, ::testing::Contains("po/fuzzy"));
+    for (const std::vector<std::filesystem::path>& dirs : std::vector<std::vector<std::filesystem::path>>{
+             {"locales", "locales"},
+             {"locales", "./locales"},
+             {"locales", "locales/de"},
+             {root_ / "locales", "locales//"},
+         }) {
+        Config config;
+        config.locale_dirs = dirs;
+        const CheckOutcome outcome = run({}, {}, config);
+        EXPECT_EQ(codes_at(outcome.findings, "locales/de/LC_MESSAGES/messages.po"), once) << dirs[0] << " " << dirs[1];
+    }
 }
 
 TEST_F(CheckProject, FilterAppliesSelectIgnoreAndSeverity) {
