@@ -143,9 +143,13 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
 
     sort_findings(outcome.findings);
     const bool colour = colour_enabled_for_stdout(args.output_format);
-    std::string report = write_check_report(outcome.findings, args.output_format, colour, root);
-    if (has_summary(args.output_format)) report += summary_line(outcome.findings.size(), colour);
-    write_text(out, report);
+    // Written piece by piece: the report of a large project is never held whole.
+    write_check_report(outcome.findings, args.output_format, colour, root,
+                       [out](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out); });
+    if (has_summary(args.output_format)) {
+        write_text(out, summary_line(outcome.findings.size(), !outcome.catalog_errors.empty(), colour));
+    }
+    std::fflush(out);
 
     if (writes_failed) return kCheckFindings;
     if (args.exit_zero) return kCheckClean;

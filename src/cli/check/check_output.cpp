@@ -70,8 +70,8 @@ bool colour_enabled_for_stdout(OutputFormat format) {
 
 bool has_summary(OutputFormat format) { return is_human_format(format); }
 
-std::string summary_line(std::size_t findings, bool colour) {
-    if (findings == 0) return paint_bold(colour, "All checks passed!") + "\n";
+std::string summary_line(std::size_t findings, bool catalogs_failed, bool colour) {
+    if (findings == 0) return catalogs_failed ? std::string{} : paint_bold(colour, "All checks passed!") + "\n";
     return paint_severity(colour, 2, fmt::format("Found {} {}.", findings, findings == 1 ? "error" : "errors")) + "\n";
 }
 
