@@ -1,5 +1,8 @@
 #include "util/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vorlane {
 
 namespace {
@@ -40,8 +43,17 @@ DecodedChar decode_utf8_at(std::string_view text, std::size_t byte_offset) {
 
 bool is_valid_utf8(std::string_view text) {
     std::size_t offset = 0;
-    while (offset < text.size()) {
-        // ASCII fast path: most catalog and source text is ASCII.
+    const std::size_t size = text.size();
+    while (offset < size) {
+        // ASCII fast path: most catalog and source text is ASCII, tested
+        // eight bytes at a time.
+        while (offset + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + offset, sizeof word);
+            if ((word & 0x8080808080808080ull) != 0) break;
+            offset += 8;
+        }
+        if (offset >= size) break;
         if (static_cast<unsigned char>(text[offset]) < 0x80) {
             ++offset;
             continue;

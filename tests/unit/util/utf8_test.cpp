@@ -33,6 +33,13 @@ TEST(Utf8, DecodesValidAndReplacesInvalidSequences) {
         EXPECT_EQ(d.byte_length, c.length) << c.bytes;
         EXPECT_EQ(d.valid, c.valid) << c.bytes;
         EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+        // Wherever the sequence falls among ASCII, whole words of it or not.
+        for (std::size_t before = 0; before < 17; ++before) {
+            for (std::size_t after : {0, 1, 7, 8, 9}) {
+                const std::string text = std::string(before, 'x') + c.bytes + std::string(after, 'y');
+                EXPECT_EQ(is_valid_utf8(text), c.valid) << before << " " << after << " " << c.bytes;
+            }
+        }
     }
 }
 
