@@ -8,7 +8,7 @@
 
 #include "concurrency/task_executor.h"
 #include "lsp/connection.h"
-#include "server/handlers.h"
+#include "server/method_table.h"
 #include "server/server.h"
 #include "util/logging.h"
 
@@ -32,7 +32,7 @@ int run_lsp_server() {
     lsp::serve(
         STDIN_FILENO, STDOUT_FILENO,
         [&tasks](const lsp::ClientHandle& client, lsp::Router& router) {
-            register_server_handlers(router, new_server(client, tasks));
+            register_methods(router, new_server(client, tasks));
         },
         options);
 

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lsp/typed_handlers.h"
 #include "server/lint.h"
 #include "util/logging.h"
 
@@ -117,37 +116,37 @@ void did_close_work(const Server& server, const DidCloseParams& params) {
     if (document_kind(params.uri) == DocumentKind::Catalog) fire_rebuild_trigger(state);
 }
 
-void register_document_sync_handlers(lsp::Router& router, const Server& server) {
-    // didOpen and didChange take their place in the document's queue here,
-    // on the dispatcher, so their tasks apply in arrival order.
-    lsp::on_typed_notification<DidOpenParams>(router, "textDocument/didOpen", [server](const DidOpenParams& params) {
-        log_notification("did_open", params.uri);
-        auto ticket = std::make_shared<FifoMutex::Ticket>(document_lock(*server.state, params.uri)->enqueue());
-        server.tasks->spawn([server, params, ticket] {
-            auto guard = std::move(*ticket).wait();
-            did_open_work(server, params);
-        });
+void on_did_open(const Server& server, const DidOpenParams& params) {
+    log_notification("did_open", params.uri);
+    // The ticket is taken here, on the dispatcher, so the tasks of one
+    // document apply in arrival order.
+    auto ticket = std::make_shared<FifoMutex::Ticket>(document_lock(*server.state, params.uri)->enqueue());
+    server.tasks->spawn([server, params, ticket] {
+        auto guard = std::move(*ticket).wait();
+        did_open_work(server, params);
     });
-    lsp::on_typed_notification<DidChangeParams>(
-        router, "textDocument/didChange", [server](const DidChangeParams& params) {
-            log_notification("did_change", params.uri);
-            const bool utf8_positions = server.state->utf8_positions;
-            auto ticket = std::make_shared<FifoMutex::Ticket>(document_lock(*server.state, params.uri)->enqueue());
-            server.tasks->spawn([server, params, utf8_positions, ticket] {
-                auto guard = std::move(*ticket).wait();
-                did_change_work(server, params, utf8_positions);
-            });
-        });
-    lsp::on_typed_notification<DidSaveParams>(router, "textDocument/didSave", [server](const DidSaveParams& params) {
-        log_notification("did_save", params.uri);
-        auto guard = document_lock(*server.state, params.uri)->lock();
-        did_save_work(server, params);
+}
+
+void on_did_change(const Server& server, const DidChangeParams& params) {
+    log_notification("did_change", params.uri);
+    const bool utf8_positions = server.state->utf8_positions;
+    auto ticket = std::make_shared<FifoMutex::Ticket>(document_lock(*server.state, params.uri)->enqueue());
+    server.tasks->spawn([server, params, utf8_positions, ticket] {
+        auto guard = std::move(*ticket).wait();
+        did_change_work(server, params, utf8_positions);
     });
-    lsp::on_typed_notification<DidCloseParams>(router, "textDocument/didClose", [server](const DidCloseParams& params) {
-        log_notification("did_close", params.uri);
-        auto guard = document_lock(*server.state, params.uri)->lock();
-        did_close_work(server, params);
-    });
+}
+
+void on_did_save(const Server& server, const DidSaveParams& params) {
+    log_notification("did_save", params.uri);
+    auto guard = document_lock(*server.state, params.uri)->lock();
+    did_save_work(server, params);
+}
+
+void on_did_close(const Server& server, const DidCloseParams& params) {
+    log_notification("did_close", params.uri);
+    auto guard = document_lock(*server.state, params.uri)->lock();
+    did_close_work(server, params);
 }
 
 }  // namespace vorlane

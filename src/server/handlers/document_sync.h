@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "lsp/router.h"
 #include "server/positions.h"
 #include "server/server.h"
 
@@ -56,7 +55,12 @@ void did_change_work(const Server& server, const DidChangeParams& params, bool u
 void did_save_work(const Server& server, const DidSaveParams& params);
 void did_close_work(const Server& server, const DidCloseParams& params);
 
-// Registers the four notifications, in this order.
-void register_document_sync_handlers(lsp::Router& router, const Server& server);
+// The notification handlers, called on the dispatcher in arrival order.
+// didOpen and didChange take the document's place in its FIFO mutex and do
+// their work on the task executor; didSave and didClose work inline.
+void on_did_open(const Server& server, const DidOpenParams& params);
+void on_did_change(const Server& server, const DidChangeParams& params);
+void on_did_save(const Server& server, const DidSaveParams& params);
+void on_did_close(const Server& server, const DidCloseParams& params);
 
 }  // namespace vorlane

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "lsp/typed_handlers.h"
 #include "util/logging.h"
 #include "util/uri.h"
 
@@ -119,19 +118,6 @@ void handle_initialized(const Server& server, const LifecycleTasks& tasks) {
     if (tasks.initialized_task) {
         server.tasks->spawn([server, task = tasks.initialized_task] { task(server); });
     }
-}
-
-void register_lifecycle_handlers(lsp::Router& router, const Server& server, LifecycleTasks tasks) {
-    lsp::on_typed_request<InitializeParams>(router, "initialize",
-                                            [server](const InitializeParams& params, const lsp::RequestContext&) {
-                                                return lsp::HandlerResult::ok(handle_initialize(server, params));
-                                            });
-    router.on_notification("initialized",
-                           [server, tasks = std::move(tasks)](const json&) { handle_initialized(server, tasks); });
-    router.on_request("shutdown", [](const json&, json& result, const lsp::RequestContext&) {
-        result = nullptr;  // nothing stops: tasks and the watcher run until the process ends
-        return std::optional<lsp::ResponseError>();
-    });
 }
 
 }  // namespace vorlane

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "concurrency/rebuild_trigger.h"
-#include "lsp/router.h"
 #include "server/server.h"
 
 namespace vorlane {
@@ -55,7 +54,5 @@ nlohmann::json handle_initialize(const Server& server, const InitializeParams& p
 // and starts the rebuild task, then the start-up task. Never waits.
 void handle_initialized(const Server& server, const LifecycleTasks& tasks);
 
-// Registers initialize, initialized and shutdown.
-void register_lifecycle_handlers(lsp::Router& router, const Server& server, LifecycleTasks tasks);
 
 }  // namespace vorlane

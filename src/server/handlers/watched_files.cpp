@@ -6,7 +6,6 @@
 
 #include "concurrency/fifo_mutex.h"
 #include "config/config.h"
-#include "lsp/typed_handlers.h"
 #include "server/catalog_paths.h"
 #include "util/logging.h"
 #include "util/uri.h"
@@ -72,16 +71,13 @@ std::size_t handle_did_change_watched_files(const Server& server, const DidChang
     return fires;
 }
 
-void register_watched_files_handler(lsp::Router& router, const Server& server) {
-    auto order = FifoMutex::create();
-    lsp::on_typed_notification<DidChangeWatchedFilesParams>(
-        router, "workspace/didChangeWatchedFiles", [server, order](const DidChangeWatchedFilesParams& params) {
-            auto ticket = std::make_shared<FifoMutex::Ticket>(order->enqueue());
-            server.tasks->spawn([server, params, ticket] {
-                auto turn = std::move(*ticket).wait();
-                handle_did_change_watched_files(server, params);
-            });
-        });
+void on_did_change_watched_files(const Server& server, const std::shared_ptr<FifoMutex>& order,
+                                 const DidChangeWatchedFilesParams& params) {
+    auto ticket = std::make_shared<FifoMutex::Ticket>(order->enqueue());
+    server.tasks->spawn([server, params, ticket] {
+        auto turn = std::move(*ticket).wait();
+        handle_did_change_watched_files(server, params);
+    });
 }
 
 }  // namespace vorlane

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lsp/router.h"
+#include "concurrency/fifo_mutex.h"
 #include "server/server.h"
 
 namespace vorlane {
@@ -36,9 +36,10 @@ void from_json(const nlohmann::json& j, DidChangeWatchedFilesParams& params);
 // number of fires.
 std::size_t handle_did_change_watched_files(const Server& server, const DidChangeWatchedFilesParams& params);
 
-// Registers the notification. Batches run one after another in arrival
-// order on the task executor, so a configuration load never holds up the
-// dispatcher.
-void register_watched_files_handler(lsp::Router& router, const Server& server);
+// The notification handler. Batches run one after another in arrival order
+// (each takes its place in `order`, one FIFO mutex for all batches) on the
+// task executor, so a configuration load never holds up the dispatcher.
+void on_did_change_watched_files(const Server& server, const std::shared_ptr<FifoMutex>& order,
+                                 const DidChangeWatchedFilesParams& params);
 
 }  // namespace vorlane

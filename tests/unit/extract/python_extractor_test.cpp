@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-extern "C" const TSLanguage* tree_sitter_python(void);
 
 namespace vorlane {
 namespace {
@@ -270,11 +269,7 @@ TEST(PythonExtractor, SkippingNodesWithoutKeywordsChangesNothing) {
     };
     for (const auto& [source, names] : cases) {
         const KeywordMap keywords = build_keyword_map(names);
-        std::vector<ExtractedCall> walked;
-        SyntaxTree tree = parse_syntax_tree(tree_sitter_python(), source, "tree-sitter-python load");
-        ASSERT_TRUE(tree);
-        walk_python_tree(ts_tree_root_node(tree.get()), source, keywords, walked);
-        EXPECT_EQ(extract_python(source, keywords), walked) << source;
+        EXPECT_EQ(extract_python(source, keywords), extract_python_full_walk(source, keywords)) << source;
     }
     // The generated module and the configured names are really found.
     std::vector<ExtractedCall> found = extract_python(module, build_keyword_map({"tr"}));
