@@ -3,6 +3,7 @@
 #include "concurrency/parallel_for.h"
 #include "extract/jinja_extractor.h"
 #include "extract/python_extractor.h"
+#include "extract/source_prefilter.h"
 #include "util/file_io.h"
 #include "util/file_kind.h"
 #include "util/fs_walk.h"
@@ -62,10 +63,13 @@ std::vector<ScannedSource> scan_workspace(const std::filesystem::path& root,
         std::vector<ExtractedCall> calls;
         std::string text;
     };
+    // Most sources call no gettext function: their bytes tell so without a parse.
+    const PythonCallPrefilter prefilter(keywords);
     std::vector<Extracted> extracted = parallel_map(candidates.size(), [&](std::size_t i) {
         const Candidate& candidate = candidates[i];
         auto text = read_file(candidate.path);
         if (!text || !is_valid_utf8(*text)) return Extracted{};
+        if (candidate.kind == SourceKind::Python && !prefilter.may_hold_call(*text)) return Extracted{};
         Extracted result;
         result.calls =
             candidate.kind == SourceKind::Python ? extract_python(*text, keywords) : extract_jinja(*text, keywords);

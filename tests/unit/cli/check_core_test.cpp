@@ -54,7 +54,7 @@ protected:
     std::vector<std::string> codes_at(const std::vector<Finding>& findings, const std::string& relative) const {
         std::vector<std::string> codes;
         for (const Finding& f : findings) {
-            if (same_path(f.path, root_ / relative)) codes.push_back(f.code);
+            if (PathKey(f.path) == PathKey(root_ / relative)) codes.push_back(f.code);
         }
         return codes;
     }
