@@ -18,6 +18,7 @@
 #include "features/code_action/catalog_fixes.h"
 #include "features/diagnostics/diagnostic.h"
 #include "util/file_io.h"
+#include "util/leave_unfreed.h"
 #include "util/path_key.h"
 #include "util/utf8.h"
 
@@ -89,7 +90,7 @@ bool apply_fixes(const std::vector<Finding>& findings, std::FILE* err) {
     std::map<PathKey, std::pair<std::filesystem::path, std::vector<FixRequest>>> by_catalog;
     for (const Finding& finding : findings) {
         if (!is_fixable_code(finding.code)) continue;
-        auto& slot = by_catalog[PathKey(finding.path)];
+        auto& slot = by_catalog[PathKey(finding.path.get())];
         if (slot.second.empty()) slot.first = finding.path;
         slot.second.push_back(FixRequest{finding.line == 0 ? 0 : finding.line - 1, finding.code});
     }
@@ -151,9 +152,11 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
     }
     std::fflush(out);
 
-    if (writes_failed) return kCheckFindings;
-    if (args.exit_zero) return kCheckClean;
-    return outcome.findings.empty() && outcome.catalog_errors.empty() ? kCheckClean : kCheckFindings;
+    int status = outcome.findings.empty() && outcome.catalog_errors.empty() ? kCheckClean : kCheckFindings;
+    if (args.exit_zero) status = kCheckClean;
+    if (writes_failed) status = kCheckFindings;
+    leave_unfreed(std::move(outcome));
+    return status;
 }
 
 }  // namespace vorlane

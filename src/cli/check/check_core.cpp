@@ -29,25 +29,31 @@ std::uint32_t one_based(std::uint32_t zero_based) {
     return zero_based == std::numeric_limits<std::uint32_t>::max() ? zero_based : zero_based + 1;
 }
 
-class FindingSink {
-public:
-    FindingSink(const DiagnosticsConfig& diagnostics, std::vector<Finding>& out)
-        : diagnostics_(diagnostics), out_(out) {}
-
-    void add(std::vector<Diagnostic> diagnostics, const std::filesystem::path& path) {
-        for (const Diagnostic& diagnostic : apply_diagnostics_config(std::move(diagnostics), diagnostics_)) {
-            if (auto finding = finding_from_diagnostic(diagnostic, path)) out_.push_back(std::move(*finding));
-        }
+// The findings of one file's diagnostics through the configured filter, all
+// sharing `path`.
+std::vector<Finding> findings_of(std::vector<Diagnostic> diagnostics, const SharedPath& path,
+                                 const DiagnosticsConfig& config) {
+    std::vector<Finding> findings;
+    if (diagnostics.empty()) return findings;
+    std::vector<Diagnostic> kept = apply_diagnostics_config(std::move(diagnostics), config);
+    findings.reserve(kept.size());
+    for (const Diagnostic& diagnostic : kept) {
+        if (auto finding = finding_from_diagnostic(diagnostic, path)) findings.push_back(std::move(*finding));
     }
+    return findings;
+}
 
-private:
-    const DiagnosticsConfig& diagnostics_;
-    std::vector<Finding>& out_;
+// What the findings were computed from. Kept with the outcome, so that a
+// caller about to exit can leave it unfreed.
+struct CheckAnalysis {
+    CatalogIndex index;
+    std::vector<ScannedSource> sources;
+    std::vector<ExtractedCall> all_calls;
 };
 
 }  // namespace
 
-std::optional<Finding> finding_from_diagnostic(const Diagnostic& diagnostic, const std::filesystem::path& path) {
+std::optional<Finding> finding_from_diagnostic(const Diagnostic& diagnostic, const SharedPath& path) {
     const std::string* code = diagnostic.code_text();
     if (code == nullptr) return std::nullopt;
     Finding finding;
@@ -93,43 +99,66 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
         return CatalogIndex::build_from_files(std::move(files));
     });
 
+    auto analysis = std::make_shared<CheckAnalysis>();
     // Sources: the walk decides the order; each file is read and extracted once.
     const KeywordMap keywords = build_keyword_map(config.extra_keywords);
-    std::vector<ScannedSource> sources =
-        scan_workspace(root, config.jinja_extensions, keywords, /*open_uris=*/{}, /*keep_texts=*/false);
-    std::vector<ExtractedCall> all_calls;
+    analysis->sources = scan_workspace(root, config.jinja_extensions, keywords, /*open_uris=*/{}, /*keep_texts=*/false);
+    const std::vector<ScannedSource>& sources = analysis->sources;
+    std::size_t call_count = 0;
+    for (const ScannedSource& source : sources) call_count += source.file.calls.size();
+    analysis->all_calls.reserve(call_count);
     for (const ScannedSource& source : sources) {
-        all_calls.insert(all_calls.end(), source.file.calls.begin(), source.file.calls.end());
+        analysis->all_calls.insert(analysis->all_calls.end(), source.file.calls.begin(), source.file.calls.end());
     }
 
-    const CatalogIndex index = index_built.get();
+    analysis->index = index_built.get();
+    const CatalogIndex& index = analysis->index;
 
-    // Rules: per file in parallel, gathered in the order reported.
-    std::vector<std::vector<Diagnostic>> catalog_results(catalog_paths.size());
+    // Rules: per file in parallel, each job turning its diagnostics into
+    // findings; gathered in the order reported.
+    std::vector<std::vector<Finding>> catalog_results(catalog_paths.size());
     parallel_for(catalog_paths.size(), [&](std::size_t i) {
         std::optional<std::string> uri = path_to_uri(catalog_paths[i]);
         if (!uri) return;
         const std::vector<const CatalogEntry*> file_entries = entries_in_catalog_file(index, catalog_paths[i]);
-        if (!file_entries.empty()) catalog_results[i] = catalog_diagnostics(file_entries, *uri, index);
+        if (file_entries.empty()) return;
+        catalog_results[i] =
+            findings_of(catalog_diagnostics(file_entries, *uri, index), SharedPath(catalog_paths[i]), diagnostics);
     });
-    std::vector<std::vector<Diagnostic>> source_results(sources.size());
-    parallel_for(sources.size(),
-                 [&](std::size_t i) { source_results[i] = source_diagnostics(sources[i].file.calls, index); });
+    std::vector<std::vector<Finding>> source_results(sources.size());
+    parallel_for(sources.size(), [&](std::size_t i) {
+        source_results[i] =
+            findings_of(source_diagnostics(sources[i].file.calls, index), SharedPath(sources[i].path), diagnostics);
+    });
+    std::map<std::string, std::vector<Diagnostic>> by_document = project_diagnostics(index, analysis->all_calls);
+    std::vector<std::pair<const std::string, std::vector<Diagnostic>>*> documents;
+    documents.reserve(by_document.size());
+    for (auto& document : by_document) documents.push_back(&document);
+    std::vector<std::vector<Finding>> project_results(documents.size());
+    parallel_for(documents.size(), [&](std::size_t i) {
+        std::optional<std::filesystem::path> path = uri_to_path(documents[i]->first);
+        if (!path) return;
+        project_results[i] = findings_of(std::move(documents[i]->second), SharedPath(std::move(*path)), diagnostics);
+    });
 
-    FindingSink sink(diagnostics, outcome.findings);
-    for (std::size_t i = 0; i < catalog_paths.size(); ++i) sink.add(std::move(catalog_results[i]), catalog_paths[i]);
-    for (auto& [uri, document_diagnostics] : project_diagnostics(index, all_calls)) {
-        std::optional<std::filesystem::path> path = uri_to_path(uri);
-        if (!path) continue;
-        sink.add(std::move(document_diagnostics), *path);
+    std::size_t total = 0;
+    for (const auto* results : {&catalog_results, &project_results, &source_results}) {
+        for (const std::vector<Finding>& file : *results) total += file.size();
     }
-    for (std::size_t i = 0; i < sources.size(); ++i) sink.add(std::move(source_results[i]), sources[i].path);
+    outcome.findings.reserve(total);
+    for (auto* results : {&catalog_results, &project_results, &source_results}) {
+        for (std::vector<Finding>& file : *results) {
+            outcome.findings.insert(outcome.findings.end(), std::make_move_iterator(file.begin()),
+                                    std::make_move_iterator(file.end()));
+        }
+    }
+    outcome.analysis = std::move(analysis);
 
     if (restrict) {
         // One file-system look-up per file, not per finding.
         std::map<PathKey, bool> kept;
         std::erase_if(outcome.findings, [&](const Finding& f) {
-            auto [it, inserted] = kept.try_emplace(PathKey(f.path));
+            auto [it, inserted] = kept.try_emplace(PathKey(f.path.get()));
             if (inserted) it->second = keep_findings_under_paths(f, paths);
             return !it->second;
         });

@@ -16,19 +16,19 @@ using ::testing::IsEmpty;
 TEST(CheckCore, FindingPositionsAreOneBased) {
     Diagnostic diagnostic = make_diagnostic(Range{}, "po/fuzzy", DiagnosticSeverity::Warning, "m");
     diagnostic.severity.reset();
-    auto finding = finding_from_diagnostic(diagnostic, "/p/a.po");
+    auto finding = finding_from_diagnostic(diagnostic, SharedPath("/p/a.po"));
     ASSERT_TRUE(finding.has_value());
-    EXPECT_EQ(*finding, (Finding{"/p/a.po", "po/fuzzy", "m", 1, 1, 1, 1, 2}));
+    EXPECT_EQ(*finding, (Finding{SharedPath("/p/a.po"), "po/fuzzy", "m", 1, 1, 1, 1, 2}));
 
     diagnostic.range = {{2, 4}, {3, kEndOfLine}};
     diagnostic.severity = DiagnosticSeverity::Hint;
-    finding = finding_from_diagnostic(diagnostic, "/p/a.py");
-    EXPECT_EQ(*finding, (Finding{"/p/a.py", "po/fuzzy", "m", 3, 5, 4, kEndOfLine, 4}));
+    finding = finding_from_diagnostic(diagnostic, SharedPath("/p/a.py"));
+    EXPECT_EQ(*finding, (Finding{SharedPath("/p/a.py"), "po/fuzzy", "m", 3, 5, 4, kEndOfLine, 4}));
 
     diagnostic.code = std::int32_t{7};
-    EXPECT_FALSE(finding_from_diagnostic(diagnostic, "/p/a.py").has_value());
+    EXPECT_FALSE(finding_from_diagnostic(diagnostic, SharedPath("/p/a.py")).has_value());
     diagnostic.code.reset();
-    EXPECT_FALSE(finding_from_diagnostic(diagnostic, "/p/a.py").has_value());
+    EXPECT_FALSE(finding_from_diagnostic(diagnostic, SharedPath("/p/a.py")).has_value());
 }
 
 constexpr std::string_view kCatalog =

@@ -20,7 +20,8 @@ TEST(CheckOutput, SortsByPathComponentsThenLineThenColumnStably) {
     sort_findings(findings);
     std::vector<std::string> order;
     for (const Finding& f : findings)
-        order.push_back(f.path.string() + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ":" + f.code);
+        order.push_back(f.path->string() + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ":" +
+                        f.code);
     // "a-b" sorts after "a" as a component although '-' < '/' as bytes.
     EXPECT_THAT(order, ::testing::ElementsAre("a/a.py:5:1:po/fuzzy", "a//a.py:5:1:x", "a/b.po:2:0:po/fuzzy",
                                               "a/b.po:2:1:po/fuzzy", "a/b.po:2:1:po/blank", "a/b.po:10:1:po/fuzzy",
