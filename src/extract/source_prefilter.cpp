@@ -20,7 +20,7 @@ bool is_plain_identifier(std::string_view name) {
 
 }  // namespace
 
-PythonCallPrefilter::PythonCallPrefilter(const KeywordMap& keywords) : keywords_(&keywords) {
+SourcePrefilter::SourcePrefilter(const KeywordMap& keywords) : keywords_(&keywords) {
     for (std::string_view name : BUILTIN_KEYWORD_NAMES) names_.emplace_back(name);
     for (const auto& entry : keywords) {
         if (!is_plain_identifier(entry.first)) filters_ = false;
@@ -31,16 +31,16 @@ PythonCallPrefilter::PythonCallPrefilter(const KeywordMap& keywords) : keywords_
     }
 }
 
-bool PythonCallPrefilter::is_keyword(std::string_view run) const { return keyword_kind(run, *keywords_).has_value(); }
+bool SourcePrefilter::is_keyword(std::string_view run) const { return keyword_kind(run, *keywords_).has_value(); }
 
-bool PythonCallPrefilter::ends_with_keyword(std::string_view run) const {
+bool SourcePrefilter::ends_with_keyword(std::string_view run) const {
     for (const std::string& name : names_) {
         if (run.ends_with(name)) return true;
     }
     return false;
 }
 
-bool PythonCallPrefilter::may_hold_call(std::string_view text) const {
+bool SourcePrefilter::may_hold_call(std::string_view text) const {
     if (!filters_) return true;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
@@ -67,6 +67,10 @@ bool PythonCallPrefilter::may_hold_call(std::string_view text) const {
         previous_run_end = i;
     }
     return false;
+}
+
+bool SourcePrefilter::may_hold_template_record(std::string_view text) const {
+    return text.find("trans") != std::string_view::npos || may_hold_call(text);
 }
 
 }  // namespace vorlane

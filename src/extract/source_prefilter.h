@@ -1,6 +1,7 @@
 #pragma once
 // A byte scan that tells, before any parse, that a Python source cannot hold
-// a call of any keyword, so that the parse can be skipped. Most files of a
+// a call of any keyword, or a template neither such a call nor a trans block,
+// so that the parse can be skipped. Most files of a
 // project call no gettext function at all, and parsing them is most of the
 // time a scan of the sources takes.
 //
@@ -20,13 +21,17 @@
 
 namespace vorlane {
 
-class PythonCallPrefilter {
+class SourcePrefilter {
 public:
     // The built-in keywords and those of `keywords`.
-    explicit PythonCallPrefilter(const KeywordMap& keywords);
+    explicit SourcePrefilter(const KeywordMap& keywords);
 
     // False only when extract_python(text, keywords) is certain to find no call.
     bool may_hold_call(std::string_view text) const;
+
+    // False only when extract_jinja(text, keywords) is certain to find no
+    // record: the call test, and no "trans" anywhere in the text.
+    bool may_hold_template_record(std::string_view text) const;
 
 private:
     bool is_keyword(std::string_view run) const;

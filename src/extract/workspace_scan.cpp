@@ -64,12 +64,14 @@ std::vector<ScannedSource> scan_workspace(const std::filesystem::path& root,
         std::string text;
     };
     // Most sources call no gettext function: their bytes tell so without a parse.
-    const PythonCallPrefilter prefilter(keywords);
+    const SourcePrefilter prefilter(keywords);
     std::vector<Extracted> extracted = parallel_map(candidates.size(), [&](std::size_t i) {
         const Candidate& candidate = candidates[i];
         auto text = read_file(candidate.path);
         if (!text || !is_valid_utf8(*text)) return Extracted{};
-        if (candidate.kind == SourceKind::Python && !prefilter.may_hold_call(*text)) return Extracted{};
+        const bool may_hold = candidate.kind == SourceKind::Python ? prefilter.may_hold_call(*text)
+                                                                   : prefilter.may_hold_template_record(*text);
+        if (!may_hold) return Extracted{};
         Extracted result;
         result.calls =
             candidate.kind == SourceKind::Python ? extract_python(*text, keywords) : extract_jinja(*text, keywords);

@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "extract/jinja_extractor.h"
 #include "extract/python_extractor.h"
 
 namespace vorlane {
 namespace {
 
-TEST(PythonCallPrefilter, KeepsEveryTextTheParserFindsACallIn) {
+TEST(SourcePrefilter, KeepsEveryTextTheParserFindsACallIn) {
     const KeywordMap none;
-    const PythonCallPrefilter filter(none);
+    const SourcePrefilter filter(none);
     struct Case {
         std::string text;
         bool may_hold;
@@ -39,14 +40,14 @@ TEST(PythonCallPrefilter, KeepsEveryTextTheParserFindsACallIn) {
     }
 }
 
-TEST(PythonCallPrefilter, ConfiguredKeywords) {
-    const PythonCallPrefilter plain(build_keyword_map({"tr", "N_"}));
+TEST(SourcePrefilter, ConfiguredKeywords) {
+    const SourcePrefilter plain(build_keyword_map({"tr", "N_"}));
     EXPECT_TRUE(plain.may_hold_call("tr('a')\n"));
     EXPECT_TRUE(plain.may_hold_call("x.N_('a')\n"));
     EXPECT_FALSE(plain.may_hold_call("tra('a')\n"));
     // A name the scan cannot tell by its bytes turns the filter off.
     for (const char* odd : {"", "tr-x", "1tr", "\xc3\xa9t"}) {
-        EXPECT_TRUE(PythonCallPrefilter(build_keyword_map({odd})).may_hold_call("print(1)\n")) << odd;
+        EXPECT_TRUE(SourcePrefilter(build_keyword_map({odd})).may_hold_call("print(1)\n")) << odd;
     }
 }
 
@@ -116,6 +117,16 @@ const std::vector<std::string>& pieces() {
             "\\",
             "@",
             ";",
+            "{{",
+            "}}",
+            "{%",
+            "%}",
+            "{%-",
+            "-%}",
+            "trans",
+            "endtrans",
+            "pluralize",
+            "|",
         };
         for (char c = 33; c < 127; ++c) p.emplace_back(1, c);
         return p;
@@ -154,8 +165,11 @@ std::string mutate(std::string text, std::mt19937& random) {
 // The filter against the full parse and walk: a text it refuses must yield
 // no call. Also checks that it does refuse texts, so that the comparison
 // means something.
-void expect_no_call_dropped(const KeywordMap& keywords, const std::vector<std::string>& seeds, unsigned seed) {
-    const PythonCallPrefilter filter(keywords);
+enum class Language { Python, Template };
+
+void expect_no_call_dropped(const KeywordMap& keywords, const std::vector<std::string>& seeds, unsigned seed,
+                            Language language = Language::Python) {
+    const SourcePrefilter filter(keywords);
     std::mt19937 random(seed);
     std::size_t refused = 0;
     std::size_t with_calls = 0;
@@ -163,8 +177,9 @@ void expect_no_call_dropped(const KeywordMap& keywords, const std::vector<std::s
     for (std::size_t i = 0; i < kTexts; ++i) {
         const std::string text =
             i % 2 == 0 ? random_text(random, 1 + random() % 24) : mutate(seeds[random() % seeds.size()], random);
-        const bool may_hold = filter.may_hold_call(text);
-        const bool has_calls = !extract_python(text, keywords).empty();
+        const bool python = language == Language::Python;
+        const bool may_hold = python ? filter.may_hold_call(text) : filter.may_hold_template_record(text);
+        const bool has_calls = !(python ? extract_python(text, keywords) : extract_jinja(text, keywords)).empty();
         if (!may_hold) ++refused;
         if (has_calls) ++with_calls;
         ASSERT_TRUE(may_hold || !has_calls) << "a call was dropped in: " << ::testing::PrintToString(text);
@@ -183,10 +198,23 @@ const std::vector<std::string> kSeeds = {
     "print('nothing to translate here')\nvalue = compute(1, 2)\n",
 };
 
-TEST(PythonCallPrefilter, NeverDropsACallOfTheBuiltInKeywords) { expect_no_call_dropped(KeywordMap{}, kSeeds, 17); }
+TEST(SourcePrefilter, NeverDropsACallOfTheBuiltInKeywords) { expect_no_call_dropped(KeywordMap{}, kSeeds, 17); }
 
-TEST(PythonCallPrefilter, NeverDropsACallOfConfiguredKeywords) {
+TEST(SourcePrefilter, NeverDropsACallOfConfiguredKeywords) {
     expect_no_call_dropped(build_keyword_map({"tr", "N_", "lazy"}), kSeeds, 29);
+}
+
+const std::vector<std::string> kTemplateSeeds = {
+    "<h1>{{ _(\"Hello\") }}</h1>\n<p>{{ gettext('World') | e }}</p>\n",
+    "{% trans count=n %}One item{% pluralize %}{{ count }} items{% endtrans %}\n",
+    "{%- trans user=name -%}\n  Hello {{ user }}\n{%- endtrans %}\n",
+    "{{ ngettext('%(num)d apple', '%(num)d apples', n) }} {{ x.tr('a') }}\n",
+    "<ul>{% for item in items %}<li>{{ item.name }}</li>{% endfor %}</ul>\n",
+    "{% if user %}{{ user.label }}{% else %}{{ none }}{% endif %}\n",
+};
+
+TEST(SourcePrefilter, NeverDropsARecordOfATemplate) {
+    expect_no_call_dropped(build_keyword_map({"tr", "N_"}), kTemplateSeeds, 41, Language::Template);
 }
 
 }  // namespace
