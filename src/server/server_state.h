@@ -17,6 +17,7 @@
 #include "concurrency/fifo_mutex.h"
 #include "concurrency/rebuild_trigger.h"
 #include "concurrency/rw_lock.h"
+#include "concurrency/work_pool.h"
 #include "concurrency/write_once.h"
 #include "config/config.h"
 #include "server/open_document.h"
@@ -42,6 +43,9 @@ struct ServerState {
     WriteOnce<RebuildSender> rebuild_trigger;
     // Keeps the own catalog watcher alive; set at most once.
     WriteOnce<std::shared_ptr<FileWatcher>> catalog_watcher;
+    // The threads the rebuild's catalog loads, source scan and catalog rules
+    // share (the scan runs while the catalogs load: one set of threads for both).
+    WorkPool work_pool;
 
     // What the client can do. Written by initialize before any other message
     // is dispatched and never changed afterwards, so read without locking.

@@ -10,7 +10,7 @@
 #include "catalog/discovery.h"
 #include "catalog/loader.h"
 #include "cli/check/check_paths.h"
-#include "concurrency/parallel_for.h"
+#include "concurrency/work_pool.h"
 #include "config/project_root.h"
 #include "extract/keywords.h"
 #include "extract/workspace_scan.h"
@@ -71,6 +71,8 @@ std::optional<Finding> finding_from_diagnostic(const Diagnostic& diagnostic, con
 CheckOutcome run_check(const std::filesystem::path& root, const Config& config, const DiagnosticsConfig& diagnostics,
                        const std::vector<std::filesystem::path>& paths, bool restrict) {
     CheckOutcome outcome;
+    // One set of threads for loading, extraction and the rules.
+    WorkPool pool;
 
     // Catalogs: each file loaded and checked once, however often repeated or
     // nested locale directories list it (files in parallel, results kept in
@@ -78,7 +80,7 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     const std::vector<std::filesystem::path> catalog_paths =
         distinct_paths(discover_catalogs(resolve_locale_dirs(root, config)));
     std::vector<std::optional<Result<std::vector<CatalogEntry>>>> loads(catalog_paths.size());
-    parallel_for(catalog_paths.size(), [&](std::size_t i) {
+    parallel_for_in(&pool, catalog_paths.size(), [&](std::size_t i) {
         if (const std::optional<LocaleDomain> locale_domain = catalog_locale_domain(catalog_paths[i])) {
             loads[i] = load_catalog_file(catalog_paths[i], locale_domain->locale, locale_domain->domain);
         }
@@ -102,7 +104,8 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     auto analysis = std::make_shared<CheckAnalysis>();
     // Sources: the walk decides the order; each file is read and extracted once.
     const KeywordMap keywords = build_keyword_map(config.extra_keywords);
-    analysis->sources = scan_workspace(root, config.jinja_extensions, keywords, /*open_uris=*/{}, /*keep_texts=*/false);
+    analysis->sources =
+        scan_workspace(root, config.jinja_extensions, keywords, /*open_uris=*/{}, /*keep_texts=*/false, &pool);
     const std::vector<ScannedSource>& sources = analysis->sources;
     std::size_t call_count = 0;
     for (const ScannedSource& source : sources) call_count += source.file.calls.size();
@@ -117,7 +120,7 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     // Rules: per file in parallel, each job turning its diagnostics into
     // findings; gathered in the order reported.
     std::vector<std::vector<Finding>> catalog_results(catalog_paths.size());
-    parallel_for(catalog_paths.size(), [&](std::size_t i) {
+    parallel_for_in(&pool, catalog_paths.size(), [&](std::size_t i) {
         std::optional<std::string> uri = path_to_uri(catalog_paths[i]);
         if (!uri) return;
         const std::vector<const CatalogEntry*> file_entries = entries_in_catalog_file(index, catalog_paths[i]);
@@ -126,7 +129,7 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
             findings_of(catalog_diagnostics(file_entries, *uri, index), SharedPath(catalog_paths[i]), diagnostics);
     });
     std::vector<std::vector<Finding>> source_results(sources.size());
-    parallel_for(sources.size(), [&](std::size_t i) {
+    parallel_for_in(&pool, sources.size(), [&](std::size_t i) {
         source_results[i] =
             findings_of(source_diagnostics(sources[i].file.calls, index), SharedPath(sources[i].path), diagnostics);
     });
@@ -135,7 +138,7 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     documents.reserve(by_document.size());
     for (auto& document : by_document) documents.push_back(&document);
     std::vector<std::vector<Finding>> project_results(documents.size());
-    parallel_for(documents.size(), [&](std::size_t i) {
+    parallel_for_in(&pool, documents.size(), [&](std::size_t i) {
         std::optional<std::filesystem::path> path = uri_to_path(documents[i]->first);
         if (!path) return;
         project_results[i] = findings_of(std::move(documents[i]->second), SharedPath(std::move(*path)), diagnostics);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "catalog/loader.h"
-#include "concurrency/parallel_for.h"
+#include "concurrency/work_pool.h"
 #include "extract/keywords.h"
 #include "extract/workspace_scan.h"
 #include "features/diagnostics/catalog_rules.h"
@@ -54,11 +54,11 @@ std::set<std::string> uris_of(const std::vector<DocumentText>& documents) {
 // The calls of the workspace's source files, leaving out the open documents
 // (whose editor text counts instead).
 std::vector<ExtractedCall> workspace_calls(const std::filesystem::path& root, const Config& config,
-                                           const std::set<std::string>& open_uris) {
+                                           const std::set<std::string>& open_uris, WorkPool* pool) {
     std::vector<ExtractedCall> calls;
     try {
         const KeywordMap keywords = build_keyword_map(config.extra_keywords);
-        for (SourceFile& file : scan_workspace_sources(root, config.jinja_extensions, keywords, open_uris)) {
+        for (SourceFile& file : scan_workspace_sources(root, config.jinja_extensions, keywords, open_uris, pool)) {
             calls.insert(calls.end(), std::make_move_iterator(file.calls.begin()),
                          std::make_move_iterator(file.calls.end()));
         }
@@ -71,11 +71,14 @@ std::vector<ExtractedCall> workspace_calls(const std::filesystem::path& root, co
 
 // Every listed catalog's entries, one list per file in list order, the files
 // loaded side by side; a file listed twice is loaded once.
-std::vector<std::vector<CatalogEntry>> load_listed_catalogs(const ServerState& state,
+std::vector<std::vector<CatalogEntry>> load_listed_catalogs(ServerState& state,
                                                             const std::vector<std::filesystem::path>& paths) {
     const std::vector<std::filesystem::path> distinct = distinct_catalog_paths(paths);
     auto editor_text = [&state](const std::filesystem::path& path) { return open_text_for_path(state, path); };
-    return parallel_map(distinct.size(), [&](std::size_t i) { return load_catalogs({distinct[i]}, editor_text); });
+    std::vector<std::vector<CatalogEntry>> per_file(distinct.size());
+    state.work_pool.for_each(distinct.size(),
+                             [&](std::size_t i) { per_file[i] = load_catalogs({distinct[i]}, editor_text); });
+    return per_file;
 }
 
 }  // namespace
@@ -89,7 +92,8 @@ void rebuild_catalog_index(const Server& server) {
     const std::filesystem::path* root = state.workspace_root.get();
     const std::set<std::string> scan_open_uris = uris_of(open_source_texts(state));
     std::future<std::vector<ExtractedCall>> pending_scan = std::async(std::launch::async, [&] {
-        return root != nullptr ? workspace_calls(*root, config, scan_open_uris) : std::vector<ExtractedCall>{};
+        return root != nullptr ? workspace_calls(*root, config, scan_open_uris, &state.work_pool)
+                               : std::vector<ExtractedCall>{};
     });
 
     // Load every listed catalog; a file listed twice is loaded once.
@@ -110,38 +114,45 @@ void rebuild_catalog_index(const Server& server) {
     std::vector<ExtractedCall> scanned = pending_scan.get();
     if (root != nullptr && uris_of(open_sources) != scan_open_uris) {
         // Documents opened or closed meanwhile: the scan left out the wrong files.
-        scanned = workspace_calls(*root, config, uris_of(open_sources));
+        scanned = workspace_calls(*root, config, uris_of(open_sources), &state.work_pool);
     }
     calls.insert(calls.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
     std::vector<std::vector<Diagnostic>> open_lists;
     {
         auto index = state.index.read();
-        // Every listed catalog gets a publish, an empty one clearing what
-        // the client showed before.
-        std::map<std::string, std::vector<Diagnostic>> by_uri;
         // The project rules run beside the catalog rules; both only read the index.
-        std::future<std::map<std::string, std::vector<Diagnostic>>> project =
-            std::async(std::launch::async, [&] { return project_diagnostics(*index, calls); });
+        using ByUri = std::map<std::string, std::vector<Diagnostic>>;
+        std::shared_future<std::shared_ptr<ByUri>> project =
+            std::async(std::launch::async, [&] {
+                return std::make_shared<ByUri>(project_diagnostics(*index, calls));
+            }).share();
         std::vector<std::optional<std::string>> uris;
         for (const std::filesystem::path& path : listed) uris.push_back(path_to_uri(path));
-        std::vector<std::vector<Diagnostic>> per_file = parallel_map(listed.size(), [&](std::size_t i) {
-            return uris[i] ? catalog_diagnostics(entries_in_catalog_file(*index, listed[i]), *uris[i], *index)
-                           : std::vector<Diagnostic>{};
-        });
-        for (std::size_t i = 0; i < listed.size(); ++i) {
-            if (!uris[i]) continue;
-            std::vector<Diagnostic>& list = by_uri[*uris[i]];
-            list.insert(list.end(), std::make_move_iterator(per_file[i].begin()),
-                        std::make_move_iterator(per_file[i].end()));
-        }
-        for (auto& [uri, found] : project.get()) {
-            std::vector<Diagnostic>& list = by_uri[uri];
-            list.insert(list.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-        }
-        for (auto& [uri, list] : by_uri) {
-            // Catalog and project findings sit at column 0: no text needed.
-            publish_document_diagnostics(server.client, uri, "",
+        // Every listed catalog gets a publish (an empty one clears what the
+        // client showed before), each as soon as its own rules are done.
+        // Catalog and project findings sit at column 0: no text needed.
+        state.work_pool.for_each(listed.size(), [&](std::size_t i) {
+            if (!uris[i]) return;
+            std::vector<Diagnostic> list =
+                catalog_diagnostics(entries_in_catalog_file(*index, listed[i]), *uris[i], *index);
+            // Each job takes only its own document's list out of the map.
+            ByUri& project_lists = *project.get();
+            if (auto found = project_lists.find(*uris[i]); found != project_lists.end()) {
+                list.insert(list.end(), std::make_move_iterator(found->second.begin()),
+                            std::make_move_iterator(found->second.end()));
+            }
+            publish_document_diagnostics(server.client, *uris[i], "",
                                          apply_diagnostics_config(std::move(list), config.diagnostics),
+                                         state.utf8_positions);
+        });
+        std::set<std::string> published;
+        for (const std::optional<std::string>& uri : uris) {
+            if (uri) published.insert(*uri);
+        }
+        for (auto& [uri, found] : *project.get()) {
+            if (published.contains(uri)) continue;
+            publish_document_diagnostics(server.client, uri, "",
+                                         apply_diagnostics_config(std::move(found), config.diagnostics),
                                          state.utf8_positions);
         }
         for (const DocumentText& document : open_sources) {

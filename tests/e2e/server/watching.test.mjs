@@ -59,8 +59,9 @@ test('didChangeWatchedFiles lists a created catalog and rebuilds', async () => {
     await session.connection.sendNotification('workspace/didChangeWatchedFiles', {
       changes: [{ uri: fixture.uri('vorlane.toml'), type: 1 }],
     });
+    // Catalogs publish as their rules finish, in no set order: each is awaited.
     await waitPublish(session, fixture.uri(FR), (p) => p.diagnostics.length === 0);
-    assert.ok(publishes(session, fixture.uri(DE)).at(-1).diagnostics.length === 0);
+    await waitPublish(session, fixture.uri(DE), (p) => p.diagnostics.length === 0);
     await session.stop();
   } finally {
     session.kill();
