@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startSession } from '../support/lsp_client.mjs';
-import { codes, copyFixture, publishes } from './support.mjs';
+import { codes, copyFixture } from './support.mjs';
 
 const FR = 'locales/fr/LC_MESSAGES/messages.po';
 const DE = 'locales/de/LC_MESSAGES/messages.po';
