@@ -2,8 +2,10 @@
 //   1. from `initialized` to the first published catalog diagnostics;
 //   2. from a didChange on a 2,000-line Python file to its publish.
 //
-// Usage: node bench/server_latency.mjs [path/to/vorlane] [catalog megabytes]
-// (the binary defaults to $VORLANE_BIN, then build/vorlane).
+// Usage: node bench/server_latency.mjs [path/to/vorlane] [catalog megabytes] [project directory]
+// (the binary defaults to $VORLANE_BIN, then build/vorlane). With a project
+// directory (a checkout of a real project) nothing is generated: the
+// 2,000-line file is written into it for the run and removed afterwards.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -13,6 +15,7 @@ import * as rpc from 'vscode-jsonrpc/node.js';
 
 const binary = process.argv[2] ?? process.env.VORLANE_BIN ?? 'build/vorlane';
 const catalogMegabytes = Number(process.argv[3] ?? 20);
+const projectDirectory = process.argv[4];
 
 const LOCALES = ['de', 'fr', 'es', 'it', 'nl', 'pt', 'pl', 'sv', 'da', 'fi'];
 const DOMAINS = ['messages', 'admin', 'mail', 'errors'];
@@ -65,12 +68,16 @@ function generate(root) {
     fs.writeFileSync(path.join(root, 'app', `module_${f}.py`), text);
   }
   fs.writeFileSync(path.join(root, 'setup.py'), '');
+  writeBigFile(path.join(root, 'app', 'big.py'));
+  return { entriesPerFile, totalBytes: perFile * LOCALES.length * DOMAINS.length };
+}
+
+function writeBigFile(file) {
   const lines = ['from gettext import gettext as _', ''];
   for (let i = 0; lines.length < 2000; i++) {
     lines.push(i % 4 === 0 ? `x_${i} = _("messages message number ${i} with %(name)s and some more words")` : `y_${i} = ${i} * 2  # plain code`);
   }
-  fs.writeFileSync(path.join(root, 'app', 'big.py'), lines.join('\n') + '\n');
-  return { entriesPerFile, totalBytes: perFile * LOCALES.length * DOMAINS.length };
+  fs.writeFileSync(file, lines.join('\n') + '\n');
 }
 
 function median(values) {
@@ -79,9 +86,18 @@ function median(values) {
 }
 
 async function main() {
-  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-'));
-  const { entriesPerFile } = generate(root);
-  const child = spawn(binary, ['lsp'], { stdio: ["pipe", "pipe", "ignore"] });
+  const root = projectDirectory ? path.resolve(projectDirectory) : fs.mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-'));
+  const bigFile = projectDirectory ? path.join(root, 'vorlane_bench_big.py') : path.join(root, 'app', 'big.py');
+  let description;
+  if (projectDirectory) {
+    writeBigFile(bigFile);
+    description = `project ${root}`;
+  } else {
+    const { entriesPerFile } = generate(root);
+    description = `catalogs: ${LOCALES.length * DOMAINS.length} files, ${catalogMegabytes} MB, ${entriesPerFile} entries ` +
+      `each; ${SOURCE_FILES} source files`;
+  }
+  const child = spawn(binary, ["lsp"], { stdio: ["pipe", "pipe", process.env.VORLANE_BENCH_LOG ? "inherit" : "ignore"] });
   const connection = rpc.createMessageConnection(
     new rpc.StreamMessageReader(child.stdout),
     new rpc.StreamMessageWriter(child.stdin),
@@ -110,8 +126,8 @@ async function main() {
   await connection.sendNotification('initialized', {});
   const startupMs = (await firstCatalog) - start;
 
-  const bigUri = pathToFileURL(path.join(root, 'app', 'big.py')).href;
-  let text = fs.readFileSync(path.join(root, 'app', 'big.py'), 'utf8');
+  const bigUri = pathToFileURL(bigFile).href;
+  let text = fs.readFileSync(bigFile, 'utf8');
   const opened = waitFor((p) => p.uri === bigUri);
   await connection.sendNotification('textDocument/didOpen', {
     textDocument: { uri: bigUri, languageId: 'python', version: 1, text },
@@ -128,14 +144,17 @@ async function main() {
     });
     changeTimes.push((await published) - t0);
   }
-  console.log(`catalogs: ${LOCALES.length * DOMAINS.length} files, ${catalogMegabytes} MB, ${entriesPerFile} entries each; ` +
-    `${SOURCE_FILES} source files`);
+  console.log(description);
   console.log(`initialized -> first catalog diagnostics: ${startupMs.toFixed(0)} ms (includes the 300 ms debounce)`);
   console.log(`didChange on a 2,000-line file -> publish: median ${median(changeTimes).toFixed(1)} ms, ` +
     `max ${Math.max(...changeTimes).toFixed(1)} ms`);
   connection.dispose();
   child.kill();
-  fs.rmSync(root, { recursive: true, force: true });
+  if (projectDirectory) {
+    fs.rmSync(bigFile, { force: true });
+  } else {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
 }
 
 main().catch((error) => {
