@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <optional>
 
 #include "catalog/catalog_index.h"
@@ -79,6 +80,23 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     // discovery order), the index built once.
     const std::vector<std::filesystem::path> catalog_paths =
         distinct_paths(discover_catalogs(resolve_locale_dirs(root, config)));
+
+    auto analysis = std::make_shared<CheckAnalysis>();
+    // Sources do not depend on the catalogs: the walk, reading and extraction
+    // go on while the catalogs load and the index is built, on the same
+    // threads. The walk decides the order; each file is read and extracted once.
+    const KeywordMap keywords = build_keyword_map(config.extra_keywords);
+    std::future<void> scanned = std::async(std::launch::async, [&] {
+        analysis->sources =
+            scan_workspace(root, config.jinja_extensions, keywords, /*open_uris=*/{}, /*keep_texts=*/false, &pool);
+        std::size_t call_count = 0;
+        for (const ScannedSource& source : analysis->sources) call_count += source.file.calls.size();
+        analysis->all_calls.reserve(call_count);
+        for (const ScannedSource& source : analysis->sources) {
+            analysis->all_calls.insert(analysis->all_calls.end(), source.file.calls.begin(), source.file.calls.end());
+        }
+    });
+
     std::vector<std::optional<Result<std::vector<CatalogEntry>>>> loads(catalog_paths.size());
     parallel_for_in(&pool, catalog_paths.size(), [&](std::size_t i) {
         if (const std::optional<LocaleDomain> locale_domain = catalog_locale_domain(catalog_paths[i])) {
@@ -96,44 +114,43 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
         files.push_back(std::move(load->value()));
     }
     loads.clear();
-    // The index is built on its own thread while the sources are extracted.
-    std::future<CatalogIndex> index_built = std::async(std::launch::async, [files = std::move(files)]() mutable {
-        return CatalogIndex::build_from_files(std::move(files));
-    });
-
-    auto analysis = std::make_shared<CheckAnalysis>();
-    // Sources: the walk decides the order; each file is read and extracted once.
-    const KeywordMap keywords = build_keyword_map(config.extra_keywords);
-    analysis->sources =
-        scan_workspace(root, config.jinja_extensions, keywords, /*open_uris=*/{}, /*keep_texts=*/false, &pool);
-    const std::vector<ScannedSource>& sources = analysis->sources;
-    std::size_t call_count = 0;
-    for (const ScannedSource& source : sources) call_count += source.file.calls.size();
-    analysis->all_calls.reserve(call_count);
-    for (const ScannedSource& source : sources) {
-        analysis->all_calls.insert(analysis->all_calls.end(), source.file.calls.begin(), source.file.calls.end());
-    }
-
-    analysis->index = index_built.get();
+    analysis->index = CatalogIndex::build_from_files(std::move(files));
+    scanned.get();
     const CatalogIndex& index = analysis->index;
+    const std::vector<ScannedSource>& sources = analysis->sources;
 
-    // Rules: per file in parallel, each job turning its diagnostics into
-    // findings; gathered in the order reported.
+    // Rules. The project rules run beside the per-file rules (all only read
+    // the index); each per-file job turns its diagnostics into findings.
+    // Results are gathered in the order reported.
+    std::future<std::map<std::string, std::vector<Diagnostic>>> project =
+        std::async(std::launch::async, [&] { return project_diagnostics(index, analysis->all_calls); });
+    std::vector<std::vector<const CatalogEntry*>> catalog_entries(catalog_paths.size());
+    std::vector<std::optional<std::string>> catalog_uris(catalog_paths.size());
+    for (std::size_t i = 0; i < catalog_paths.size(); ++i) {
+        catalog_uris[i] = path_to_uri(catalog_paths[i]);
+        if (catalog_uris[i]) catalog_entries[i] = entries_in_catalog_file(index, catalog_paths[i]);
+    }
+    // The largest catalogs start first, so that none of them is left to run alone at the end.
+    std::vector<std::size_t> catalog_order(catalog_paths.size());
+    std::iota(catalog_order.begin(), catalog_order.end(), std::size_t{0});
+    std::stable_sort(catalog_order.begin(), catalog_order.end(), [&](std::size_t a, std::size_t b) {
+        return catalog_entries[a].size() > catalog_entries[b].size();
+    });
     std::vector<std::vector<Finding>> catalog_results(catalog_paths.size());
-    parallel_for_in(&pool, catalog_paths.size(), [&](std::size_t i) {
-        std::optional<std::string> uri = path_to_uri(catalog_paths[i]);
-        if (!uri) return;
-        const std::vector<const CatalogEntry*> file_entries = entries_in_catalog_file(index, catalog_paths[i]);
-        if (file_entries.empty()) return;
-        catalog_results[i] =
-            findings_of(catalog_diagnostics(file_entries, *uri, index), SharedPath(catalog_paths[i]), diagnostics);
-    });
     std::vector<std::vector<Finding>> source_results(sources.size());
-    parallel_for_in(&pool, sources.size(), [&](std::size_t i) {
-        source_results[i] =
-            findings_of(source_diagnostics(sources[i].file.calls, index), SharedPath(sources[i].path), diagnostics);
+    parallel_for_in(&pool, catalog_paths.size() + sources.size(), [&](std::size_t job) {
+        if (job >= catalog_paths.size()) {
+            const ScannedSource& source = sources[job - catalog_paths.size()];
+            source_results[job - catalog_paths.size()] =
+                findings_of(source_diagnostics(source.file.calls, index), SharedPath(source.path), diagnostics);
+            return;
+        }
+        const std::size_t i = catalog_order[job];
+        if (catalog_entries[i].empty()) return;
+        catalog_results[i] = findings_of(catalog_diagnostics(catalog_entries[i], *catalog_uris[i], index),
+                                         SharedPath(catalog_paths[i]), diagnostics);
     });
-    std::map<std::string, std::vector<Diagnostic>> by_document = project_diagnostics(index, analysis->all_calls);
+    std::map<std::string, std::vector<Diagnostic>> by_document = project.get();
     std::vector<std::pair<const std::string, std::vector<Diagnostic>>*> documents;
     documents.reserve(by_document.size());
     for (auto& document : by_document) documents.push_back(&document);
