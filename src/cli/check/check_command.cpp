@@ -20,6 +20,7 @@
 #include "util/file_io.h"
 #include "util/leave_unfreed.h"
 #include "util/path_key.h"
+#include "util/process_memory.h"
 #include "util/utf8.h"
 
 namespace vorlane {
@@ -124,6 +125,7 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
         return kCheckUsageError;
     }
     if (report_missing_paths(args.paths, err)) return kCheckUsageError;
+    map_large_blocks_separately();
 
     const std::vector<std::filesystem::path> paths =
         args.paths.empty() ? std::vector<std::filesystem::path>{current_directory()} : resolve_check_paths(args.paths);
