@@ -20,7 +20,7 @@ bool is_plain_identifier(std::string_view name) {
 
 }  // namespace
 
-SourcePrefilter::SourcePrefilter(const KeywordMap& keywords) : keywords_(&keywords) {
+SourcePrefilter::SourcePrefilter(const KeywordMap& keywords) : keywords_(keywords) {
     for (std::string_view name : BUILTIN_KEYWORD_NAMES) names_.emplace_back(name);
     for (const auto& entry : keywords) {
         if (!is_plain_identifier(entry.first)) filters_ = false;
@@ -31,7 +31,7 @@ SourcePrefilter::SourcePrefilter(const KeywordMap& keywords) : keywords_(&keywor
     }
 }
 
-bool SourcePrefilter::is_keyword(std::string_view run) const { return keyword_kind(run, *keywords_).has_value(); }
+bool SourcePrefilter::is_keyword(std::string_view run) const { return keyword_kind(run, keywords_).has_value(); }
 
 bool SourcePrefilter::ends_with_keyword(std::string_view run) const {
     for (const std::string& name : names_) {

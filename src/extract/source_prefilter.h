@@ -37,7 +37,7 @@ private:
     bool is_keyword(std::string_view run) const;
     bool ends_with_keyword(std::string_view run) const;
 
-    const KeywordMap* keywords_;
+    KeywordMap keywords_;  // its own copy: a handful of names
     std::vector<std::string> names_;  // every keyword, for the suffix test
     bool filters_ = true;  // false when some keyword is not a plain ASCII identifier
     bool last_bytes_[256] = {};  // last bytes of the keywords
