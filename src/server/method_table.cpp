@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "lsp/typed_handlers.h"
+#include "server/handlers/code_action.h"
 #include "server/handlers/document_sync.h"
+#include "server/handlers/execute_command.h"
 #include "server/handlers/lifecycle.h"
 #include "server/handlers/watched_files.h"
 #include "server/tasks/rebuild_task.h"
@@ -48,6 +50,8 @@ void register_methods(lsp::Router& router, const Server& s) {
     // Navigation, rename, links and symbols
 
     // Catalog maintenance: code actions and commands
+    on_typed_request<CodeActionParams>(router, "textDocument/codeAction", [s](const CodeActionParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_code_action(s, p)); });
+    on_typed_request<ExecuteCommandParams>(router, "workspace/executeCommand", [s](const ExecuteCommandParams& p, const RequestContext&) { return handle_execute_command(s, p); });
 
     // Workspace
     on_typed_notification<DidChangeWatchedFilesParams>(router, "workspace/didChangeWatchedFiles", [s, order = FifoMutex::create()](const DidChangeWatchedFilesParams& p) { on_did_change_watched_files(s, order, p); });
