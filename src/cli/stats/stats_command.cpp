@@ -50,7 +50,9 @@ int run_stats(const StatsArgs& args, std::FILE* out, std::FILE* err) {
         files.push_back(std::move(load->value()));
     }
     if (!errors.empty()) write_text(err, errors);
-    const CatalogIndex index = CatalogIndex::build_from_files(std::move(files));
+    // The process ends right after the report: the index is left to the
+    // exit instead of being taken apart entry by entry (a sixth of the run).
+    const CatalogIndex& index = *new CatalogIndex(CatalogIndex::build_from_files(std::move(files)));
 
     if (index.locales.empty()) {
         write_text(err, "no catalogs found\n");

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "features/code_action/block_text.h"
 #include "features/code_action/catalog_edits.h"
@@ -24,21 +23,25 @@ bool block_holds_entry(const CatalogLines& lines, const PoBlock& block, const Ca
 }
 
 // entry_for_block for many blocks: the first entry, in the given order, of
-// each 1-based msgid line.
+// each 1-based msgid line, in a table indexed by line (lines are bounded by
+// the text, and a table fills far faster than a hash map).
 class EntriesByLine {
 public:
     explicit EntriesByLine(const std::vector<const CatalogEntry*>& entries) {
+        std::uint32_t last = 0;
+        for (const CatalogEntry* entry : entries) last = std::max(last, entry->line);
+        by_line_.assign(static_cast<std::size_t>(last) + 1, nullptr);
         for (const CatalogEntry* entry : entries) {
-            if (entry->line != 0) by_line_.try_emplace(entry->line, entry);
+            if (entry->line != 0 && by_line_[entry->line] == nullptr) by_line_[entry->line] = entry;
         }
     }
     const CatalogEntry* at(const PoBlock& block) const {
-        auto found = by_line_.find(static_cast<std::uint64_t>(block.msgid_line) + 1);
-        return found == by_line_.end() ? nullptr : found->second;
+        const std::size_t line = static_cast<std::size_t>(block.msgid_line) + 1;
+        return line < by_line_.size() ? by_line_[line] : nullptr;
     }
 
 private:
-    std::unordered_map<std::uint64_t, const CatalogEntry*> by_line_;
+    std::vector<const CatalogEntry*> by_line_;
 };
 
 std::vector<std::pair<PoBlock, const CatalogEntry*>> untranslated_pairs(const CatalogLines& lines,
