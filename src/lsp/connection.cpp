@@ -454,8 +454,12 @@ enum class Lifecycle { Uninitialized, Initialized, ShutDown };
 
 class Dispatcher {
 public:
-    Dispatcher(std::shared_ptr<Shared> shared, const Router& router, std::size_t max_in_flight)
-        : shared_(std::move(shared)), router_(router), max_in_flight_(std::max<std::size_t>(max_in_flight, 1)) {}
+    Dispatcher(std::shared_ptr<Shared> shared, const Router& router, std::size_t max_in_flight,
+               std::shared_ptr<vorlane::TaskExecutor> workers)
+        : shared_(std::move(shared)),
+          router_(router),
+          max_in_flight_(std::max<std::size_t>(max_in_flight, 1)),
+          workers_(workers ? std::move(workers) : std::make_shared<vorlane::TaskExecutor>()) {}
 
     // Dispatches until `exit`, the end of the input or an aborted queue.
     ServeEnd run() {
@@ -517,31 +521,34 @@ private:
             shared_->answer_error(*in_flight, *error);
             return;
         }
-        const RequestHandler* handler = router_.find_request(request.method);
-        if (handler == nullptr) {
+        const RequestRoute* route = router_.find_request(request.method);
+        if (route == nullptr) {
             shared_->answer_error(*in_flight, ResponseError::method_not_found());
             return;
         }
         if (request.method == "initialize") {
             // Nothing else is dispatched while `initialize` runs: it runs here.
-            if (run_request(*handler, request, *shared_, in_flight)) lifecycle_ = Lifecycle::Initialized;
+            if (run_request(route->handler, request, *shared_, in_flight)) lifecycle_ = Lifecycle::Initialized;
             return;
         }
         if (request.method == "shutdown") {
             // Answered here, so the answer is queued before an `exit` behind it.
             lifecycle_ = Lifecycle::ShutDown;
-            run_request(*handler, request, *shared_, in_flight);
+            run_request(route->handler, request, *shared_, in_flight);
             return;
         }
         take_slot();
         auto shared = shared_;
         auto slots = slots_;
-        workers_.spawn([handler = *handler, request = std::move(request), shared, slots, in_flight] {
-            run_request(handler, request, *shared, in_flight);
-            std::lock_guard lock(slots->mutex);
-            --slots->running;
-            slots->freed.notify_all();
-        });
+        // A request waiting for a pool thread holds its slot: the in-flight
+        // limit counts queued and running requests alike.
+        workers_->spawn(route->work,
+                        [handler = route->handler, request = std::move(request), shared, slots, in_flight] {
+                            run_request(handler, request, *shared, in_flight);
+                            std::lock_guard lock(slots->mutex);
+                            --slots->running;
+                            slots->freed.notify_all();
+                        });
     }
 
     // Waits until fewer than `max_in_flight_` requests run; meanwhile the
@@ -580,7 +587,7 @@ private:
     const Router& router_;
     std::size_t max_in_flight_;
     std::shared_ptr<Slots> slots_ = std::make_shared<Slots>();
-    vorlane::TaskExecutor workers_;
+    std::shared_ptr<vorlane::TaskExecutor> workers_;
     Lifecycle lifecycle_ = Lifecycle::Uninitialized;
 };
 
@@ -605,7 +612,7 @@ ServeEnd serve(int in_fd, int out_fd, const ServiceBuilder& build, const ServeOp
 
     ServeEnd end;
     {
-        Dispatcher dispatcher(shared, router, options.max_in_flight);
+        Dispatcher dispatcher(shared, router, options.max_in_flight, options.executor);
         end = dispatcher.run();
         if (end == ServeEnd::InputEnded) dispatcher.wait_for_requests(kInFlightGrace);
     }

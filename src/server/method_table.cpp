@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "concurrency/serial_queue.h"
 #include "lsp/typed_handlers.h"
 #include "server/handlers/document_sync.h"
 #include "server/handlers/lifecycle.h"
@@ -46,7 +47,7 @@ void register_methods(lsp::Router& router, const Server& s) {
     // Editor features
 
     // Workspace
-    on_typed_notification<DidChangeWatchedFilesParams>(router, "workspace/didChangeWatchedFiles", [s, order = FifoMutex::create()](const DidChangeWatchedFilesParams& p) { on_did_change_watched_files(s, order, p); });
+    on_typed_notification<DidChangeWatchedFilesParams>(router, "workspace/didChangeWatchedFiles", [s, order = std::make_shared<SerialQueue>(s.tasks, WorkKind::Blocking)](const DidChangeWatchedFilesParams& p) { on_did_change_watched_files(s, *order, p); });
     // clang-format on
 }
 

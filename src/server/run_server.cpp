@@ -29,6 +29,7 @@ int run_lsp_server() {
     auto tasks = std::make_shared<TaskExecutor>();
     lsp::ServeOptions options;
     options.max_in_flight = kMaxInFlight;
+    options.executor = tasks;  // requests and background work share the pools
     lsp::serve(
         STDIN_FILENO, STDOUT_FILENO,
         [&tasks](const lsp::ClientHandle& client, lsp::Router& router) {

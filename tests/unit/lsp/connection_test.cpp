@@ -80,11 +80,14 @@ public:
                               [](const json&, json&, const RequestContext&) -> std::optional<ResponseError> {
                                   throw std::runtime_error("boom");
                               });
-            router.on_request("slow", [this](const json&, json& result, const RequestContext&) {
-                gate.pass();
-                result = "done";
-                return std::optional<ResponseError>();
-            });
+            router.on_request(
+                "slow",
+                [this](const json&, json& result, const RequestContext&) {
+                    gate.pass();
+                    result = "done";
+                    return std::optional<ResponseError>();
+                },
+                WorkKind::Blocking);
             on_typed_request<Probe>(router, "typed", [](const Probe& probe, const RequestContext&) {
                 return HandlerResult::ok(probe.value * 2);
             });
