@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -56,8 +57,17 @@ public:
         std::lock_guard lock(mutex_);
         if (closed_) return false;
         frames_.push_back(encode_frame(body));
+        ++queued_;
         wake_.notify_one();
         return true;
+    }
+
+    // Waits until every message queued before the call has been written, or
+    // nothing more will be.
+    void wait_written() {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t target = queued_;
+        progress_.wait(lock, [&] { return written_ >= target || closed_; });
     }
 
     // Writes what is queued (giving up after the drain limit), then stops.
@@ -68,6 +78,7 @@ public:
             deadline_ = Clock::now() + kOutputDrainLimit;
             finishing_ = true;
             wake_.notify_one();
+            progress_.notify_all();
         }
         if (thread_.joinable()) thread_.join();
     }
@@ -84,7 +95,10 @@ private:
             const auto deadline = deadline_;
             lock.unlock();
             const bool ok = finishing ? write_until(frame, deadline) : write_all(frame);
+            frame = std::string();  // released before the next one is taken
             lock.lock();
+            ++written_;
+            progress_.notify_all();
             if (!ok) {
                 closed_ = true;
                 frames_.clear();
@@ -140,7 +154,10 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable progress_;
     std::deque<std::string> frames_;
+    std::uint64_t queued_ = 0;
+    std::uint64_t written_ = 0;
     bool closed_ = false;
     bool finishing_ = false;
     Clock::time_point deadline_{};
@@ -315,6 +332,8 @@ public:
     void send_notification_text(std::string_view method, std::string params_text) override {
         shared_->writer.enqueue(encode_notification_text(method, params_text));
     }
+
+    void wait_for_output() override { shared_->writer.wait_written(); }
 
     ClientResult send_request(std::string_view method, const nlohmann::json& params) override {
         auto call = std::make_shared<PendingCall>();

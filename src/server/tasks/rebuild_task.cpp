@@ -23,6 +23,7 @@
 #include "server/lint.h"
 #include "server/open_documents.h"
 #include "util/logging.h"
+#include "util/memory.h"
 #include "util/path_key.h"
 #include "util/uri.h"
 
@@ -155,6 +156,7 @@ void rebuild_catalog_index(const Server& server) {
             publish_document_diagnostics(server.client, node.key(), "",
                                          apply_diagnostics_config(std::move(list), config.diagnostics),
                                          state.utf8_positions);
+            server.client.wait_for_output();
         }
     }
     // Every open document is checked again against the new index, in its own
@@ -180,6 +182,8 @@ void rebuild_catalog_index_task(const Server& server, RebuildReceiver receiver,
         } catch (const std::exception& error) {
             log_event(LogLevel::Error, kServerLogTarget, std::string("catalog index rebuild failed: ") + error.what());
         }
+        // The old index and the rebuild's lists are gone by now.
+        release_free_memory();
     }
 }
 
