@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-extern "C" const TSLanguage* tree_sitter_python(void);
-
 namespace vorlane {
 
 namespace {
@@ -117,7 +115,7 @@ struct CallVisitor {
     TSTreeCursor* part_cursor;
 
     CallArgument classify_concatenation(TSNode node) const {
-        const Range range = node_range(node);
+        const ByteRange range = node_range(node);
         std::string joined;
         std::optional<ExtractIssue> failure;
         for_each_named_child(part_cursor, node, [&](TSNode part) {
@@ -138,7 +136,7 @@ struct CallVisitor {
     }
 
     CallArgument classify_argument(TSNode node) const {
-        const Range range = node_range(node);
+        const ByteRange range = node_range(node);
         if (grammar.is(node, kString)) {
             const std::string_view text = node_text(node, source);
             if (auto value = parse_python_string(text)) return LiteralArgument{std::move(*value), range};
@@ -284,15 +282,12 @@ std::vector<ExtractedCall> extract_python(std::string_view source, const Keyword
     return calls;
 }
 
-void walk_python_tree(TSNode node, std::string_view source, const KeywordMap& keywords,
-                      std::vector<ExtractedCall>& out) {
-    walk_calls(node, source, keywords, nullptr, out);
-}
-
-std::optional<ExtractedCall> visit_python_call(TSNode call, std::string_view source, const KeywordMap& keywords) {
-    TreeCursor arguments(call);
-    TreeCursor parts(call);
-    return CallVisitor{python_grammar(), source, keywords, arguments.get(), parts.get()}.visit(call);
+std::vector<ExtractedCall> extract_python_full_walk(std::string_view source, const KeywordMap& keywords) {
+    std::vector<ExtractedCall> calls;
+    SyntaxTree tree = parse_syntax_tree(python_grammar().language(), source, "tree-sitter-python load");
+    if (!tree) return calls;
+    walk_calls(ts_tree_root_node(tree.get()), source, keywords, nullptr, calls);
+    return calls;
 }
 
 std::optional<std::string> parse_python_string(std::string_view text) {

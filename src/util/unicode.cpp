@@ -24,8 +24,6 @@ bool is_unicode_numeric(char32_t c) {
     }
 }
 
-bool is_unicode_alphanumeric(char32_t c) { return is_unicode_alphabetic(c) || is_unicode_numeric(c); }
-
 std::string to_lower_full(std::string_view text) {
     // ASCII text lower-cases byte by byte; only other text needs ICU.
     bool ascii = true;

@@ -11,7 +11,6 @@ bool is_unicode_alphabetic(char32_t c);  // the Alphabetic property
 bool is_unicode_lowercase(char32_t c);  // the Lowercase property
 // General categories Nd, Nl and No (digits, letter numbers, other numbers such as "²").
 bool is_unicode_numeric(char32_t c);
-bool is_unicode_alphanumeric(char32_t c);  // alphabetic or numeric
 
 // Full (context-sensitive, possibly length-changing) lower-casing of UTF-8 text,
 // locale-independent. Invalid bytes become U+FFFD.

@@ -12,19 +12,14 @@
 #include "cli/check/check_paths.h"
 #include "concurrency/parallel_for.h"
 #include "config/project_root.h"
-#include "extract/jinja_extractor.h"
 #include "extract/keywords.h"
-#include "extract/python_extractor.h"
 #include "extract/workspace_scan.h"
 #include "features/diagnostics/catalog_rules.h"
 #include "features/diagnostics/diagnostic_filter.h"
 #include "features/diagnostics/project_rules.h"
 #include "features/diagnostics/source_rules.h"
-#include "util/file_io.h"
-#include "util/fs_walk.h"
 #include "util/path_key.h"
 #include "util/uri.h"
-#include "util/utf8.h"
 
 namespace vorlane {
 
@@ -33,21 +28,6 @@ namespace {
 std::uint32_t one_based(std::uint32_t zero_based) {
     return zero_based == std::numeric_limits<std::uint32_t>::max() ? zero_based : zero_based + 1;
 }
-
-// The extension after the last dot of the file name; empty without one, for
-// a name whose only dot leads it, and for names that are not UTF-8.
-std::string file_extension(const std::filesystem::path& path) {
-    const std::string name = path.filename().native();
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return {};
-    std::string extension = name.substr(dot + 1);
-    return is_valid_utf8(extension) ? extension : std::string{};
-}
-
-struct SourceDocument {
-    std::filesystem::path path;
-    SourceFile file;
-};
 
 class FindingSink {
 public:
@@ -67,18 +47,6 @@ private:
 
 }  // namespace
 
-SourceKind source_kind(const std::filesystem::path& path, const std::vector<std::string>& jinja_extensions) {
-    const std::string extension = file_extension(path);
-    if (extension == "py") return SourceKind::Python;
-    for (const std::string& configured : jinja_extensions) {
-        const std::size_t start = configured.find_first_not_of('.');
-        const std::string_view bare =
-            start == std::string::npos ? std::string_view{} : std::string_view(configured).substr(start);
-        if (bare == extension) return SourceKind::Jinja;
-    }
-    return SourceKind::None;
-}
-
 std::optional<Finding> finding_from_diagnostic(const Diagnostic& diagnostic, const std::filesystem::path& path) {
     const std::string* code = diagnostic.code_text();
     if (code == nullptr) return std::nullopt;
@@ -87,9 +55,9 @@ std::optional<Finding> finding_from_diagnostic(const Diagnostic& diagnostic, con
     finding.code = *code;
     finding.message = diagnostic.message;
     finding.line = one_based(diagnostic.range.start.line);
-    finding.column = one_based(diagnostic.range.start.character);
+    finding.column = one_based(diagnostic.range.start.byte_column);
     finding.end_line = one_based(diagnostic.range.end.line);
-    finding.end_column = one_based(diagnostic.range.end.character);
+    finding.end_column = one_based(diagnostic.range.end.byte_column);
     finding.severity = diagnostic.severity ? static_cast<std::uint32_t>(*diagnostic.severity) : 2;
     return finding;
 }
@@ -125,33 +93,10 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
 
     // Sources: the walk decides the order; each file is read and extracted once.
     const KeywordMap keywords = build_keyword_map(config.extra_keywords);
-    std::vector<std::pair<std::filesystem::path, SourceKind>> candidates;
-    walk_directory(
-        root, [](const std::filesystem::path& directory) { return !skip_workspace_dir(directory); },
-        [&](const WalkEntry& entry) {
-            if (entry.kind != WalkEntryKind::File) return;
-            const SourceKind kind = source_kind(entry.path, config.jinja_extensions);
-            if (kind != SourceKind::None) candidates.emplace_back(entry.path, kind);
-        });
-    std::vector<std::optional<SourceDocument>> extracted(candidates.size());
-    parallel_for(candidates.size(), [&](std::size_t i) {
-        const auto& [path, kind] = candidates[i];
-        std::optional<std::string> uri = path_to_uri(path);
-        if (!uri) return;
-        Result<std::string> text = read_file(path);
-        if (!text || !is_valid_utf8(*text)) return;
-        std::vector<ExtractedCall> calls =
-            kind == SourceKind::Python ? extract_python(*text, keywords) : extract_jinja(*text, keywords);
-        if (calls.empty()) return;
-        extracted[i] = SourceDocument{path, SourceFile{std::move(*uri), std::move(calls)}};
-    });
-    std::vector<SourceDocument> sources;
-    for (auto& document : extracted) {
-        if (document) sources.push_back(std::move(*document));
-    }
-    extracted.clear();
+    std::vector<ScannedSource> sources =
+        scan_workspace(root, config.jinja_extensions, keywords, /*open_uris=*/{}, /*keep_texts=*/false);
     std::vector<ExtractedCall> all_calls;
-    for (const SourceDocument& source : sources) {
+    for (const ScannedSource& source : sources) {
         all_calls.insert(all_calls.end(), source.file.calls.begin(), source.file.calls.end());
     }
 

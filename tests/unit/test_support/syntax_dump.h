@@ -4,6 +4,7 @@
 // with byte offsets. Anonymous tokens are shown quoted ("(", "not in") only
 // when `with_anonymous` is set.
 #include "extract/jinja_extractor.h"
+#include "extract/syntax_tree.h"
 
 #include <memory>
 #include <string>
