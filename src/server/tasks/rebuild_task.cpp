@@ -101,11 +101,14 @@ void rebuild_catalog_index(const Server& server) {
         scanned = workspace_calls(*root, config, uris_of(open_sources));
     }
     calls.insert(calls.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
-    // Open catalogs are published by their own lints below, which see the
-    // same index and findings. (Read before the index lock: an entry of
-    // `open_documents` comes first in the lock order.)
+    // The documents open now are linted again below, against the new index;
+    // one opened later gets its first lint from didOpen, after the swap.
+    // Open catalogs are published by those lints, which see the same index
+    // and findings. (Read before the index lock: an entry of `open_documents`
+    // comes first in the lock order.)
+    const std::vector<std::string> open_uris = state.open_documents.keys();
     std::set<PathKey> open_paths;
-    for (const std::string& uri : state.open_documents.keys()) {
+    for (const std::string& uri : open_uris) {
         if (std::optional<std::filesystem::path> path = uri_to_path(uri)) open_paths.insert(PathKey(*path));
     }
     {
@@ -159,9 +162,9 @@ void rebuild_catalog_index(const Server& server) {
             server.client.wait_for_output();
         }
     }
-    // Every open document is checked again against the new index, in its own
-    // lint queue, after any lint that started before the swap.
-    for (const std::string& uri : state.open_documents.keys()) schedule_lint(server, uri);
+    // In each document's own lint queue, after any lint that started before
+    // the swap.
+    for (const std::string& uri : open_uris) schedule_lint(server, uri);
 
     // Answers, results or errors, are not looked at.
     if (state.inlay_hint_refresh) server.client.request("workspace/inlayHint/refresh", nlohmann::json());

@@ -203,7 +203,7 @@ TEST(DocumentSync, AnOpenCatalogKeepsItsProjectFindings) {
     t.state.index.replace(CatalogIndex::build(load_catalog_file(po, "de", "messages").value()));
     std::map<PathKey, std::vector<Diagnostic>> findings;
     Diagnostic unused;
-    unused.range = Range{{7, 0}, {7, 0}};
+    unused.range = ByteRange{{7, 0}, {7, 0}};
     unused.code = std::string("proj/unused-id");
     unused.message = "msgid 'Bye' is not used";
     findings[PathKey(po)] = {unused};
