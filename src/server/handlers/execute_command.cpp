@@ -1,7 +1,6 @@
 #include "server/handlers/execute_command.h"
 
-#include <future>
-#include <memory>
+#include <exception>
 
 #include "config/project_root.h"
 
@@ -12,19 +11,12 @@ namespace {
 using nlohmann::json;
 using PybabelOutcome = Result<std::monostate, PybabelError>;
 
-// The one place where a pybabel run leaves the request's thread: it runs as
-// blocking work on the executor, and this waits for its outcome. A job that
-// never delivers (it threw) counts as a failed run.
-PybabelOutcome run_pybabel_blocking(const Server& server, PybabelCommand command, PybabelRequest request) {
-    auto promise = std::make_shared<std::promise<PybabelOutcome>>();
-    std::future<PybabelOutcome> outcome = promise->get_future();
-    server.tasks->spawn([promise, command, request = std::move(request)]() mutable {
-        promise->set_value(run_pybabel(command, request));
-    });
-    promise.reset();
+// The handler runs on the blocking pool (see the method table), so the child
+// is waited for right here. A run that throws counts as a failed task.
+PybabelOutcome run_pybabel_here(PybabelCommand command, const PybabelRequest& request) {
     try {
-        return outcome.get();
-    } catch (const std::future_error&) {
+        return run_pybabel(command, request);
+    } catch (const std::exception&) {
         return PybabelOutcome::err(PybabelFailed{"task failed", -1});
     }
 }
@@ -76,7 +68,7 @@ Result<json, lsp::ResponseError> handle_execute_command(const Server& server, co
     request.pybabel_path = config.pybabel_path;
     request.domains = config.domains;
 
-    PybabelOutcome outcome = run_pybabel_blocking(server, *command, std::move(request));
+    PybabelOutcome outcome = run_pybabel_here(*command, request);
     if (outcome) {
         fire_rebuild_trigger(*server.state);
     } else if (std::holds_alternative<PybabelNotFound>(outcome.error())) {

@@ -28,7 +28,8 @@ std::optional<PybabelCommand> pybabel_command_named(std::string_view name);
 std::optional<std::string> locale_argument(const nlohmann::json& arguments);
 
 // Runs the command and answers null, or MethodNotFound for an unknown name.
-// Blocks until the run has ended and any message to the user has been sent.
+// Blocks until the run has ended and any message to the user has been sent:
+// register it on the blocking pool.
 Result<nlohmann::json, lsp::ResponseError> handle_execute_command(const Server& server,
                                                                   const ExecuteCommandParams& params);
 
