@@ -147,6 +147,20 @@ TEST(CodeActions, StaleRecordsNeverEditAnotherMessage) {
     EXPECT_THAT(offered(edited, 0, 100, {}, kCatalog), IsEmpty());
 }
 
+TEST(CodeActions, EntriesWithContextOrContinuationLines) {
+    const std::string t = kHeader +
+                          "msgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"\"\n\n"
+                          "msgid \"\"\n\"Two \"\n\"lines\"\nmsgstr \"\"\n\"\"\n";
+    const std::uint32_t open = line_of(t, "msgid \"Open\"");
+    EXPECT_THAT(offered(t, open, open),
+                ElementsAre(Offered{"Copy msgid to msgstr", CodeActionKind::QuickFix,
+                                    replaced(t, "\"Open\"\nmsgstr \"\"", "\"Open\"\nmsgstr \"Open\"")}));
+    const std::uint32_t two = line_of(t, "\"Two");
+    EXPECT_THAT(offered(t, two, two),
+                ElementsAre(Offered{"Copy msgid to msgstr", CodeActionKind::QuickFix,
+                                    replaced(t, "msgstr \"\"\n\"\"\n", "msgstr \"Two lines\"\n")}));
+}
+
 TEST(CodeActions, CommandActions) {
     EXPECT_THAT(make_command_actions(false), IsEmpty());
     EXPECT_THAT(make_command_actions(true),
