@@ -2,10 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <string>
+
 #include "extract/document_kind.h"
 #include "features/symbols.h"
-#include "server/positions.h"
+#include "lsp/jsonrpc.h"
 #include "util/uri.h"
+#include "util/utf8.h"
 
 namespace vorlane {
 
@@ -22,7 +26,44 @@ namespace {
 // The protocol's String symbol kind: every message is one.
 constexpr int kStringSymbolKind = 15;
 
-nlohmann::json line_start_range(std::uint32_t line) { return unconverted_range(ByteRange{{line, 0}, {line, 0}}); }
+// The lists run to thousands of symbols, so they are written straight into
+// JSON text (lsp::preserialized_result): building a JSON tree of them and
+// dumping it took several times as long.
+// A JSON string; bytes that are not UTF-8 become U+FFFD, as in every dump.
+void append_string(std::string& out, const std::string& text) {
+    const std::string valid = is_valid_utf8(text) ? std::string() : to_valid_utf8(text);
+    const std::string& source = valid.empty() ? text : valid;
+    out += '"';
+    for (const char c : source) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    static constexpr char kHex[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += kHex[(c >> 4) & 0xF];
+                    out += kHex[c & 0xF];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+// A zero-width range at column 0 of the line: the same in every encoding.
+void append_line_start_range(std::string& out, std::uint32_t line) {
+    const std::string position = R"({"line":)" + std::to_string(line) + R"(,"character":0})";
+    out += R"({"start":)";
+    out += position;
+    out += R"(,"end":)";
+    out += position;
+    out += '}';
+}
 
 }  // namespace
 
@@ -36,16 +77,22 @@ nlohmann::json handle_document_symbol(const Server& server, const DocumentSymbol
         symbols = document_symbols(*index, *path);
     }
     if (symbols.empty()) return nullptr;
-    nlohmann::json result = nlohmann::json::array();
-    for (CatalogSymbol& symbol : symbols) {
-        nlohmann::json range = line_start_range(symbol.line);
-        result.push_back({{"name", std::move(symbol.name)},
-                          {"detail", std::move(symbol.detail)},
-                          {"kind", kStringSymbolKind},
-                          {"range", range},
-                          {"selectionRange", range}});
+    std::string text = "[";
+    text.reserve(symbols.size() * 320);
+    for (const CatalogSymbol& symbol : symbols) {
+        if (text.size() > 1) text += ',';
+        text += R"({"name":)";
+        append_string(text, symbol.name);
+        text += R"(,"detail":)";
+        append_string(text, symbol.detail);
+        text += R"(,"kind":)" + std::to_string(kStringSymbolKind) + R"(,"range":)";
+        append_line_start_range(text, symbol.line);
+        text += R"(,"selectionRange":)";
+        append_line_start_range(text, symbol.line);
+        text += '}';
     }
-    return result;
+    text += ']';
+    return lsp::preserialized_result(std::move(text));
 }
 
 nlohmann::json handle_workspace_symbol(const Server& server, const WorkspaceSymbolParams& params) {
@@ -55,15 +102,20 @@ nlohmann::json handle_workspace_symbol(const Server& server, const WorkspaceSymb
         symbols = workspace_symbols(*index, params.query);
     }
     if (symbols.empty()) return nullptr;
-    nlohmann::json result = nlohmann::json::array();
-    for (WorkspaceSymbolPlace& symbol : symbols) {
-        result.push_back(
-            {{"name", std::move(symbol.name)},
-             {"kind", kStringSymbolKind},
-             {"location",
-              {{"uri", std::move(symbol.location.uri)}, {"range", unconverted_range(symbol.location.range)}}}});
+    std::string text = "[";
+    text.reserve(symbols.size() * 240);
+    for (const WorkspaceSymbolPlace& symbol : symbols) {
+        if (text.size() > 1) text += ',';
+        text += R"({"name":)";
+        append_string(text, symbol.name);
+        text += R"(,"kind":)" + std::to_string(kStringSymbolKind) + R"(,"location":{"uri":)";
+        append_string(text, symbol.location.uri);
+        text += R"(,"range":)";
+        append_line_start_range(text, symbol.location.range.start.line);
+        text += "}}";
     }
-    return result;
+    text += ']';
+    return lsp::preserialized_result(std::move(text));
 }
 
 }  // namespace vorlane
