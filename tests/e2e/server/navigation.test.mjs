@@ -129,6 +129,21 @@ test('references from a call and from a catalog line: catalogs first, then call 
   });
 });
 
+test('an open document is searched and edited from its editor text only, even without any call', async () => {
+  await withSession({}, async (session, fixture) => {
+    const text = readFileSync(fixture.file('app/open.py'), 'utf8');
+    await open(session, fixture, 'app/open.py');
+    // Its calls removed in the editor, not on disk: the disk's call is no call site.
+    await open(session, fixture, 'app/closed.py', 'print("nothing to translate")\n');
+    const params = { textDocument: { uri: fixture.uri('app/open.py') }, position: positionOf(text, '"Hello"') };
+    const places = await request(session, 'textDocument/references', { ...params, context: { includeDeclaration: true } });
+    assert.ok(!places.some((p) => p.uri === fixture.uri('app/closed.py')));
+    const edit = await request(session, 'textDocument/rename', { ...params, newName: 'Hi' });
+    assert.ok(!(fixture.uri('app/closed.py') in edit.changes));
+    assert.ok(fixture.uri('templates/page.html') in edit.changes, 'closed files are still searched');
+  });
+});
+
 test('prepareRename answers the literal in the negotiated encoding, or the text between catalog quotes', async () => {
   for (const utf8 of [false, true]) {
     await withSession({ utf8 }, async (session, fixture) => {
