@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import * as rpc from 'vscode-jsonrpc/node.js';
-import { DOMAINS, LOCALES, generate } from './latency_project.mjs';
+import { DOMAINS, LOCALES, generate } from './server_project.mjs';
 
 const binary = process.argv[2] ?? process.env.VORLANE_BIN ?? 'build/vorlane';
 const catalogMegabytes = Number(process.argv[3] ?? 20);

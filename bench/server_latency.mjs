@@ -10,10 +10,68 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import * as rpc from 'vscode-jsonrpc/node.js';
-import { DOMAINS, LOCALES, SOURCE_FILES, generate } from './latency_project.mjs';
 
 const binary = process.argv[2] ?? process.env.VORLANE_BIN ?? 'build/vorlane';
 const catalogMegabytes = Number(process.argv[3] ?? 20);
+
+const LOCALES = ['de', 'fr', 'es', 'it', 'nl', 'pt', 'pl', 'sv', 'da', 'fi'];
+const DOMAINS = ['messages', 'admin', 'mail', 'errors'];
+const SOURCE_FILES = 3000;
+const CALLS_PER_SOURCE = 12;
+
+function header(locale) {
+  return [
+    'msgid ""',
+    'msgstr ""',
+    '"Content-Type: text/plain; charset=UTF-8\\n"',
+    `"Language: ${locale}\\n"`,
+    '"Plural-Forms: nplurals=2; plural=(n != 1);\\n"',
+    '',
+    '',
+  ].join('\n');
+}
+
+function entryText(domain, i, locale) {
+  const id = `${domain} message number ${i} with %(name)s and some more words`;
+  const translated = locale ? `[${locale}] ${domain} Nachricht ${i} mit %(name)s und weiteren Worten` : '';
+  const fuzzy = locale && i % 17 === 0 ? '#, fuzzy\n' : '';
+  return `#: app/module_${i % SOURCE_FILES}.py:${(i % 40) + 1}\n${fuzzy}msgid "${id}"\nmsgstr "${translated}"\n\n`;
+}
+
+function generate(root) {
+  const perFile = Math.ceil((catalogMegabytes * 1024 * 1024) / (LOCALES.length * DOMAINS.length));
+  const entrySize = entryText('messages', 1000, 'de').length;
+  const entriesPerFile = Math.ceil(perFile / entrySize);
+  for (const domain of DOMAINS) {
+    let pot = header('');
+    for (let i = 0; i < entriesPerFile; i++) pot += entryText(domain, i, '');
+    fs.mkdirSync(path.join(root, 'locales'), { recursive: true });
+    fs.writeFileSync(path.join(root, 'locales', `${domain}.pot`), pot);
+    for (const locale of LOCALES) {
+      let po = header(locale);
+      for (let i = 0; i < entriesPerFile; i++) po += entryText(domain, i, locale);
+      const dir = path.join(root, 'locales', locale, 'LC_MESSAGES');
+      fs.mkdirSync(dir, { recursive: true });
+      fs.writeFileSync(path.join(dir, `${domain}.po`), po);
+    }
+  }
+  fs.mkdirSync(path.join(root, 'app'), { recursive: true });
+  for (let f = 0; f < SOURCE_FILES; f++) {
+    let text = 'from gettext import gettext as _\n\n';
+    for (let c = 0; c < CALLS_PER_SOURCE; c++) {
+      const i = (f * CALLS_PER_SOURCE + c) % entriesPerFile;
+      text += `value_${c} = _("messages message number ${i} with %(name)s and some more words")\n`;
+    }
+    fs.writeFileSync(path.join(root, 'app', `module_${f}.py`), text);
+  }
+  fs.writeFileSync(path.join(root, 'setup.py'), '');
+  const lines = ['from gettext import gettext as _', ''];
+  for (let i = 0; lines.length < 2000; i++) {
+    lines.push(i % 4 === 0 ? `x_${i} = _("messages message number ${i} with %(name)s and some more words")` : `y_${i} = ${i} * 2  # plain code`);
+  }
+  fs.writeFileSync(path.join(root, 'app', 'big.py'), lines.join('\n') + '\n');
+  return { entriesPerFile, totalBytes: perFile * LOCALES.length * DOMAINS.length };
+}
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -22,7 +80,7 @@ function median(values) {
 
 async function main() {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-'));
-  const { entriesPerFile } = generate(root, catalogMegabytes);
+  const { entriesPerFile } = generate(root);
   const child = spawn(binary, ['lsp'], { stdio: ["pipe", "pipe", "ignore"] });
   const connection = rpc.createMessageConnection(
     new rpc.StreamMessageReader(child.stdout),

@@ -1,6 +1,6 @@
-// The project the server benchmarks run on: 10 locales x 4 domains of
-// catalogs (about `catalogMegabytes` in all) with their templates, and 3,000
-// Python files of 12 gettext calls each, plus one 2,000-line file.
+// The generated project the server benchmarks run on: 10 locales x 4 domains
+// of catalogs (plus a template per domain) of about `catalogMegabytes` in
+// all, 3,000 small source files and one 2,000-line `app/big.py`.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -62,3 +62,4 @@ export function generate(root, catalogMegabytes) {
   fs.writeFileSync(path.join(root, 'app', 'big.py'), lines.join('\n') + '\n');
   return { entriesPerFile, totalBytes: perFile * LOCALES.length * DOMAINS.length };
 }
+
