@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "concurrency/serial_queue.h"
 #include "lsp/typed_handlers.h"
 #include "server/handlers/document_link.h"
 #include "server/handlers/document_sync.h"
@@ -61,7 +62,7 @@ void register_methods(lsp::Router& router, const Server& s) {
     // Catalog maintenance: code actions and commands
 
     // Workspace
-    on_typed_notification<DidChangeWatchedFilesParams>(router, "workspace/didChangeWatchedFiles", [s, order = FifoMutex::create()](const DidChangeWatchedFilesParams& p) { on_did_change_watched_files(s, order, p); });
+    on_typed_notification<DidChangeWatchedFilesParams>(router, "workspace/didChangeWatchedFiles", [s, order = std::make_shared<SerialQueue>(s.tasks, WorkKind::Blocking)](const DidChangeWatchedFilesParams& p) { on_did_change_watched_files(s, *order, p); });
     // clang-format on
 }
 
