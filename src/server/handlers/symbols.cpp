@@ -8,8 +8,8 @@
 #include "extract/document_kind.h"
 #include "features/symbols.h"
 #include "lsp/jsonrpc.h"
+#include "util/json_text.h"
 #include "util/uri.h"
-#include "util/utf8.h"
 
 namespace vorlane {
 
@@ -29,35 +29,11 @@ constexpr int kStringSymbolKind = 15;
 // The lists run to thousands of symbols, so they are written straight into
 // JSON text (lsp::preserialized_result): building a JSON tree of them and
 // dumping it took several times as long.
-// A JSON string; bytes that are not UTF-8 become U+FFFD, as in every dump.
-void append_string(std::string& out, const std::string& text) {
-    const std::string valid = is_valid_utf8(text) ? std::string() : to_valid_utf8(text);
-    const std::string& source = valid.empty() ? text : valid;
-    out += '"';
-    for (const char c : source) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    static constexpr char kHex[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += kHex[(c >> 4) & 0xF];
-                    out += kHex[c & 0xF];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-}
-
 // A zero-width range at column 0 of the line: the same in every encoding.
 void append_line_start_range(std::string& out, std::uint32_t line) {
-    const std::string position = R"({"line":)" + std::to_string(line) + R"(,"character":0})";
+    std::string position = R"({"line":)";
+    append_json_number(position, line);
+    position += R"(,"character":0})";
     out += R"({"start":)";
     out += position;
     out += R"(,"end":)";
@@ -82,9 +58,9 @@ nlohmann::json handle_document_symbol(const Server& server, const DocumentSymbol
     for (const CatalogSymbol& symbol : symbols) {
         if (text.size() > 1) text += ',';
         text += R"({"name":)";
-        append_string(text, symbol.name);
+        append_json_string(text, symbol.name);
         text += R"(,"detail":)";
-        append_string(text, symbol.detail);
+        append_json_string(text, symbol.detail);
         text += R"(,"kind":)" + std::to_string(kStringSymbolKind) + R"(,"range":)";
         append_line_start_range(text, symbol.line);
         text += R"(,"selectionRange":)";
@@ -107,9 +83,9 @@ nlohmann::json handle_workspace_symbol(const Server& server, const WorkspaceSymb
     for (const WorkspaceSymbolPlace& symbol : symbols) {
         if (text.size() > 1) text += ',';
         text += R"({"name":)";
-        append_string(text, symbol.name);
+        append_json_string(text, symbol.name);
         text += R"(,"kind":)" + std::to_string(kStringSymbolKind) + R"(,"location":{"uri":)";
-        append_string(text, symbol.location.uri);
+        append_json_string(text, symbol.location.uri);
         text += R"(,"range":)";
         append_line_start_range(text, symbol.location.range.start.line);
         text += "}}";
