@@ -194,6 +194,9 @@ test('a rename applied to every file keeps every other byte and the project cons
     };
     for (const f of files) assert.equal(readFileSync(fixture.file(f), 'utf8'), expected[f], f);
     assert.deepEqual(checkFindings(fixture.root), findingsBefore);
+    const parsed = spawnSync('python3', ['-c', 'import ast, sys\nfor f in sys.argv[1:]: ast.parse(open(f).read())',
+      fixture.file('app/open.py'), fixture.file('app/closed.py')], { encoding: 'utf8' });
+    assert.equal(parsed.status, 0, parsed.stderr);
 
     // A trans block from its body; the multi-line msgid becomes one line.
     const page = before['templates/page.html'];
