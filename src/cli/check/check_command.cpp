@@ -19,8 +19,8 @@
 #include "features/diagnostics/diagnostic.h"
 #include "util/file_io.h"
 #include "util/leave_unfreed.h"
+#include "util/memory.h"
 #include "util/path_key.h"
-#include "util/process_memory.h"
 #include "util/utf8.h"
 
 namespace vorlane {
@@ -125,7 +125,7 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
         return kCheckUsageError;
     }
     if (report_missing_paths(args.paths, err)) return kCheckUsageError;
-    map_large_blocks_separately();
+    use_own_mappings_for_large_blocks();
 
     const std::vector<std::filesystem::path> paths =
         args.paths.empty() ? std::vector<std::filesystem::path>{current_directory()} : resolve_check_paths(args.paths);
