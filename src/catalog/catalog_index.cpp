@@ -78,23 +78,35 @@ CatalogIndex CatalogIndex::build_from_files(std::vector<std::vector<CatalogEntry
     CatalogIndex index;
     index.by_key.reserve(total / 4 + 1);
     using KeyList = std::vector<CatalogEntry>;
-    auto for_each_run = [&](const auto& visit) {
-        parallel_for_in(pool, runs.size(), [&](std::size_t r) {
-            const EntryRun& run = runs[r];
-            for (std::size_t e = run.begin; e < run.end; ++e) visit(files[run.file][e], run.first_slot + e - run.begin);
-        });
-    };
 
-    // First pass: every translation entry's key, its hash worked out on all
-    // cores; then the keys split by hash into shards, each shard walking the
+    // First pass, on all cores: every translation entry's key hash, and
+    // where locale or domain change from the entry before (the first entry
+    // of each run counts as a change).
+    std::vector<std::size_t> hashes(total, 0);
+    std::vector<CatalogEntry*> entry_at(total);
+    enum Mark : unsigned char { kTranslation = 0, kOther = 1, kOriginChange = 2 };
+    std::vector<unsigned char> marks(total, kTranslation);
+    parallel_for_in(pool, runs.size(), [&](std::size_t r) {
+        const EntryRun& run = runs[r];
+        const CatalogEntry* previous = nullptr;
+        for (std::size_t e = run.begin; e < run.end; ++e) {
+            CatalogEntry& entry = files[run.file][e];
+            const std::size_t slot = run.first_slot + e - run.begin;
+            entry_at[slot] = &entry;
+            unsigned char mark = is_translation(entry) ? kTranslation : kOther;
+            if (previous == nullptr || entry.locale != previous->locale || entry.domain != previous->domain) {
+                mark |= kOriginChange;
+            }
+            marks[slot] = mark;
+            previous = &entry;
+            if (mark & kOther) continue;
+            hashes[slot] = CatalogKeyHash{}(CatalogKeyView{
+                entry.msgid, entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt) : std::nullopt});
+        }
+    });
+    // Then the keys split by hash into shards, each shard walking the
     // entries in input order on its own core: which key's list each entry
     // goes to, at which place, and how long each list gets.
-    std::vector<std::size_t> hashes(total, 0);
-    for_each_run([&](const CatalogEntry& entry, std::size_t slot) {
-        if (!is_translation(entry)) return;
-        hashes[slot] = CatalogKeyHash{}(CatalogKeyView{
-            entry.msgid, entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt) : std::nullopt});
-    });
     struct Shard {
         std::vector<std::size_t> first_slot;  // per key of the shard, in order of first use
         std::vector<std::uint32_t> size;
@@ -103,16 +115,12 @@ CatalogIndex CatalogIndex::build_from_files(std::vector<std::vector<CatalogEntry
     const std::size_t shard_count = total < 8192 ? 1 : 16;
     std::vector<std::uint32_t> key_in_shard(total, 0), place(total, 0);
     std::vector<Shard> shards(shard_count);
-    std::vector<const CatalogEntry*> entry_at;  // slot -> entry, for the shards' walks
-    entry_at.resize(total);
-    for_each_run([&](const CatalogEntry& entry, std::size_t slot) { entry_at[slot] = &entry; });
     parallel_for_in(pool, shard_count, [&](std::size_t s) {
         Shard& shard = shards[s];
         std::unordered_map<HashedKey, std::uint32_t, HashedKeyHash> keys;
         for (std::size_t slot = 0; slot < total; ++slot) {
-            if (hashes[slot] % shard_count != s) continue;
+            if (marks[slot] & kOther || hashes[slot] % shard_count != s) continue;
             const CatalogEntry& entry = *entry_at[slot];
-            if (!is_translation(entry)) continue;
             HashedKey key{entry.msgid, entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt) : std::nullopt,
                           hashes[slot]};
             auto [found, inserted] = keys.try_emplace(key, static_cast<std::uint32_t>(shard.size.size()));
@@ -138,49 +146,52 @@ CatalogIndex CatalogIndex::build_from_files(std::vector<std::vector<CatalogEntry
     }
     std::sort(new_keys.begin(), new_keys.end(),
               [](const NewKey& a, const NewKey& b) { return a.first_slot < b.first_slot; });
-    std::vector<std::vector<KeyList*>> lists(shard_count);
-    for (std::size_t s = 0; s < shard_count; ++s) lists[s].resize(shards[s].size.size());
-    for (const NewKey& key : new_keys) {
-        const CatalogEntry& entry = *entry_at[key.first_slot];
-        lists[key.shard][key.key] = &index.by_key.emplace(entry.key(), KeyList{}).first->second;
+    // Each key's entries get a stretch of one array of slots, in input order.
+    std::vector<std::vector<std::size_t>> offset_of(shard_count);
+    for (std::size_t s = 0; s < shard_count; ++s) offset_of[s].resize(shards[s].size.size());
+    std::vector<KeyList*> lists(new_keys.size());
+    std::vector<std::size_t> offsets(new_keys.size() + 1, 0);
+    for (std::size_t k = 0; k < new_keys.size(); ++k) {
+        const NewKey& key = new_keys[k];
+        lists[k] = &index.by_key.emplace(entry_at[key.first_slot]->key(), KeyList{}).first->second;
+        offset_of[key.shard][key.key] = offsets[k];
+        offsets[k + 1] = offsets[k] + shards[key.shard].size[key.key];
     }
-    parallel_for_in(pool, new_keys.size(), [&](std::size_t k) {
-        lists[new_keys[k].shard][new_keys[k].key]->resize(shards[new_keys[k].shard].size[new_keys[k].key]);
+    std::vector<std::size_t> order(offsets.back());
+    parallel_for_in(pool, runs.size(), [&](std::size_t r) {
+        for (std::size_t slot = runs[r].first_slot; slot < runs[r].first_slot + runs[r].end - runs[r].begin; ++slot) {
+            if (marks[slot] & kOther) continue;
+            order[offset_of[hashes[slot] % shard_count][key_in_shard[slot]] + place[slot]] = slot;
+        }
     });
 
-    // Headers, templates and the locale and domain sets, in input order.
-    // Consecutive entries mostly come from one file: skip the set updates
-    // while locale and domain repeat.
-    const CatalogEntry* previous = nullptr;
-    std::string last_locale, last_domain;
-    for (auto& file : files) {
-        for (CatalogEntry& entry : file) {
-            if (previous == nullptr || entry.locale != last_locale || entry.domain != last_domain) {
-                if (!entry.locale.empty()) {
-                    index.locales.insert(entry.locale);
-                    index.locales_by_domain[entry.domain].insert(entry.locale);
-                }
-                index.domains.insert(entry.domain);
-                last_locale = entry.locale;
-                last_domain = entry.domain;
-                previous = &entry;
+    // Headers, templates and the locale and domain sets, in input order;
+    // the sets change only where locale or domain do.
+    for (std::size_t slot = 0; slot < total; ++slot) {
+        if (marks[slot] == kTranslation) continue;
+        CatalogEntry& entry = *entry_at[slot];
+        if (marks[slot] & kOriginChange) {
+            if (!entry.locale.empty()) {
+                index.locales.insert(entry.locale);
+                index.locales_by_domain[entry.domain].insert(entry.locale);
             }
-            if (entry.msgid.empty()) {
-                PathKey path(entry.path);
-                if (index.headers.find(path) == index.headers.end()) {
-                    index.headers.emplace(std::move(path), std::move(entry));
-                }
-            } else if (entry.locale.empty()) {
-                DomainKey key{entry.domain, entry.key()};
-                index.templates.insert_or_assign(std::move(key), std::move(entry));
+            index.domains.insert(entry.domain);
+        }
+        if (!(marks[slot] & kOther)) continue;
+        if (entry.msgid.empty()) {
+            PathKey path(entry.path);
+            if (index.headers.find(path) == index.headers.end()) {
+                index.headers.emplace(std::move(path), std::move(entry));
             }
+        } else {
+            DomainKey key{entry.domain, entry.key()};
+            index.templates.insert_or_assign(std::move(key), std::move(entry));
         }
     }
-    // Translation entries move to their places on all cores: every place is
-    // written once.
-    for_each_run([&](CatalogEntry& entry, std::size_t slot) {
-        if (!is_translation(entry)) return;
-        (*lists[hashes[slot] % shard_count][key_in_shard[slot]])[place[slot]] = std::move(entry);
+    // Each key's list is filled on one core, its entries moved in once.
+    parallel_for_in(pool, lists.size(), [&](std::size_t k) {
+        lists[k]->reserve(offsets[k + 1] - offsets[k]);
+        for (std::size_t i = offsets[k]; i < offsets[k + 1]; ++i) lists[k]->push_back(std::move(*entry_at[order[i]]));
     });
     // The moved-from entries are no longer needed.
     parallel_for_in(pool, files.size(), [&](std::size_t f) { files[f] = std::vector<CatalogEntry>(); });
@@ -195,7 +206,6 @@ void CatalogIndex::index_files() {
         template_domains_[domain_key.key].push_back(domain_key.domain);
     }
     // Entries of one key come from different files, but a project has few
-    // path spellings: normalise each spelling once.
     // path spellings: normalise each spelling once. The entries of one file
     // share one path object, so the object is looked up before the text.
     std::unordered_map<std::string_view, std::vector<const CatalogEntry*>*> list_of_spelling;
