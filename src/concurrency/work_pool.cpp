@@ -44,12 +44,9 @@ void WorkPool::serve() {
     while (true) {
         work_available_.wait(lock, [&] { return stopping_ || !ranges_.empty(); });
         if (ranges_.empty()) return;  // stopping, nothing left
-        // The newest range first: a caller that hands in a range while a
-        // long one runs (the catalog loads beside the source scan) is
-        // usually the one the next step waits for.
-        Range* range = ranges_.back();
+        Range* range = ranges_.front();
         if (range->next.load() >= range->count) {
-            ranges_.pop_back();  // every index handed out
+            ranges_.pop_front();  // every index handed out
             continue;
         }
         ++range->helpers;

@@ -46,7 +46,7 @@ private:
     std::mutex mutex_;
     std::condition_variable work_available_;
     std::condition_variable helper_left_;
-    std::deque<Range*> ranges_;  // open ranges, oldest first; threads take the newest
+    std::deque<Range*> ranges_;  // open ranges, oldest first
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
