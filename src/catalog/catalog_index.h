@@ -16,8 +16,6 @@
 
 namespace vorlane {
 
-class WorkPool;
-
 // Key of the template map: the template's domain and the message key.
 struct DomainKey {
     std::string domain;
@@ -49,12 +47,11 @@ public:
     CatalogIndex(CatalogIndex&&) noexcept = default;
     CatalogIndex& operator=(CatalogIndex&&) noexcept = default;
 
-    // Takes the entries over without copying; the work is spread over
-    // `pool` (or threads of its own without one).
-    static CatalogIndex build(std::vector<CatalogEntry> entries, WorkPool* pool = nullptr);
+    // One pass over the entries, which it takes over without copying.
+    static CatalogIndex build(std::vector<CatalogEntry> entries);
     // The same for entries loaded file by file: as if the lists were joined
     // in order, without joining them.
-    static CatalogIndex build_from_files(std::vector<std::vector<CatalogEntry>> files, WorkPool* pool = nullptr);
+    static CatalogIndex build_from_files(std::vector<std::vector<CatalogEntry>> files);
 
     // The key's translation entries in input order; empty when there are none.
     std::span<const CatalogEntry> get(const CatalogKey& key) const;

@@ -116,7 +116,7 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
         files.push_back(std::move(load->value()));
     }
     loads.clear();
-    analysis->index = CatalogIndex::build_from_files(std::move(files), &pool);
+    analysis->index = CatalogIndex::build_from_files(std::move(files));
     const CatalogIndex& index = analysis->index;
 
     // Rules. The project rules run beside the per-file rules (all only read

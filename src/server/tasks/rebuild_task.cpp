@@ -93,7 +93,7 @@ void rebuild_catalog_index(const Server& server) {
     std::size_t entry_count = 0;
     for (const auto& file : per_file) entry_count += file.size();
     // Built from the per-file lists directly: no joined copy of every entry.
-    state.index.replace(CatalogIndex::build_from_files(std::move(per_file), &pool));
+    state.index.replace(CatalogIndex::build_from_files(std::move(per_file)));
     log_event(LogLevel::Info, kServerLogTarget, "catalog index rebuilt", {{"entries", entry_count}});
 
     const std::vector<std::filesystem::path> listed = distinct_catalog_paths(*state.catalog_files.read());

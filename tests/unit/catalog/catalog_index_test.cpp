@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "concurrency/work_pool.h"
 #include "test_support/catalog_entries.h"
 
 #include <algorithm>
@@ -157,9 +156,8 @@ TEST(CatalogIndex, CopiesAndMovesKeepFileQueriesValid) {
     }
 }
 
-// Large enough to be split over cores: every key's list keeps input order
-// across files of different sizes, whether the work runs on a pool or not,
-// with contexts, repeated keys within a file, templates and headers mixed in.
+// Every key's list keeps input order across files of different sizes, with
+// contexts, repeated keys within a file, templates and headers mixed in.
 TEST(CatalogIndex, LargeBuildKeepsEachKeysEntriesInInputOrder) {
     auto make_files = [] {
         std::vector<std::vector<CatalogEntry>> files;
@@ -194,23 +192,20 @@ TEST(CatalogIndex, LargeBuildKeepsEachKeysEntriesInInputOrder) {
             }
         }
     }
-    WorkPool pool(4);
-    for (WorkPool* used : {static_cast<WorkPool*>(nullptr), &pool}) {
-        const CatalogIndex index = CatalogIndex::build_from_files(make_files(), used);
-        ASSERT_EQ(index.by_key.size(), expected.size());
-        for (const auto& [key, forms] : expected) {
-            std::vector<std::string> found;
-            for (const CatalogEntry& entry : index.get(key)) found.push_back(entry.msgstr[0]);
-            EXPECT_EQ(found, forms) << key.msgid;
-        }
-        EXPECT_EQ(index.headers.size(), 7u);
-        ASSERT_EQ(index.templates.size(), expected_templates.size());
-        for (const auto& [key, form] : expected_templates) {
-            EXPECT_EQ(index.template_entry(key)->msgstr[0], form) << key.msgid;
-        }
-        EXPECT_EQ(index.locales.size(), 6u);
-        EXPECT_EQ(entries_in_catalog_file(index, "l3/LC_MESSAGES/m.po").size(), 1u + 1500 + 900 * 3);
+    const CatalogIndex index = CatalogIndex::build_from_files(make_files());
+    ASSERT_EQ(index.by_key.size(), expected.size());
+    for (const auto& [key, forms] : expected) {
+        std::vector<std::string> found;
+        for (const CatalogEntry& entry : index.get(key)) found.push_back(entry.msgstr[0]);
+        EXPECT_EQ(found, forms) << key.msgid;
     }
+    EXPECT_EQ(index.headers.size(), 7u);
+    ASSERT_EQ(index.templates.size(), expected_templates.size());
+    for (const auto& [key, form] : expected_templates) {
+        EXPECT_EQ(index.template_entry(key)->msgstr[0], form) << key.msgid;
+    }
+    EXPECT_EQ(index.locales.size(), 6u);
+    EXPECT_EQ(entries_in_catalog_file(index, "l3/LC_MESSAGES/m.po").size(), 1u + 1500 + 900 * 3);
 }
 
 }  // namespace
