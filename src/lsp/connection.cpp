@@ -556,7 +556,7 @@ private:
     static bool run_request(const RequestHandler& handler, const IncomingRequest& request, Shared& shared,
                             const std::shared_ptr<InFlight>& in_flight) {
         if (in_flight->answered.load()) return false;  // cancelled before it could start
-        RequestContext context(request.id, in_flight->cancelled);
+        RequestContext context(request.id, in_flight->cancelled, request.repeated_members);
         nlohmann::json result;
         std::optional<ResponseError> error;
         try {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "lsp/jsonrpc_types.h"
 
@@ -17,6 +18,9 @@ struct IncomingRequest {
     RequestId id;
     std::string method;
     nlohmann::json params;  // null when absent
+    // JSON pointers, relative to `params`, of the objects in it that name a
+    // member twice (the parse keeps the last value; see util/json_repeats.h).
+    std::vector<std::string> repeated_members;
 };
 
 struct IncomingNotification {

@@ -21,16 +21,21 @@ namespace vorlane::lsp {
 // What a request handler knows about the request it serves.
 class RequestContext {
 public:
-    RequestContext(RequestId id, std::shared_ptr<const std::atomic<bool>> cancelled)
-        : id_(std::move(id)), cancelled_(std::move(cancelled)) {}
+    RequestContext(RequestId id, std::shared_ptr<const std::atomic<bool>> cancelled,
+                   std::vector<std::string> repeated_members = {})
+        : id_(std::move(id)), cancelled_(std::move(cancelled)), repeated_members_(std::move(repeated_members)) {}
     const RequestId& id() const { return id_; }
     // True once the client cancelled the request (it has then been answered
     // already; whatever the handler returns is dropped).
     bool cancelled() const { return cancelled_ && cancelled_->load(); }
+    // JSON pointers, relative to the params, of the objects that named a
+    // member twice: the decoded params hold only the last value of each.
+    const std::vector<std::string>& repeated_members() const { return repeated_members_; }
 
 private:
     RequestId id_;
     std::shared_ptr<const std::atomic<bool>> cancelled_;
+    std::vector<std::string> repeated_members_;
 };
 
 // A request handler stores its result in `result` (JSON null unless set) and

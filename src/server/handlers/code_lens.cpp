@@ -1,0 +1,89 @@
+#include "server/handlers/code_lens.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "extract/document_kind.h"
+#include "features/code_lens.h"
+#include "server/lint.h"
+#include "server/open_documents.h"
+#include "server/positions.h"
+#include "util/json_repeats.h"
+#include "util/uri.h"
+
+namespace vorlane {
+
+namespace {
+
+nlohmann::json lenses_json(const std::vector<PlacedLens>& lenses, const PositionEncoder& encoder) {
+    if (lenses.empty()) return nullptr;
+    nlohmann::json out = nlohmann::json::array();
+    for (const PlacedLens& lens : lenses) {
+        out.push_back({{"range", encoder.to_lsp_range(lens.range)}, {"data", lens_data_to_json(lens.data)}});
+    }
+    return out;
+}
+
+}  // namespace
+
+nlohmann::json handle_code_lens(const Server& server, const DocumentParams& params) {
+    const ServerState& state = *server.state;
+    const std::optional<std::string> text = open_document_text(state, params.uri);
+    if (!text) return nullptr;
+    const PositionEncoder encoder(*text, state.utf8_positions);
+    if (is_catalog_document(params.uri)) {
+        const auto path = uri_to_path(params.uri);
+        if (!path) return nullptr;
+        auto index = state.index.read();
+        return lenses_json(catalog_code_lenses(*text, entries_in_catalog_file(*index, *path)), encoder);
+    }
+    std::vector<ExtractedCall> calls;
+    {
+        auto config = state.config.read();
+        calls = extract_document(*text, params.uri, *config);
+    }
+    std::vector<PlacedLens> lenses;
+    for (const ExtractedCall& call : calls) {
+        if (auto lens = source_code_lens(call)) lenses.push_back(std::move(*lens));
+    }
+    return lenses_json(lenses, encoder);
+}
+
+void from_json(const nlohmann::json& j, LensToResolve& params) {
+    (void)j.at("range").get<Range>();
+    params.lens = j;
+}
+
+nlohmann::json handle_code_lens_resolve(const Server& server, const LensToResolve& params,
+                                        const std::vector<std::string>& repeated_members) {
+    const ServerState& state = *server.state;
+    const nlohmann::json& lens = params.lens;
+    const auto data = lens.find("data");
+    if (data == lens.end() || data->is_null()) return lens;
+    // The decoded data keeps only the last of a repeated member's values.
+    const bool repeats = std::any_of(repeated_members.begin(), repeated_members.end(),
+                                     [](const std::string& pointer) { return json_pointer_within(pointer, "/data"); });
+    if (repeats) return lens;
+    const Result<LensData> read = lens_data_from_json(*data);
+    if (!read) return lens;
+
+    std::vector<ExtractedCall> open_calls;
+    if (read->kind == LensKind::Source) {
+        const auto texts = open_source_texts(state);
+        auto config = state.config.read();
+        open_calls = open_document_calls(texts, *config);
+    }
+    std::string title;
+    {
+        auto index = state.index.read();
+        title = code_lens_title(*read, *index, open_calls);
+    }
+    nlohmann::json resolved = lens;
+    resolved["command"] = {{"title", std::move(title)},
+                           {"command", kFindReferencesCommand},
+                           {"arguments", nlohmann::json::array({read->key.serialize()})}};
+    return resolved;
+}
+
+}  // namespace vorlane
