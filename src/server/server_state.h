@@ -19,6 +19,7 @@
 #include "concurrency/rw_lock.h"
 #include "concurrency/write_once.h"
 #include "config/config.h"
+#include "server/extraction_cache.h"
 #include "server/open_document.h"
 
 namespace vorlane {
@@ -42,6 +43,9 @@ struct ServerState {
     WriteOnce<RebuildSender> rebuild_trigger;
     // Keeps the own catalog watcher alive; set at most once.
     WriteOnce<std::shared_ptr<FileWatcher>> catalog_watcher;
+
+    // The calls of open documents as the features at the cursor last saw them.
+    ExtractionCache extraction_cache;
 
     // What the client can do. Written by initialize before any other message
     // is dispatched and never changed afterwards, so read without locking.

@@ -6,7 +6,6 @@
 
 #include "extract/document_kind.h"
 #include "features/code_lens.h"
-#include "server/lint.h"
 #include "server/open_documents.h"
 #include "server/positions.h"
 #include "util/json_repeats.h"
@@ -28,7 +27,7 @@ nlohmann::json lenses_json(const std::vector<PlacedLens>& lenses, const Position
 }  // namespace
 
 nlohmann::json handle_code_lens(const Server& server, const DocumentParams& params) {
-    const ServerState& state = *server.state;
+    ServerState& state = *server.state;
     const std::optional<std::string> text = open_document_text(state, params.uri);
     if (!text) return nullptr;
     const PositionEncoder encoder(*text, state.utf8_positions);
@@ -38,13 +37,13 @@ nlohmann::json handle_code_lens(const Server& server, const DocumentParams& para
         auto index = state.index.read();
         return lenses_json(catalog_code_lenses(*text, entries_in_catalog_file(*index, *path)), encoder);
     }
-    std::vector<ExtractedCall> calls;
+    std::shared_ptr<const std::vector<ExtractedCall>> calls;
     {
         auto config = state.config.read();
-        calls = extract_document(*text, params.uri, *config);
+        calls = state.extraction_cache.calls(params.uri, *text, *config);
     }
     std::vector<PlacedLens> lenses;
-    for (const ExtractedCall& call : calls) {
+    for (const ExtractedCall& call : *calls) {
         if (auto lens = source_code_lens(call)) lenses.push_back(std::move(*lens));
     }
     return lenses_json(lenses, encoder);
@@ -57,7 +56,7 @@ void from_json(const nlohmann::json& j, LensToResolve& params) {
 
 nlohmann::json handle_code_lens_resolve(const Server& server, const LensToResolve& params,
                                         const std::vector<std::string>& repeated_members) {
-    const ServerState& state = *server.state;
+    ServerState& state = *server.state;
     const nlohmann::json& lens = params.lens;
     const auto data = lens.find("data");
     if (data == lens.end() || data->is_null()) return lens;
@@ -72,7 +71,10 @@ nlohmann::json handle_code_lens_resolve(const Server& server, const LensToResolv
     if (read->kind == LensKind::Source) {
         const auto texts = open_source_texts(state);
         auto config = state.config.read();
-        open_calls = open_document_calls(texts, *config);
+        for (const auto& [uri, text] : texts) {
+            const auto calls = state.extraction_cache.calls(uri, text, *config);
+            open_calls.insert(open_calls.end(), calls->begin(), calls->end());
+        }
     }
     std::string title;
     {

@@ -28,14 +28,14 @@ nlohmann::json completion_item(const CompletionProposal& proposal, const nlohman
 }  // namespace
 
 nlohmann::json handle_completion(const Server& server, const CursorParams& params) {
-    const ServerState& state = *server.state;
+    ServerState& state = *server.state;
     const std::optional<std::string> text = open_document_text(state, params.uri);
     if (!text) return nullptr;
     const BytePosition cursor{params.position.line, to_byte_column(*text, params.position, state.utf8_positions)};
     auto config = state.config.read();
     auto index = state.index.read();
-    const std::vector<ExtractedCall> calls = extract_document(*text, params.uri, *config);
-    const CompletionAnswer answer = complete_at(*text, calls, cursor, *index);
+    const auto calls = state.extraction_cache.calls(params.uri, *text, *config);
+    const CompletionAnswer answer = complete_at(*text, *calls, cursor, *index);
     nlohmann::json items = nlohmann::json::array();
     if (answer.proposals.empty()) return items;
     // The replacement ends at the cursor exactly as the client sent it.

@@ -20,7 +20,7 @@ nlohmann::json hover_json(const HoverText& hover, std::string_view text, bool ut
 }  // namespace
 
 nlohmann::json handle_hover(const Server& server, const CursorParams& params) {
-    const ServerState& state = *server.state;
+    ServerState& state = *server.state;
     if (is_catalog_document(params.uri)) {
         const auto path = uri_to_path(params.uri);
         if (!path) return nullptr;
@@ -32,9 +32,9 @@ nlohmann::json handle_hover(const Server& server, const CursorParams& params) {
     if (!text) return nullptr;
     const BytePosition cursor{params.position.line, to_byte_column(*text, params.position, state.utf8_positions)};
     auto config = state.config.read();
-    const std::vector<ExtractedCall> calls = extract_document(*text, params.uri, *config);
+    const auto calls = state.extraction_cache.calls(params.uri, *text, *config);
     auto index = state.index.read();
-    const auto hover = hover_for_source(calls, cursor, *index);
+    const auto hover = hover_for_source(*calls, cursor, *index);
     return hover ? hover_json(*hover, *text, state.utf8_positions) : nlohmann::json(nullptr);
 }
 

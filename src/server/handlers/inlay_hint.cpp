@@ -15,7 +15,7 @@ constexpr int kInlayHintKindParameter = 2;
 }  // namespace
 
 nlohmann::json handle_inlay_hint(const Server& server, const DocumentRangeParams& params) {
-    const ServerState& state = *server.state;
+    ServerState& state = *server.state;
     if (is_catalog_document(params.uri)) return nullptr;
     const std::optional<std::string> text = open_document_text(state, params.uri);
     if (!text) return nullptr;
@@ -27,9 +27,9 @@ nlohmann::json handle_inlay_hint(const Server& server, const DocumentRangeParams
     auto index = state.index.read();
     const std::optional<std::string> locale = inlay_hint_locale((*config)->inlay_hint_locale, *index);
     if (!locale) return nullptr;
-    const std::vector<ExtractedCall> calls = extract_document(*text, params.uri, **config);
+    const auto calls = state.extraction_cache.calls(params.uri, *text, **config);
     config.reset();
-    const std::vector<InlayHintLabel> hints = inlay_hints_in_range(calls, requested, *index, *locale);
+    const std::vector<InlayHintLabel> hints = inlay_hints_in_range(*calls, requested, *index, *locale);
     if (hints.empty()) return nullptr;
     const PositionEncoder encoder(*text, utf8);
     nlohmann::json out = nlohmann::json::array();
