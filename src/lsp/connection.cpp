@@ -259,6 +259,16 @@ struct Shared {
 
     void answer_error(InFlight& request, const ResponseError& error) { answer(request, nullptr, &error); }
 
+    void answer_text(InFlight& request, std::string_view result_text) {
+        if (request.answered.exchange(true)) return;
+        {
+            std::lock_guard lock(requests_mutex);
+            auto it = requests.find(request.id);
+            if (it != requests.end() && it->second.get() == &request) requests.erase(it);
+        }
+        writer.enqueue(encode_result_text(request.id, result_text));
+    }
+
     void cancel(const RequestId& id) {
         std::shared_ptr<InFlight> request;
         {
@@ -572,7 +582,11 @@ private:
             shared.answer_error(*in_flight, *error);
             return false;
         }
-        shared.answer(*in_flight, &result, nullptr);
+        if (context.result_text()) {
+            shared.answer_text(*in_flight, *context.result_text());
+        } else {
+            shared.answer(*in_flight, &result, nullptr);
+        }
         return true;
     }
 

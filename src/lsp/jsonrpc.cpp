@@ -99,6 +99,16 @@ std::string encode_result(const RequestId& id, const nlohmann::json& result) {
     return dump(nlohmann::json{{"jsonrpc", "2.0"}, {"id", request_id_json(id)}, {"result", result}});
 }
 
+std::string encode_result_text(const RequestId& id, std::string_view result_text) {
+    // Members in the order the tree's dump writes them.
+    std::string out = R"({"id":)";
+    out += dump(request_id_json(id));
+    out += R"(,"jsonrpc":"2.0","result":)";
+    out += result_text;
+    out += '}';
+    return out;
+}
+
 std::string encode_error(const std::optional<RequestId>& id, const ResponseError& error) {
     nlohmann::json message{{"jsonrpc", "2.0"},
                            {"id", id ? request_id_json(*id) : nlohmann::json(nullptr)},

@@ -53,6 +53,8 @@ nlohmann::json request_id_json(const RequestId& id);
 std::optional<RequestId> request_id_from_json(const nlohmann::json& value);
 
 std::string encode_result(const RequestId& id, const nlohmann::json& result);
+// The same with the result given as JSON text.
+std::string encode_result_text(const RequestId& id, std::string_view result_text);
 std::string encode_error(const std::optional<RequestId>& id, const ResponseError& error);
 std::string encode_request(const RequestId& id, std::string_view method, const nlohmann::json& params);
 std::string encode_notification(std::string_view method, const nlohmann::json& params);

@@ -49,9 +49,9 @@ void register_methods(lsp::Router& router, const Server& s) {
 
     // Editor features at the cursor
     on_typed_request<CursorParams>(router, "textDocument/hover", [s](const CursorParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_hover(s, p)); });
-    on_typed_request<CursorParams>(router, "textDocument/completion", [s](const CursorParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_completion(s, p)); });
+    on_typed_request<CursorParams>(router, "textDocument/completion", [s](const CursorParams& p, const RequestContext& c) { c.set_result_text(handle_completion(s, p)); return lsp::HandlerResult::ok(nullptr); });
     on_typed_request<DocumentRangeParams>(router, "textDocument/inlayHint", [s](const DocumentRangeParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_inlay_hint(s, p)); });
-    on_typed_request<DocumentParams>(router, "textDocument/codeLens", [s](const DocumentParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_code_lens(s, p)); });
+    on_typed_request<DocumentParams>(router, "textDocument/codeLens", [s](const DocumentParams& p, const RequestContext& c) { c.set_result_text(handle_code_lens(s, p)); return lsp::HandlerResult::ok(nullptr); });
     on_typed_request<LensToResolve>(router, "codeLens/resolve", [s](const LensToResolve& p, const RequestContext& c) { return lsp::HandlerResult::ok(handle_code_lens_resolve(s, p, c.repeated_members())); });
 
     // Navigation, rename, links and symbols

@@ -9,33 +9,65 @@
 #include "server/open_documents.h"
 #include "server/positions.h"
 #include "util/json_repeats.h"
+#include "util/json_text.h"
 #include "util/uri.h"
 
 namespace vorlane {
 
 namespace {
 
-nlohmann::json lenses_json(const std::vector<PlacedLens>& lenses, const PositionEncoder& encoder) {
-    if (lenses.empty()) return nullptr;
-    nlohmann::json out = nlohmann::json::array();
+void append_position(std::string& out, const Position& position) {
+    out += R"({"character":)";
+    append_json_number(out, position.character);
+    out += R"(,"line":)";
+    append_json_number(out, position.line);
+    out += '}';
+}
+
+// The lenses as JSON text, members in name order: a catalog of thousands of
+// messages gets thousands of lenses, so they are written directly.
+std::string lenses_text(const std::vector<PlacedLens>& lenses, const PositionEncoder& encoder) {
+    if (lenses.empty()) return "null";
+    std::string out = "[";
     for (const PlacedLens& lens : lenses) {
-        out.push_back({{"range", encoder.to_lsp_range(lens.range)}, {"data", lens_data_to_json(lens.data)}});
+        if (out.size() > 1) out += ',';
+        const Range range = encoder.to_lsp_range(lens.range);
+        out += R"({"data":{"key":{"msgctxt":)";
+        if (lens.data.key.msgctxt) {
+            append_json_string(out, *lens.data.key.msgctxt);
+        } else {
+            out += "null";
+        }
+        out += R"(,"msgid":)";
+        append_json_string(out, lens.data.key.msgid);
+        out += R"(},"kind":)";
+        out += lens.data.kind == LensKind::Catalog ? R"("Catalog")" : R"("Source")";
+        if (lens.data.locale) {
+            out += R"(,"locale":)";
+            append_json_string(out, *lens.data.locale);
+        }
+        out += R"(},"range":{"end":)";
+        append_position(out, range.end);
+        out += R"(,"start":)";
+        append_position(out, range.start);
+        out += "}}";
     }
+    out += ']';
     return out;
 }
 
 }  // namespace
 
-nlohmann::json handle_code_lens(const Server& server, const DocumentParams& params) {
+std::string handle_code_lens(const Server& server, const DocumentParams& params) {
     ServerState& state = *server.state;
     const std::optional<std::string> text = open_document_text(state, params.uri);
-    if (!text) return nullptr;
+    if (!text) return "null";
     const PositionEncoder encoder(*text, state.utf8_positions);
     if (is_catalog_document(params.uri)) {
         const auto path = uri_to_path(params.uri);
-        if (!path) return nullptr;
+        if (!path) return "null";
         auto index = state.index.read();
-        return lenses_json(catalog_code_lenses(*text, entries_in_catalog_file(*index, *path)), encoder);
+        return lenses_text(catalog_code_lenses(*text, entries_in_catalog_file(*index, *path)), encoder);
     }
     std::shared_ptr<const std::vector<ExtractedCall>> calls;
     {
@@ -46,7 +78,7 @@ nlohmann::json handle_code_lens(const Server& server, const DocumentParams& para
     for (const ExtractedCall& call : *calls) {
         if (auto lens = source_code_lens(call)) lenses.push_back(std::move(*lens));
     }
-    return lenses_json(lenses, encoder);
+    return lenses_text(lenses, encoder);
 }
 
 void from_json(const nlohmann::json& j, LensToResolve& params) {

@@ -21,8 +21,9 @@ struct LensToResolve {
 
 void from_json(const nlohmann::json& j, LensToResolve& params);
 
-// An array of CodeLens without commands, or null (not open, no lens).
-nlohmann::json handle_code_lens(const Server& server, const DocumentParams& params);
+// As JSON text: an array of CodeLens without commands, or null (not open, no
+// lens). The lens data's JSON is the one lens_data_to_json writes.
+std::string handle_code_lens(const Server& server, const DocumentParams& params);
 
 // The lens with its command added; unchanged when it has no data, or data
 // that is no readable lens record. `repeated_members` are the JSON pointers,
