@@ -127,11 +127,16 @@ async function main() {
     await timed(hover, () => connection.sendRequest('textDocument/hover', { ...doc(big), position: pick(project.calls) }));
   }
   const completion = [];
+  const clientParse = [];  // the client's own share: parsing the answer's JSON text
   let items = 0;
+  let answerBytes = 0;
   for (let i = 0; i < 200; i++) {
     const answer = await timed(completion, () =>
       connection.sendRequest('textDocument/completion', { ...doc(big), position: project.typed[i % project.typed.length] }));
     items += answer.length;
+    const text = JSON.stringify(answer);
+    answerBytes += Buffer.byteLength(text);
+    await timed(clientParse, async () => JSON.parse(text));
   }
   const inlay = [];
   for (let i = 0; i < 50; i++) {
@@ -155,7 +160,8 @@ async function main() {
   console.log(`corpus ${corpus}: ${project.keys} template keys; open catalog ${catalogRel} (${bytes(catalogRel)} MB, ` +
     `${catalogLenses.length} lenses); app/big.py 2,000 lines, ${project.calls.length} calls`);
   console.log(`hover:                      ${stats(hover)}`);
-  console.log(`completion, 2 typed chars:  ${stats(completion)} (${(items / completion.length).toFixed(0)} items on average)`);
+  console.log(`completion, 2 typed chars:  ${stats(completion)} (${(items / completion.length).toFixed(0)} items, ` +
+    `${(answerBytes / completion.length / 1e6).toFixed(2)} MB of JSON on average; the client's JSON.parse alone: ${stats(clientParse)})`);
   console.log(`inlay hints, whole file:    ${stats(inlay)}`);
   console.log(`code lens, 1 MB catalog:    ${stats(lens)}`);
   console.log(`resolve, catalog lens:      ${stats(resolveCatalog)}`);
