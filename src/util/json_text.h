@@ -1,15 +1,16 @@
 #pragma once
-// Writing JSON text directly, for answers too large to build as a tree first.
-// The output reads exactly as the tree's dump (no forced ASCII, the short
-// escapes, \u00XX for other control characters) for valid UTF-8; invalid
-// UTF-8 is replaced with U+FFFD.
+// Pieces of JSON text for lists too long to build as a JSON tree first
+// (published diagnostics, symbol lists): written exactly as the tree's dump
+// would write them.
 #include <charconv>
 #include <string>
 #include <string_view>
 
 namespace vorlane {
 
-// The text as a JSON string, quotes included.
+// A JSON string as the tree's dump writes it: without forcing ASCII, with the
+// short escapes, \u00XX for the other control characters, and invalid UTF-8
+// replaced by U+FFFD.
 void append_json_string(std::string& out, std::string_view text);
 
 template <typename Integer>

@@ -1,30 +1,40 @@
 #include "util/json_text.h"
 
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vorlane {
 namespace {
 
-TEST(JsonText, StringsReadAsTheTreeDumpsThem) {
+TEST(JsonText, StringsReadAsTheTreeDumpWritesThem) {
     const std::vector<std::string> texts = {
-        "", "plain", "q\"b\\s/", "\b\f\n\r\t\x01\x1f", "\u00e4\u2014\U0001F600", std::string("nul\0in", 6)};
+        "",
+        "plain",
+        "quote \" and \\ backslash",
+        "\b\f\n\r\t",
+        std::string("\x00\x01\x1f\x7f", 4),
+        "gro\xc3\x9f \xf0\x9f\x98\x80",
+        "bad \xff byte",
+        "cut \xc3",
+        "</script>",
+    };
     for (const std::string& text : texts) {
         std::string out;
         append_json_string(out, text);
-        EXPECT_EQ(out, nlohmann::json(text).dump()) << text;
+        EXPECT_EQ(out, nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) << text;
     }
-    std::string invalid;
-    append_json_string(invalid,
-                       "a\xff"
-                       "b");
-    EXPECT_EQ(nlohmann::json::parse(invalid),
-              "a\ufffd"
-              "b");
-    std::string number;
-    append_json_number(number, 4294967295u);
-    EXPECT_EQ(number, "4294967295");
+}
+
+TEST(JsonText, Numbers) {
+    std::string out;
+    append_json_number(out, std::uint32_t{4294967295u});
+    out += ',';
+    append_json_number(out, std::int32_t{-7});
+    EXPECT_EQ(out, "4294967295,-7");
 }
 
 }  // namespace
