@@ -2,10 +2,10 @@
 // project with a template, two locales, a fuzzy entry, a plural and a context.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
-import { startSession } from '../support/lsp_client.mjs';
-import { rawSession, request, notification } from '../support/raw_client.mjs';
-import { initializeParams } from '../support/lsp_client.mjs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { frame, initializeParams, startSession } from '../support/lsp_client.mjs';
+import { notification, rawSession, request } from '../support/raw_client.mjs';
 import { copyFixture } from './support.mjs';
 
 const DE = 'locales/de/LC_MESSAGES/messages.po';
@@ -258,7 +258,6 @@ test('lens data with a member named twice stays unresolved', async () => {
     const body = (id, data) =>
       `{"jsonrpc":"2.0","id":${id},"method":"codeLens/resolve","params":{"range":${range},"data":${data}}}`;
     session.send(request(1, 'initialize', initializeParams({ rootPath: fixture.root })), notification('initialized', {}));
-    const { frame } = await import('../support/lsp_client.mjs');
     session.write(frame(body(2, '{"key":{"msgid":"A","msgctxt":null},"kind":"Source","kind":"Source"}')));
     session.write(frame(body(3, '{"key":{"msgid":"A","msgid":"B"},"kind":"Source"}')));
     session.write(frame(body(4, '{"key":{"msgid":"A"},"kind":"Source","extra":1}')));
@@ -274,4 +273,23 @@ test('lens data with a member named twice stays unresolved', async () => {
     session.child.kill('SIGKILL');
     fixture.remove();
   }
+});
+
+test('a catalog that failed to load and a document of another kind answer null', async () => {
+  const broken = 'locales/es/LC_MESSAGES/messages.po';
+  await withProject({}, async (session, fixture) => {
+    const uri = fixture.uri(broken);
+    await open(session, uri, readFileSync(fixture.file(broken), 'utf8'), 'po');
+    assert.equal(await hover(session, uri, at(0, 3)), null);
+    assert.equal(await lenses(session, uri), null);
+    const cfg = fixture.uri('babel.cfg');
+    await open(session, cfg, '[python: **.py]\n', 'ini');
+    assert.equal(await lenses(session, cfg), null, 'no extractor for the file');
+    assert.equal(await hover(session, cfg, at(0, 1)), null);
+    assert.deepEqual(await complete(session, cfg, at(0, 1)), []);
+    assert.equal(await inlayHints(session, cfg, { start: at(0, 0), end: at(1, 0) }), null);
+  }, (fixture) => {
+    mkdirSync(path.dirname(fixture.file(broken)), { recursive: true });
+    writeFileSync(fixture.file(broken), 'msgid "unterminated\nmsgstr\n');
+  });
 });
