@@ -65,10 +65,6 @@ bool ranks_before(const Candidate& a, const Candidate& b) {
     return a.order < b.order;
 }
 
-std::string row_text_or(const CatalogEntry& row, std::string_view fallback) {
-    return std::string(first_nonempty_form(row).value_or(fallback));
-}
-
 CompletionProposal proposal_for(const Candidate& candidate, std::size_t position, const CatalogIndex& index,
                                 bool with_documentation) {
     CompletionProposal proposal;
@@ -82,12 +78,20 @@ CompletionProposal proposal_for(const Candidate& candidate, std::size_t position
             text ? fmt::format("[{}] {}", first.locale, *text) : fmt::format("[{}] (untranslated)", first.locale);
     }
     if (with_documentation && rows.size() >= 2) {
-        std::string table = "| Locale | Translation |\n|--------|-------------|\n";
+        constexpr std::string_view kHeader = "| Locale | Translation |\n|--------|-------------|\n";
+        constexpr std::string_view kUntranslated = "_(untranslated)_";
+        std::size_t size = kHeader.size();
+        for (const CatalogEntry* row : rows) {
+            size += row->locale.size() + first_nonempty_form(*row).value_or(kUntranslated).size() + 8;
+        }
+        std::string table;
+        table.reserve(size);
+        table += kHeader;
         for (const CatalogEntry* row : rows) {
             table += "| ";
             table += row->locale;
             table += " | ";
-            table += row_text_or(*row, "_(untranslated)_");
+            table += first_nonempty_form(*row).value_or(kUntranslated);
             table += " |\n";
         }
         proposal.documentation = std::move(table);

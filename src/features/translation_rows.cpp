@@ -15,12 +15,28 @@ std::vector<const CatalogEntry*> pointers_to(std::span<const CatalogEntry> entri
     return rows;
 }
 
+// A stable sort; a key has a few dozen entries at most, which an insertion
+// sort orders without the buffer std::stable_sort allocates.
+template <typename Less>
+void sort_rows(std::vector<const CatalogEntry*>& rows, Less less) {
+    if (rows.size() > 64) {
+        std::stable_sort(rows.begin(), rows.end(), less);
+        return;
+    }
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const CatalogEntry* row = rows[i];
+        std::size_t j = i;
+        for (; j > 0 && less(row, rows[j - 1]); --j) rows[j] = rows[j - 1];
+        rows[j] = row;
+    }
+}
+
 }  // namespace
 
 std::vector<const CatalogEntry*> rows_by_locale_and_domain(std::span<const CatalogEntry> entries) {
     std::vector<const CatalogEntry*> rows = pointers_to(entries);
-    std::stable_sort(rows.begin(), rows.end(), [](const CatalogEntry* a, const CatalogEntry* b) {
-        if (a->locale != b->locale) return a->locale < b->locale;
+    sort_rows(rows, [](const CatalogEntry* a, const CatalogEntry* b) {
+        if (const int c = a->locale.compare(b->locale); c != 0) return c < 0;
         return a->domain < b->domain;
     });
     return rows;
@@ -28,8 +44,7 @@ std::vector<const CatalogEntry*> rows_by_locale_and_domain(std::span<const Catal
 
 std::vector<const CatalogEntry*> rows_by_locale(std::span<const CatalogEntry> entries) {
     std::vector<const CatalogEntry*> rows = pointers_to(entries);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const CatalogEntry* a, const CatalogEntry* b) { return a->locale < b->locale; });
+    sort_rows(rows, [](const CatalogEntry* a, const CatalogEntry* b) { return a->locale < b->locale; });
     return rows;
 }
 
