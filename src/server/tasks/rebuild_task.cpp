@@ -3,9 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <future>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -39,22 +41,90 @@ std::set<std::string> uris_of(const std::vector<DocumentText>& documents) {
     return uris;
 }
 
-// The calls of the workspace's source files, leaving out the open documents
-// (whose editor text counts instead).
-std::vector<ExtractedCall> workspace_calls(const std::filesystem::path& root, const Config& config,
-                                           const std::set<std::string>& open_uris, WorkPool* pool) {
-    std::vector<ExtractedCall> calls;
-    try {
-        const KeywordMap keywords = build_keyword_map(config.extra_keywords);
-        for (SourceFile& file : scan_workspace_sources(root, config.jinja_extensions, keywords, open_uris, pool)) {
-            calls.insert(calls.end(), std::make_move_iterator(file.calls.begin()),
-                         std::make_move_iterator(file.calls.end()));
+// One scan of the workspace's source files, started ahead of the rebuild that
+// uses it. It leaves out no file: the open documents are taken out when the
+// result is used, so a document opened or closed after the scan began still
+// counts with its editor text. Whoever comes first runs it: a pool thread
+// that starts before the rebuild needs the result, else the rebuild itself,
+// which then does not wait behind a busy blocking pool.
+class SourceScan {
+public:
+    SourceScan(std::filesystem::path root, const Config& config, std::shared_ptr<WorkPool> pool)
+        : root_(std::move(root)),
+          extra_keywords_(config.extra_keywords),
+          jinja_extensions_(config.jinja_extensions),
+          pool_(std::move(pool)),
+          result_(promise_.get_future().share()) {}
+
+    // Whether the scan read what a rebuild with `config` would read.
+    bool made_with(const std::filesystem::path& root, const Config& config) const {
+        return root == root_ && config.extra_keywords == extra_keywords_ &&
+               config.jinja_extensions == jinja_extensions_;
+    }
+
+    // Runs the scan unless it has begun already.
+    void run() {
+        if (claimed_.exchange(true)) return;
+        std::vector<ScannedSource> sources;
+        try {
+            const KeywordMap keywords = build_keyword_map(extra_keywords_);
+            sources = scan_workspace(root_, jinja_extensions_, keywords, {}, false, pool_.get());
+        } catch (const std::exception& error) {
+            log_event(LogLevel::Debug, kServerLogTarget, std::string("workspace source scan failed: ") + error.what());
+            sources.clear();
         }
-    } catch (const std::exception& error) {
-        log_event(LogLevel::Debug, kServerLogTarget, std::string("workspace source scan failed: ") + error.what());
-        calls.clear();
+        promise_.set_value(std::move(sources));
+    }
+
+    // The scanned files, running the scan here when no one has started it.
+    const std::vector<ScannedSource>& result() {
+        run();
+        return result_.get();
+    }
+
+private:
+    std::filesystem::path root_;
+    std::vector<std::string> extra_keywords_;
+    std::vector<std::string> jinja_extensions_;
+    std::shared_ptr<WorkPool> pool_;
+    std::atomic<bool> claimed_{false};
+    std::promise<std::vector<ScannedSource>> promise_;
+    std::shared_future<std::vector<ScannedSource>> result_;
+};
+
+// The calls of the scanned files, leaving out the open documents (whose editor
+// text counts instead): by exact URI text, and by path, since editors encode
+// URIs differently.
+std::vector<ExtractedCall> calls_outside(const std::vector<ScannedSource>& sources,
+                                         const std::set<std::string>& open_uris) {
+    std::set<PathKey> open_paths;
+    for (const std::string& uri : open_uris) {
+        if (std::optional<std::filesystem::path> path = uri_to_path(uri)) open_paths.insert(PathKey(*path));
+    }
+    std::vector<ExtractedCall> calls;
+    for (const ScannedSource& source : sources) {
+        if (open_uris.contains(source.file.uri) || open_paths.contains(PathKey(source.path))) continue;
+        calls.insert(calls.end(), source.file.calls.begin(), source.file.calls.end());
     }
     return calls;
+}
+
+// The threads a rebuild's loads, scan and rules share, and the scan started
+// for it at the first fire of its quiet period, if any.
+struct RebuildStart {
+    std::shared_ptr<WorkPool> pool;
+    std::shared_ptr<SourceScan> scan;
+};
+
+// Starts the workspace scan on the blocking pool, with the configuration of
+// now; none without a workspace root.
+RebuildStart start_source_scan(const Server& server) {
+    RebuildStart start{std::make_shared<WorkPool>(), nullptr};
+    const std::filesystem::path* root = server.state->workspace_root.get();
+    if (root == nullptr) return start;
+    start.scan = std::make_shared<SourceScan>(*root, *server.state->config.read(), start.pool);
+    server.tasks->spawn_blocking([scan = start.scan] { scan->run(); });
+    return start;
 }
 
 // Every listed catalog's entries, one list per file in list order, the files
@@ -68,23 +138,29 @@ std::vector<std::vector<CatalogEntry>> load_listed_catalogs(const ServerState& s
     return per_file;
 }
 
-}  // namespace
-
-void rebuild_catalog_index(const Server& server) {
+// One rebuild, using the scan in `start` when the configuration it read is
+// still the one in place.
+void rebuild_with(const Server& server, RebuildStart start) {
     ServerState& state = *server.state;
-    // One set of threads for the catalog loads, the source scan that runs
-    // beside them, and the catalog rules; there only while the rebuild runs.
-    WorkPool pool;
+    // One set of threads for the source scan, the catalog loads beside it,
+    // and the catalog rules; there only from the first fire to the end of
+    // the rebuild.
+    WorkPool& pool = *start.pool;
 
     // The workspace's calls do not depend on the catalogs: they are
-    // collected while the catalogs load.
+    // collected while the catalogs load (or were, from the first fire on).
     const Config config = *state.config.read();
     const std::filesystem::path* root = state.workspace_root.get();
-    const std::set<std::string> scan_open_uris = uris_of(open_source_texts(state));
-    std::shared_future<std::vector<ExtractedCall>> pending_scan =
-        std::async(std::launch::async, [&] {
-            return root != nullptr ? workspace_calls(*root, config, scan_open_uris, &pool)
-                                   : std::vector<ExtractedCall>{};
+    std::shared_ptr<SourceScan> scan = start.scan;
+    if (root != nullptr && (scan == nullptr || !scan->made_with(*root, config))) {
+        // None started, or the keywords or template extensions changed since
+        // it began (its calls may be wrong): scan again, as the loads begin.
+        scan = std::make_shared<SourceScan>(*root, config, start.pool);
+    }
+    if (root == nullptr) scan = nullptr;
+    std::shared_future<const std::vector<ScannedSource>*> pending_scan =
+        std::async(std::launch::async, [scan]() -> const std::vector<ScannedSource>* {
+            return scan != nullptr ? &scan->result() : nullptr;
         }).share();
 
     // Load every listed catalog; a file listed twice is loaded once.
@@ -118,28 +194,25 @@ void rebuild_catalog_index(const Server& server) {
         // index. Their findings are kept by catalog file: an open catalog's
         // own lint shows them too, until the next rebuild replaces them.
         std::set<std::string> project_uris;
-        std::shared_future<void> project = std::async(std::launch::async, [&, scan = pending_scan] {
-                                               // The rules that need only the index run while the
-                                               // scan finishes.
-                                               ProjectRulesRun rules(*index);
-                                               std::vector<ExtractedCall> scanned = scan.get();
-                                               if (root != nullptr && uris_of(open_sources) != scan_open_uris) {
-                                                   // Documents opened or closed meanwhile: the scan
-                                                   // left out the wrong files.
-                                                   scanned =
-                                                       workspace_calls(*root, config, uris_of(open_sources), &pool);
-                                               }
-                                               calls.insert(calls.end(), std::make_move_iterator(scanned.begin()),
-                                                            std::make_move_iterator(scanned.end()));
-                                               std::map<PathKey, std::vector<Diagnostic>> project_by_path;
-                                               for (auto& [uri, found] : std::move(rules).finish(calls)) {
-                                                   project_uris.insert(uri);
-                                                   if (std::optional<std::filesystem::path> path = uri_to_path(uri)) {
-                                                       project_by_path[PathKey(*path)] = std::move(found);
-                                                   }
-                                               }
-                                               state.project_findings.replace(std::move(project_by_path));
-                                           }).share();
+        std::shared_future<void> project =
+            std::async(std::launch::async, [&, scan = pending_scan] {
+                // The rules that need only the index run while the
+                // scan finishes.
+                ProjectRulesRun rules(*index);
+                const std::vector<ScannedSource>* sources = scan.get();
+                std::vector<ExtractedCall> scanned =
+                    sources != nullptr ? calls_outside(*sources, uris_of(open_sources)) : std::vector<ExtractedCall>{};
+                calls.insert(calls.end(), std::make_move_iterator(scanned.begin()),
+                             std::make_move_iterator(scanned.end()));
+                std::map<PathKey, std::vector<Diagnostic>> project_by_path;
+                for (auto& [uri, found] : std::move(rules).finish(calls)) {
+                    project_uris.insert(uri);
+                    if (std::optional<std::filesystem::path> path = uri_to_path(uri)) {
+                        project_by_path[PathKey(*path)] = std::move(found);
+                    }
+                }
+                state.project_findings.replace(std::move(project_by_path));
+            }).share();
         // A document's list with the project findings stored for it, written
         // out and released; none for an open document (its own lint publishes).
         const auto publish = [&](const std::string& uri, std::vector<Diagnostic> list) {
@@ -193,9 +266,18 @@ void rebuild_catalog_index(const Server& server) {
     if (state.code_lens_refresh) server.client.request("workspace/codeLens/refresh", nlohmann::json());
 }
 
+}  // namespace
+
+void rebuild_catalog_index(const Server& server) {
+    rebuild_with(server, RebuildStart{std::make_shared<WorkPool>(), nullptr});
+}
+
 void rebuild_catalog_index_task(const Server& server, RebuildReceiver receiver,
                                 std::chrono::steady_clock::duration quiet_period) {
     while (receiver.changed()) {
+        // The source scan starts at the first fire and runs during the quiet
+        // period; the fires after it start no other.
+        RebuildStart start = start_source_scan(server);
         // Every fire within the quiet period starts it again.
         while (true) {
             const RebuildWait wait = receiver.wait_for(quiet_period);
@@ -203,7 +285,7 @@ void rebuild_catalog_index_task(const Server& server, RebuildReceiver receiver,
             if (wait == RebuildWait::TimedOut) break;
         }
         try {
-            rebuild_catalog_index(server);
+            rebuild_with(server, std::move(start));
         } catch (const std::exception& error) {
             log_event(LogLevel::Error, kServerLogTarget, std::string("catalog index rebuild failed: ") + error.what());
         }

@@ -193,5 +193,49 @@ TEST(RebuildTask, FiresWithinTheQuietPeriodFoldIntoOneRebuild) {
     EXPECT_EQ(rebuild_count(t.channel->sent()), 2u);
 }
 
+// The workspace scan starts at the first fire of a quiet period and serves
+// that rebuild: a later fire of the same period starts no other, but a
+// keyword change during the period makes the rebuild scan again. The tasks
+// run inline, so the early scan is over before the task waits out the period.
+TEST(RebuildTask, TheScanStartedAtTheFirstFireServesItsRebuild) {
+    struct Case {
+        const char* name;
+        const char* source;  // app.py at the first fire
+        std::function<void(TestServer&, TempDir&)> meanwhile;  // before the second fire
+        long unused_ids;  // "Bye" is never called; "Hello" is when the right scan counts
+    };
+    const std::vector<Case> cases{
+        // A second scan would read the file without its call.
+        {"later_fire_starts_no_scan", "_(\"Hello\")\n",
+         [](TestServer&, TempDir& root) { root.write("app.py", "print(1)\n"); }, 1},
+        // The early scan did not know `tr` as a keyword.
+        {"keyword_change_discards_the_scan", "tr(\"Hello\")\n",
+         [](TestServer& t, TempDir&) { t.state.config.write()->extra_keywords = {"tr"}; }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
+        root.write("app.py", c.source);
+        TestServer t = TestServer::inline_tasks();
+        t.state.workspace_root.set(root.path());
+        *t.state.catalog_files.write() = {po};
+        auto channel = std::make_optional(make_rebuild_channel());
+        auto receiver = std::make_shared<RebuildReceiver>(std::move(channel->second));
+        std::thread task([&] { rebuild_catalog_index_task(t.server, std::move(*receiver), 1s); });
+
+        channel->first.send();
+        std::this_thread::sleep_for(200ms);  // the task wakes and scans
+        c.meanwhile(t, root);
+        channel->first.send();
+        const std::string uri = *path_to_uri(po);
+        ASSERT_TRUE(t.channel->wait_until([&](const auto& sent) { return !publishes_for(sent, uri).empty(); }));
+        channel.reset();
+        task.join();
+        const std::vector<std::string> codes = codes_of(publishes_for(t.channel->sent(), uri).at(0));
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), "proj/unused-id"), c.unused_ids);
+    }
+}
+
 }  // namespace
 }  // namespace vorlane
