@@ -225,7 +225,7 @@ TEST(RebuildTask, TheScanStartedAtTheFirstFireServesItsRebuild) {
         std::thread task([&] { rebuild_catalog_index_task(t.server, std::move(*receiver), 1s); });
 
         channel->first.send();
-        std::this_thread::sleep_for(200ms);  // the task wakes and scans
+        std::this_thread::sleep_for(500ms);  // the task wakes and scans (the period is 1 s)
         c.meanwhile(t, root);
         channel->first.send();
         const std::string uri = *path_to_uri(po);
