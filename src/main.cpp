@@ -4,6 +4,4 @@
 
 #include "cli/dispatch.h"
 
-int main(int argc, char** argv) {
-    return vorlane::run_cli(std::vector<std::string>(argv, argv + argc));
-}
+int main(int argc, char** argv) { return vorlane::run_cli(std::vector<std::string>(argv, argv + argc)); }

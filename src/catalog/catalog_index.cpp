@@ -1,7 +1,7 @@
 #include "catalog/catalog_index.h"
 
-#include <unordered_set>
 #include <string_view>
+#include <unordered_set>
 
 namespace vorlane {
 

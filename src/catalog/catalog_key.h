@@ -47,8 +47,8 @@ struct CatalogKeyHash {
     using is_transparent = void;
     std::size_t operator()(const CatalogKeyView& key) const noexcept;
     std::size_t operator()(const CatalogKey& key) const noexcept {
-        return (*this)(CatalogKeyView{key.msgid, key.msgctxt ? std::optional<std::string_view>(*key.msgctxt)
-                                                            : std::nullopt});
+        return (*this)(
+            CatalogKeyView{key.msgid, key.msgctxt ? std::optional<std::string_view>(*key.msgctxt) : std::nullopt});
     }
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "util/file_io.h"
+#include "util/file_kind.h"
 #include "util/fs_walk.h"
 #include "util/utf8.h"
 
@@ -10,15 +11,8 @@ namespace vorlane {
 
 namespace {
 
-// The extension after the last dot of the file name, without the dot; empty
-// when there is none.
-std::string extension_text(const std::filesystem::path& path) {
-    std::string ext = path.extension().native();
-    if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
-    return ext;
-}
-
-void walk_regular_files(const std::filesystem::path& root, const std::function<void(const std::filesystem::path&)>& on_file) {
+void walk_regular_files(const std::filesystem::path& root,
+                        const std::function<void(const std::filesystem::path&)>& on_file) {
     walk_files(root, {}, on_file);  // a start that is a link is followed
 }
 
@@ -28,21 +22,19 @@ std::vector<std::filesystem::path> discover_catalogs(const std::vector<std::file
     std::vector<std::filesystem::path> found;
     for (const auto& directory : directories) {
         walk_regular_files(directory, [&](const std::filesystem::path& file) {
-            std::string ext = extension_text(file);
-            if (ext == "po" || ext == "pot") found.push_back(file);
+            if (is_catalog_path(file)) found.push_back(file);
         });
     }
     return found;
 }
 
 std::optional<LocaleDomain> catalog_locale_domain(const std::filesystem::path& path) {
-    if (!path.has_extension()) return std::nullopt;
-    std::string ext = extension_text(path);
-    if (!is_valid_utf8(ext)) return std::nullopt;
+    if (path.filename().empty()) return std::nullopt;  // a directory
+    const std::string ext = file_extension(path);
+    if (!is_catalog_extension(ext)) return std::nullopt;
     std::string stem = path.stem().native();
     if (!is_valid_utf8(stem)) return std::nullopt;
     if (ext == "pot") return LocaleDomain{"", stem};
-    if (ext != "po") return std::nullopt;
     // The directory names above the file, read by component: "." and empty
     // components (repeated separators) name no directory.
     std::vector<std::string> directories;
@@ -63,20 +55,14 @@ WorkspaceCatalogScan scan_workspace_catalogs(const std::filesystem::path& root,
                                              std::span<const std::string_view> markers,
                                              std::span<const std::string> template_extensions) {
     WorkspaceCatalogScan result;
+    const std::vector<std::string> source_extensions(template_extensions.begin(), template_extensions.end());
     walk_regular_files(root, [&](const std::filesystem::path& file) {
-        std::string ext = extension_text(file);
-        if (!is_valid_utf8(ext)) ext.clear();
-        if (ext == "po" || ext == "pot") {
+        const std::string ext = file_extension(file);
+        if (is_catalog_extension(ext)) {
             result.catalog_paths.push_back(file);
             return;
         }
-        bool candidate = ext == "py";
-        for (std::size_t i = 0; !candidate && i < template_extensions.size(); ++i) {
-            std::string_view wanted = template_extensions[i];
-            while (!wanted.empty() && wanted.front() == '.') wanted.remove_prefix(1);
-            candidate = wanted == ext;
-        }
-        if (!candidate) return;
+        if (!source_kind(ext, source_extensions)) return;
         auto text = read_file(file);
         if (!text || !is_valid_utf8(*text)) return;
         for (std::string_view marker : markers) {

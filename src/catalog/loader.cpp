@@ -247,8 +247,8 @@ std::size_t count_obsolete_id_lines(std::string_view text) {
 }
 
 // Obsolete entries: every "#~ msgid" line with a non-empty id, in line order.
-void append_obsolete(std::string_view text, const SharedPath& path, std::string_view locale,
-                     std::string_view domain, std::vector<CatalogEntry>& out) {
+void append_obsolete(std::string_view text, const SharedPath& path, std::string_view locale, std::string_view domain,
+                     std::vector<CatalogEntry>& out) {
     LineReader reader(text);
     while (!reader.at_end()) {
         std::string_view line = reader.next();

@@ -50,11 +50,11 @@ struct KeyEqual {
 
 // Where the parser stands inside the current entry.
 enum class Stage {
-    None,       // between entries
-    Context,    // after msgctxt
-    Id,         // after msgid
-    Plural,     // after msgid_plural
-    Str,        // after msgstr (entry complete)
+    None,  // between entries
+    Context,  // after msgctxt
+    Id,  // after msgid
+    Plural,  // after msgid_plural
+    Str,  // after msgstr (entry complete)
     PluralStr,  // after msgstr[N] (entry complete)
 };
 
@@ -157,8 +157,8 @@ private:
 
     void finish_entry() {
         if (entries_read_ == 0) {
-            first_is_header_ = current_.msgctxt.empty() && current_.msgid.empty() && !current_.has_plural &&
-                               !current_.msgstr.empty();
+            first_is_header_ =
+                current_.msgctxt.empty() && current_.msgid.empty() && !current_.has_plural && !current_.msgstr.empty();
         }
         ++entries_read_;
         auto& messages = catalog_.messages;
@@ -277,8 +277,6 @@ private:
 
 }  // namespace
 
-Result<PoCatalog> parse_po(std::string_view text, std::uint32_t line_offset) {
-    return Parser(text, line_offset).run();
-}
+Result<PoCatalog> parse_po(std::string_view text, std::uint32_t line_offset) { return Parser(text, line_offset).run(); }
 
 }  // namespace vorlane

@@ -79,28 +79,48 @@ std::optional<std::filesystem::path> path_of(const args::ArgMatches& matches) {
 }  // namespace
 
 args::CommandSpec build_cli_command() {
-    CommandSpec lsp{"lsp", "Serve the language server over stdio", std::nullopt,
-                    {flag("stdio", "stdio", "Communicate over stdio (the only supported transport; accepted for editor compatibility)")},
+    CommandSpec lsp{"lsp",
+                    "Serve the language server over stdio",
+                    std::nullopt,
+                    {flag("stdio", "stdio",
+                          "Communicate over stdio (the only supported transport; accepted for editor compatibility)")},
                     {}};
-    CommandSpec check{"check", "Run headless diagnostics (CI linter)", std::nullopt,
-                      {positional_path("paths", "PATHS", true, "Files or directories to check (default: current directory)"),
-                       code_list("select", "SELECT", "Codes to enable (comma-separated or repeated; default: all)"),
-                       code_list("ignore", "IGNORE", "Codes to disable (comma-separated or repeated)"),
-                       format_option(OUTPUT_FORMAT_NAMES),
-                       flag("fix", "fix", "Apply deterministic fixes to disk before reporting"),
-                       flag("exit_zero", "exit-zero", "Always exit 0 even when findings are present")},
-                      {}};
-    CommandSpec stats{"stats", "Print per-locale translation coverage", std::nullopt,
-                      {positional_path("paths", "PATHS", true, "Files or directories to analyse (default: current directory)"),
-                       format_option(STATS_FORMAT_NAMES)},
-                      {}};
-    CommandSpec extract{"extract", "Extract messages into a POT template via pybabel", std::nullopt,
-                        {positional_path("path", "PATH", false, kWorkspacePathHelp)}, {}};
-    CommandSpec update{"update", "Merge POT template into locale PO files via pybabel", std::nullopt,
-                       {positional_path("path", "PATH", false, kWorkspacePathHelp), locale_option()}, {}};
-    CommandSpec compile{"compile", "Compile PO files to binary MO files via pybabel", std::nullopt,
-                        {positional_path("path", "PATH", false, kWorkspacePathHelp), locale_option()}, {}};
-    return CommandSpec{"vorlane", "Language server for Python Babel i18n", std::string(VORLANE_VERSION), {},
+    CommandSpec check{
+        "check",
+        "Run headless diagnostics (CI linter)",
+        std::nullopt,
+        {positional_path("paths", "PATHS", true, "Files or directories to check (default: current directory)"),
+         code_list("select", "SELECT", "Codes to enable (comma-separated or repeated; default: all)"),
+         code_list("ignore", "IGNORE", "Codes to disable (comma-separated or repeated)"),
+         format_option(OUTPUT_FORMAT_NAMES), flag("fix", "fix", "Apply deterministic fixes to disk before reporting"),
+         flag("exit_zero", "exit-zero", "Always exit 0 even when findings are present")},
+        {}};
+    CommandSpec stats{
+        "stats",
+        "Print per-locale translation coverage",
+        std::nullopt,
+        {positional_path("paths", "PATHS", true, "Files or directories to analyse (default: current directory)"),
+         format_option(STATS_FORMAT_NAMES)},
+        {}};
+    CommandSpec extract{"extract",
+                        "Extract messages into a POT template via pybabel",
+                        std::nullopt,
+                        {positional_path("path", "PATH", false, kWorkspacePathHelp)},
+                        {}};
+    CommandSpec update{"update",
+                       "Merge POT template into locale PO files via pybabel",
+                       std::nullopt,
+                       {positional_path("path", "PATH", false, kWorkspacePathHelp), locale_option()},
+                       {}};
+    CommandSpec compile{"compile",
+                        "Compile PO files to binary MO files via pybabel",
+                        std::nullopt,
+                        {positional_path("path", "PATH", false, kWorkspacePathHelp), locale_option()},
+                        {}};
+    return CommandSpec{"vorlane",
+                       "Language server for Python Babel i18n",
+                       std::string(VORLANE_VERSION),
+                       {},
                        {std::move(lsp), std::move(check), std::move(stats), std::move(extract), std::move(update),
                         std::move(compile)}};
 }
@@ -135,14 +155,16 @@ Cli read_cli(const args::ArgMatches& matches) {
         check.paths = paths_of(sub);
         check.select = sub.all("select");
         check.ignore = sub.all("ignore");
-        check.output_format = parse_output_format(sub.first("output_format").value_or("concise")).value_or(OutputFormat::Concise);
+        check.output_format =
+            parse_output_format(sub.first("output_format").value_or("concise")).value_or(OutputFormat::Concise);
         check.fix = sub.has("fix");
         check.exit_zero = sub.has("exit_zero");
         cli.command = std::move(check);
     } else if (name == "stats") {
         StatsArgs stats;
         stats.paths = paths_of(sub);
-        stats.output_format = parse_stats_format(sub.first("output_format").value_or("table")).value_or(StatsFormat::Table);
+        stats.output_format =
+            parse_stats_format(sub.first("output_format").value_or("table")).value_or(StatsFormat::Table);
         cli.command = std::move(stats);
     } else if (name == "extract") {
         cli.command = ExtractArgs{path_of(sub)};

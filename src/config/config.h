@@ -14,7 +14,7 @@ namespace vorlane {
 // The diagnostic filter settings.
 struct DiagnosticsConfig {
     std::vector<std::string> select{"all"};  // codes to report, or "all"
-    std::vector<std::string> ignore;         // codes never reported
+    std::vector<std::string> ignore;  // codes never reported
     std::map<std::string, std::string> severity;  // code -> severity name
 
     bool operator==(const DiagnosticsConfig&) const = default;

@@ -131,7 +131,8 @@ bool read_record(const toml::node& node, const std::vector<Field<Record>>& field
 
 bool read_diagnostics(const toml::node& node, PartialDiagnosticsConfig& out) {
     static const std::vector<Field<PartialDiagnosticsConfig>> fields{
-        {"select", [](const toml::node& n, PartialDiagnosticsConfig& r) { return read_optional_text_list(n, r.select); }},
+        {"select",
+         [](const toml::node& n, PartialDiagnosticsConfig& r) { return read_optional_text_list(n, r.select); }},
         {"ignore", [](const toml::node& n, PartialDiagnosticsConfig& r) { return read_text_list(n, r.ignore); }},
         {"severity", [](const toml::node& n, PartialDiagnosticsConfig& r) { return read_severity_map(n, r.severity); }},
     };
@@ -163,14 +164,16 @@ bool read_partial_config(const toml::node& node, PartialConfig& out) {
 
 bool read_pyproject_tool(const toml::node& node, PyprojectTool& out) {
     static const std::vector<Field<PyprojectTool>> fields{
-        {"vorlane", [](const toml::node& n, PyprojectTool& r) { return read_optional(n, r.vorlane, read_partial_config); }},
+        {"vorlane",
+         [](const toml::node& n, PyprojectTool& r) { return read_optional(n, r.vorlane, read_partial_config); }},
     };
     return read_record(node, fields, out);
 }
 
 bool read_pyproject_wrapper(const toml::node& node, PyprojectWrapper& out) {
     static const std::vector<Field<PyprojectWrapper>> fields{
-        {"tool", [](const toml::node& n, PyprojectWrapper& r) { return read_optional(n, r.tool, read_pyproject_tool); }},
+        {"tool",
+         [](const toml::node& n, PyprojectWrapper& r) { return read_optional(n, r.tool, read_pyproject_tool); }},
     };
     return read_record(node, fields, out);
 }

@@ -50,7 +50,8 @@ ExtractedCall map_arguments(const Range& call_range, KeywordKind kind, Arguments
 
 }  // namespace
 
-ExtractedCall map_call_arguments(const Range& call_range, KeywordKind kind, const std::vector<CallArgument>& arguments) {
+ExtractedCall map_call_arguments(const Range& call_range, KeywordKind kind,
+                                 const std::vector<CallArgument>& arguments) {
     return map_arguments(call_range, kind, arguments);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// What kind of file a document is, told by the file name of its URI, and the
-// extraction of one document's calls by that kind.
+// What kind of file a document is, told by the file name of its URI (the
+// URI side of util/file_kind.h), and the extraction of one document's calls
+// by that kind.
 #include "config/config.h"
 #include "extract/extracted_call.h"
+#include "util/file_kind.h"
 
 #include <filesystem>
 #include <optional>
@@ -12,19 +14,8 @@
 
 namespace vorlane {
 
-enum class SourceKind { Python, Jinja };
-
-// The text after the last dot of the path's file name; empty for a name
-// without a dot, a name whose only dot is its first character, and an
-// extension that is not valid UTF-8.
-std::string file_extension(const std::filesystem::path& path);
-
 // The extension of the local file a URI names; empty when it names none.
 std::string uri_extension(std::string_view uri);
-
-// "py" is Python; otherwise an extension equal to a `jinja_extensions` entry
-// with all its leading dots removed is a template. Exact and case-sensitive.
-std::optional<SourceKind> source_kind(std::string_view extension, const std::vector<std::string>& jinja_extensions);
 
 // The document's records in document order, by the extractor its URI calls
 // for; empty for a document that is neither Python nor a template. Builds the
@@ -34,7 +25,9 @@ std::vector<ExtractedCall> extract_document(std::string_view text, std::string_v
 // The URI names a local file with the extension "po" or "pot".
 bool is_catalog_document(std::string_view uri);
 
-// The URI names a local file called "pyproject.toml" or "babel.cfg".
+// The URI names a local file called "pyproject.toml" or "babel.cfg": the
+// configuration files pybabel reads too ("vorlane.toml" holds only our own
+// settings).
 bool is_config_document(std::string_view uri);
 
 }  // namespace vorlane

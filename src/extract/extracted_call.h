@@ -31,9 +31,9 @@ inline constexpr bool has_domain(KeywordKind kind) { return (static_cast<std::ui
 
 // Why a msgid argument is not a constant.
 enum class ExtractIssue : std::uint8_t {
-    FstringInCall = 0,     // an f-string, interpolated before the call
+    FstringInCall = 0,  // an f-string, interpolated before the call
     FormatBeforeCall = 1,  // a `%` operation or a `.format(...)` call
-    NonConstantId = 2,     // any other expression
+    NonConstantId = 2,  // any other expression
 };
 
 struct ExtractedCall {
@@ -41,10 +41,10 @@ struct ExtractedCall {
     std::optional<std::string> msgid_plural;
     std::optional<std::string> msgctxt;
     std::optional<std::string> domain;
-    Range range;                       // the whole call (or trans block)
+    Range range;  // the whole call (or trans block)
     std::optional<Range> msgid_range;  // the msgid argument when msgid came from it
     std::optional<Range> issue_range;  // the msgid argument when it is not a constant
-    bool implicit_concat = false;      // the msgid is an implicit concatenation of literals
+    bool implicit_concat = false;  // the msgid is an implicit concatenation of literals
     std::optional<ExtractIssue> issue;
     KeywordKind keyword = KeywordKind::Gettext;
 

@@ -11,10 +11,33 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 
 namespace vorlane {
 
 namespace {
+
+// Appends the records found at and below `node`. Prints and trans blocks are
+// not entered; any other node's named children are. Walks iteratively, so a
+// deeply nested tree cannot exhaust the stack.
+void walk_jinja_tree(TSNode node, std::string_view source, const KeywordMap& keywords, std::vector<ExtractedCall>& out);
+
+// The first `function_call` or `method_call` at or below `node` (pre-order,
+// named nodes only), whatever its name.
+std::optional<TSNode> find_jinja_call(TSNode node);
+
+// The call's positional arguments in order: a `string` that parses is a
+// literal, one that does not is unreadable, anything else is non-constant.
+std::vector<CallArgument> jinja_call_arguments(TSNode call, std::string_view source);
+
+// The record of a call node of the given kind.
+ExtractedCall jinja_call_record(TSNode call, KeywordKind kind, const std::vector<CallArgument>& arguments);
+
+// The message text of a run of trans block children: text as written, a
+// print of a plain name as "%(name)s", any other print as its whole text,
+// everything else nothing; then every run of whitespace becomes one space and
+// the ends are trimmed.
+std::string trans_body_text(std::span<const TSNode> nodes, std::string_view source);
 
 std::vector<TSNode> named_children(TSNode node) {
     std::vector<TSNode> children;
@@ -124,7 +147,10 @@ std::vector<ExtractedCall> extract_jinja(std::string_view source, const KeywordM
     return calls;
 }
 
-void walk_jinja_tree(TSNode node, std::string_view source, const KeywordMap& keywords, std::vector<ExtractedCall>& out) {
+namespace {
+
+void walk_jinja_tree(TSNode node, std::string_view source, const KeywordMap& keywords,
+                     std::vector<ExtractedCall>& out) {
     walk_named_preorder(node, [&](TSNode current) {
         if (kind_is(current, "trans_statement")) {
             // Prints inside a trans body are placeholders, never calls.
@@ -196,6 +222,8 @@ std::string trans_body_text(std::span<const TSNode> nodes, std::string_view sour
     }
     return collapse_whitespace(text);
 }
+
+}  // namespace
 
 std::optional<std::string> parse_jinja_string(std::string_view text) {
     if (text.empty() || !is_valid_utf8(text)) return std::nullopt;

@@ -38,8 +38,7 @@ std::optional<KeywordKind> builtin_keyword_kind(std::string_view name) {
         case 14:
             if (name == "ungettext_lazy") return K::Ngettext;
             break;
-        default:
-            break;
+        default: break;
     }
     return std::nullopt;
 }

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-extern "C" const TSLanguage* tree_sitter_python(void);
 
 namespace vorlane {
 
@@ -251,7 +250,7 @@ private:
 
     bool everywhere_ = false;
     std::vector<std::uint32_t> marks_;  // sorted
-    std::size_t next_ = 0;              // first mark not below the last start asked for
+    std::size_t next_ = 0;  // first mark not below the last start asked for
     std::uint32_t last_start_ = 0;
 };
 
@@ -284,15 +283,12 @@ std::vector<ExtractedCall> extract_python(std::string_view source, const Keyword
     return calls;
 }
 
-void walk_python_tree(TSNode node, std::string_view source, const KeywordMap& keywords,
-                      std::vector<ExtractedCall>& out) {
-    walk_calls(node, source, keywords, nullptr, out);
-}
-
-std::optional<ExtractedCall> visit_python_call(TSNode call, std::string_view source, const KeywordMap& keywords) {
-    TreeCursor arguments(call);
-    TreeCursor parts(call);
-    return CallVisitor{python_grammar(), source, keywords, arguments.get(), parts.get()}.visit(call);
+std::vector<ExtractedCall> extract_python_full_walk(std::string_view source, const KeywordMap& keywords) {
+    std::vector<ExtractedCall> calls;
+    SyntaxTree tree = parse_syntax_tree(python_grammar().language(), source, "tree-sitter-python load");
+    if (!tree) return calls;
+    walk_calls(ts_tree_root_node(tree.get()), source, keywords, nullptr, calls);
+    return calls;
 }
 
 std::optional<std::string> parse_python_string(std::string_view text) {

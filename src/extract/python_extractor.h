@@ -3,8 +3,6 @@
 #include "extract/extracted_call.h"
 #include "extract/keywords.h"
 
-#include <tree_sitter/api.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,12 +14,10 @@ namespace vorlane {
 // does not parse still yields the calls the parser could place.
 std::vector<ExtractedCall> extract_python(std::string_view source, const KeywordMap& keywords);
 
-// Appends the records of `node` and of every node below it (pre-order, outer
-// call first). Walks iteratively, so deeply nested trees are safe.
-void walk_python_tree(TSNode node, std::string_view source, const KeywordMap& keywords, std::vector<ExtractedCall>& out);
-
-// The record of one `call` node, or none when its callee is no keyword.
-std::optional<ExtractedCall> visit_python_call(TSNode call, std::string_view source, const KeywordMap& keywords);
+// The same records found by visiting every node of the tree, without the
+// shortcut that skips subtrees whose text holds no keyword: the reference
+// the shortcut is tested against.
+std::vector<ExtractedCall> extract_python_full_walk(std::string_view source, const KeywordMap& keywords);
 
 // The value of a `string` node's text when it is a plain literal (no bytes or
 // f-string prefix, well delimited), else none.

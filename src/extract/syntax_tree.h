@@ -8,6 +8,11 @@
 
 #include "util/lsp_types.h"
 
+// The grammars: tree-sitter's Python grammar and our own Jinja2 grammar
+// (grammars/jinja2).
+extern "C" const TSLanguage* tree_sitter_python(void);
+extern "C" const TSLanguage* tree_sitter_jinja2(void);
+
 namespace vorlane {
 
 struct SyntaxTreeDeleter {

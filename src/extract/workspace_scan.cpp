@@ -1,11 +1,11 @@
 #include "extract/workspace_scan.h"
 
-#include "extract/document_kind.h"
+#include "concurrency/parallel_for.h"
 #include "extract/jinja_extractor.h"
 #include "extract/python_extractor.h"
 #include "util/file_io.h"
+#include "util/file_kind.h"
 #include "util/fs_walk.h"
-#include "util/parallel_for.h"
 #include "util/path_key.h"
 #include "util/uri.h"
 #include "util/utf8.h"
@@ -27,9 +27,9 @@ bool skip_workspace_dir(const std::filesystem::path& directory) {
     return false;
 }
 
-std::vector<SourceFile> scan_workspace_sources(const std::filesystem::path& root,
-                                               const std::vector<std::string>& jinja_extensions,
-                                               const KeywordMap& keywords, const std::set<std::string>& open_uris) {
+std::vector<ScannedSource> scan_workspace(const std::filesystem::path& root,
+                                          const std::vector<std::string>& jinja_extensions, const KeywordMap& keywords,
+                                          const std::set<std::string>& open_uris, bool keep_texts) {
     std::set<PathKey> open_paths;
     for (const std::string& uri : open_uris) {
         if (auto path = uri_to_path(uri)) open_paths.insert(PathKey(*path));
@@ -58,17 +58,38 @@ std::vector<SourceFile> scan_workspace_sources(const std::filesystem::path& root
         candidates.push_back(Candidate{entry.path, std::move(*uri), *kind});
     });
 
-    std::vector<std::vector<ExtractedCall>> calls = parallel_map(candidates.size(), [&](std::size_t i) {
+    struct Extracted {
+        std::vector<ExtractedCall> calls;
+        std::string text;
+    };
+    std::vector<Extracted> extracted = parallel_map(candidates.size(), [&](std::size_t i) {
         const Candidate& candidate = candidates[i];
         auto text = read_file(candidate.path);
-        if (!text || !is_valid_utf8(*text)) return std::vector<ExtractedCall>{};
-        return candidate.kind == SourceKind::Python ? extract_python(*text, keywords) : extract_jinja(*text, keywords);
+        if (!text || !is_valid_utf8(*text)) return Extracted{};
+        Extracted result;
+        result.calls =
+            candidate.kind == SourceKind::Python ? extract_python(*text, keywords) : extract_jinja(*text, keywords);
+        if (keep_texts && !result.calls.empty()) result.text = std::move(*text);
+        return result;
     });
-    std::vector<SourceFile> sources;
+    std::vector<ScannedSource> sources;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (!calls[i].empty()) sources.push_back(SourceFile{std::move(candidates[i].uri), std::move(calls[i])});
+        if (extracted[i].calls.empty()) continue;
+        sources.push_back(ScannedSource{std::move(candidates[i].path),
+                                        SourceFile{std::move(candidates[i].uri), std::move(extracted[i].calls)},
+                                        std::move(extracted[i].text)});
     }
     return sources;
+}
+
+std::vector<SourceFile> scan_workspace_sources(const std::filesystem::path& root,
+                                               const std::vector<std::string>& jinja_extensions,
+                                               const KeywordMap& keywords, const std::set<std::string>& open_uris) {
+    std::vector<SourceFile> files;
+    for (ScannedSource& source : scan_workspace(root, jinja_extensions, keywords, open_uris, false)) {
+        files.push_back(std::move(source.file));
+    }
+    return files;
 }
 
 }  // namespace vorlane

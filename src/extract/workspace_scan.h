@@ -20,6 +20,13 @@ bool skip_workspace_dir(const std::filesystem::path& directory);
 // The same test as a directory filter for `walk_directory`: true keeps.
 inline bool keep_workspace_dir(const std::filesystem::path& directory) { return !skip_workspace_dir(directory); }
 
+// One source file the scan read and found calls in.
+struct ScannedSource {
+    std::filesystem::path path;  // as the walk found it (below the absolute root)
+    SourceFile file;  // its URI and calls
+    std::string text;  // the text the calls were extracted from; empty unless asked for
+};
+
 // Every Python source ("py") and template (an extension in `jinja_extensions`,
 // leading dots removed) below `root`, read from disk and extracted, in walk
 // order; one SourceFile per file with at least one record. Symbolic links are
@@ -29,5 +36,12 @@ inline bool keep_workspace_dir(const std::filesystem::path& directory) { return 
 std::vector<SourceFile> scan_workspace_sources(const std::filesystem::path& root,
                                                const std::vector<std::string>& jinja_extensions,
                                                const KeywordMap& keywords, const std::set<std::string>& open_uris);
+
+// The same walk and extraction, keeping where each file was found and, with
+// `keep_texts`, the text its call ranges were measured in (so they can be
+// converted to editor positions without reading the file again).
+std::vector<ScannedSource> scan_workspace(const std::filesystem::path& root,
+                                          const std::vector<std::string>& jinja_extensions, const KeywordMap& keywords,
+                                          const std::set<std::string>& open_uris, bool keep_texts);
 
 }  // namespace vorlane

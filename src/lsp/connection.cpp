@@ -19,9 +19,9 @@
 #include <thread>
 #include <variant>
 
+#include "concurrency/task_executor.h"
 #include "lsp/framing.h"
 #include "lsp/jsonrpc.h"
-#include "lsp/task_executor.h"
 #include "util/logging.h"
 
 namespace vorlane::lsp {
@@ -352,7 +352,9 @@ public:
         if (wake_[1] >= 0) ::close(wake_[1]);
     }
 
-    void start() { thread_ = std::thread([this] { run(); }); }
+    void start() {
+        thread_ = std::thread([this] { run(); });
+    }
 
     void stop() {
         if (wake_[1] >= 0) {
@@ -578,7 +580,7 @@ private:
     const Router& router_;
     std::size_t max_in_flight_;
     std::shared_ptr<Slots> slots_ = std::make_shared<Slots>();
-    TaskExecutor workers_;
+    vorlane::TaskExecutor workers_;
     Lifecycle lifecycle_ = Lifecycle::Uninitialized;
 };
 

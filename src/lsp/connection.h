@@ -33,8 +33,8 @@ struct ServeOptions {
 using ServiceBuilder = std::function<void(const ClientHandle& client, Router& router)>;
 
 enum class ServeEnd {
-    InputEnded,    // end of input (or a read error)
-    Exit,          // the `exit` notification
+    InputEnded,  // end of input (or a read error)
+    Exit,  // the `exit` notification
     OutputClosed,  // the output could not be written any more
 };
 

@@ -27,7 +27,7 @@ struct IncomingNotification {
 // An answer of the client to one of our requests.
 struct IncomingResponse {
     RequestId id;
-    nlohmann::json result;                // null when absent
+    nlohmann::json result;  // null when absent
     std::optional<ResponseError> error;  // set for an error answer
 };
 

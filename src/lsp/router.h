@@ -35,9 +35,8 @@ private:
 
 // A request handler stores its result in `result` (JSON null unless set) and
 // returns no error, or returns the error to answer with.
-using RequestHandler =
-    std::function<std::optional<ResponseError>(const nlohmann::json& params, nlohmann::json& result,
-                                               const RequestContext& context)>;
+using RequestHandler = std::function<std::optional<ResponseError>(const nlohmann::json& params, nlohmann::json& result,
+                                                                  const RequestContext& context)>;
 using NotificationHandler = std::function<void(const nlohmann::json& params)>;
 
 class Router {

@@ -7,16 +7,6 @@
 
 namespace vorlane {
 
-bool is_catalog_path(const std::filesystem::path& path) {
-    const std::string extension = path.extension().string();
-    return extension == ".po" || extension == ".pot";
-}
-
-bool is_config_file_name(const std::filesystem::path& path) {
-    const std::string name = path.filename().string();
-    return name == "babel.cfg" || name == "pyproject.toml" || name == "vorlane.toml";
-}
-
 bool add_catalog_path(std::vector<std::filesystem::path>& files, const std::filesystem::path& path) {
     const PathKey key(path);
     if (std::any_of(files.begin(), files.end(), [&](const auto& listed) { return PathKey(listed) == key; })) {

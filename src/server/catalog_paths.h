@@ -7,13 +7,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "util/file_kind.h"
+
 namespace vorlane {
-
-// Extension exactly "po" or "pot" (case-sensitive).
-bool is_catalog_path(const std::filesystem::path& path);
-
-// Final component exactly "babel.cfg", "pyproject.toml" or "vorlane.toml".
-bool is_config_file_name(const std::filesystem::path& path);
 
 // Appends `path` unless an equal path is listed; true when the list changed.
 bool add_catalog_path(std::vector<std::filesystem::path>& files, const std::filesystem::path& path);

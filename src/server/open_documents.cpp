@@ -33,9 +33,8 @@ std::optional<std::pair<std::string, std::string>> open_source_text(const std::s
 std::vector<std::pair<std::string, std::string>> open_source_texts(const ServerState& state) {
     std::vector<std::pair<std::string, std::string>> texts;
     for (const std::string& uri : state.open_documents.keys()) {
-        auto text = state.open_documents.read(uri, [&](const OpenDocument& document) {
-            return open_source_text(uri, document);
-        });
+        auto text = state.open_documents.read(
+            uri, [&](const OpenDocument& document) { return open_source_text(uri, document); });
         if (text && *text) texts.push_back(std::move(**text));
     }
     return texts;

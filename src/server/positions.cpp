@@ -109,8 +109,7 @@ Range PositionEncoder::to_lsp_range(const Range& byte_range) const {
                  to_lsp_position(byte_range.end.line, byte_range.end.character)};
 }
 
-Position to_lsp_position(std::string_view text, std::uint32_t line, std::uint32_t byte_column,
-                         bool utf8_positions) {
+Position to_lsp_position(std::string_view text, std::uint32_t line, std::uint32_t byte_column, bool utf8_positions) {
     if (utf8_positions) return Position{line, byte_column};
     return PositionEncoder(text, utf8_positions).to_lsp_position(line, byte_column);
 }

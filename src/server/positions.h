@@ -65,8 +65,7 @@ private:
 // edits carry them) as a position in the negotiated encoding. `text` is the
 // text the column was measured in. With UTF-8, or on a line past the last,
 // the column comes back unchanged.
-Position to_lsp_position(std::string_view text, std::uint32_t line, std::uint32_t byte_column,
-                         bool utf8_positions);
+Position to_lsp_position(std::string_view text, std::uint32_t line, std::uint32_t byte_column, bool utf8_positions);
 Range to_lsp_range(std::string_view text, const Range& byte_range, bool utf8_positions);
 
 }  // namespace vorlane

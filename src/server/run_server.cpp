@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "concurrency/task_executor.h"
 #include "lsp/connection.h"
-#include "lsp/task_executor.h"
-#include "server/handlers.h"
+#include "server/method_table.h"
 #include "server/server.h"
 #include "util/logging.h"
 
@@ -26,13 +26,13 @@ int run_lsp_server() {
 
     // Background tasks hold the executor (through their Server copies) for as
     // long as they run; they are never joined and end with the process.
-    auto tasks = std::make_shared<lsp::TaskExecutor>();
+    auto tasks = std::make_shared<TaskExecutor>();
     lsp::ServeOptions options;
     options.max_in_flight = kMaxInFlight;
     lsp::serve(
         STDIN_FILENO, STDOUT_FILENO,
         [&tasks](const lsp::ClientHandle& client, lsp::Router& router) {
-            register_server_handlers(router, new_server(client, tasks));
+            register_methods(router, new_server(client, tasks));
         },
         options);
 

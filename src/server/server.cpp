@@ -2,7 +2,7 @@
 
 namespace vorlane {
 
-Server new_server(lsp::ClientHandle client, std::shared_ptr<lsp::TaskExecutor> tasks) {
+Server new_server(lsp::ClientHandle client, std::shared_ptr<TaskExecutor> tasks) {
     return Server{std::move(client), std::make_shared<ServerState>(), std::move(tasks)};
 }
 

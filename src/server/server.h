@@ -4,8 +4,8 @@
 // on the dispatcher). Copies are cheap and share everything.
 #include <memory>
 
+#include "concurrency/task_executor.h"
 #include "lsp/client_handle.h"
-#include "lsp/task_executor.h"
 #include "server/server_state.h"
 
 namespace vorlane {
@@ -13,12 +13,12 @@ namespace vorlane {
 struct Server {
     lsp::ClientHandle client;
     std::shared_ptr<ServerState> state;
-    std::shared_ptr<lsp::TaskExecutor> tasks;
+    std::shared_ptr<TaskExecutor> tasks;
 };
 
 // A new server around a fresh ServerState: no documents, the default
 // configuration, no catalog files, an empty index, nothing written once yet
 // and every client flag false.
-Server new_server(lsp::ClientHandle client, std::shared_ptr<lsp::TaskExecutor> tasks);
+Server new_server(lsp::ClientHandle client, std::shared_ptr<TaskExecutor> tasks);
 
 }  // namespace vorlane

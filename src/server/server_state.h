@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "catalog/catalog_index.h"
+#include "concurrency/concurrent_map.h"
+#include "concurrency/fifo_mutex.h"
+#include "concurrency/rebuild_trigger.h"
+#include "concurrency/rw_lock.h"
+#include "concurrency/write_once.h"
 #include "config/config.h"
-#include "server/concurrent_map.h"
-#include "server/fifo_mutex.h"
 #include "server/open_document.h"
-#include "server/rebuild_trigger.h"
-#include "server/rw_lock.h"
-#include "server/write_once.h"
 
 namespace vorlane {
 

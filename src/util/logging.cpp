@@ -30,12 +30,18 @@ std::string_view trim(std::string_view text) {
 bool parse_level(std::string_view text, std::optional<LogLevel>& level) {
     const std::string name = ascii_lower(text);
     level.reset();
-    if (name == "trace") level = LogLevel::Trace;
-    else if (name == "debug") level = LogLevel::Debug;
-    else if (name == "info") level = LogLevel::Info;
-    else if (name == "warn") level = LogLevel::Warn;
-    else if (name == "error") level = LogLevel::Error;
-    else if (name != "off") return false;
+    if (name == "trace")
+        level = LogLevel::Trace;
+    else if (name == "debug")
+        level = LogLevel::Debug;
+    else if (name == "info")
+        level = LogLevel::Info;
+    else if (name == "warn")
+        level = LogLevel::Warn;
+    else if (name == "error")
+        level = LogLevel::Error;
+    else if (name != "off")
+        return false;
     return true;
 }
 
@@ -45,7 +51,8 @@ bool valid_target(std::string_view target) {
     std::size_t start = 0;
     while (true) {
         std::size_t end = target.find("::", start);
-        std::string_view part = target.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view part =
+            target.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (part.empty()) return false;
         for (char ch : part) {
             bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
@@ -163,8 +170,8 @@ std::string format_log_line(std::chrono::system_clock::time_point time, LogLevel
     std::tm utc{};
     gmtime_r(&whole, &utc);
     std::string line = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z {} {}: {}", utc.tm_year + 1900,
-                                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                                   micros.count(), level_text(level), target, message);
+                                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, micros.count(),
+                                   level_text(level), target, message);
     for (const LogField& field : fields) {
         line += ' ';
         line += field.name;

@@ -40,9 +40,11 @@ struct LogField {
     LogField(std::string field_name, std::string_view text) : name(std::move(field_name)), value(std::string(text)) {}
     LogField(std::string field_name, const char* text) : name(std::move(field_name)), value(std::string(text)) {}
     template <std::signed_integral T>
-    LogField(std::string field_name, T number) : name(std::move(field_name)), value(static_cast<std::int64_t>(number)) {}
+    LogField(std::string field_name, T number)
+        : name(std::move(field_name)), value(static_cast<std::int64_t>(number)) {}
     template <std::unsigned_integral T>
-    LogField(std::string field_name, T number) : name(std::move(field_name)), value(static_cast<std::uint64_t>(number)) {}
+    LogField(std::string field_name, T number)
+        : name(std::move(field_name)), value(static_cast<std::uint64_t>(number)) {}
 };
 
 // Which events pass: directives separated by commas, each a bare level (the

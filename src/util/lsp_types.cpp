@@ -9,8 +9,7 @@ namespace {
 // Protocol positions are uinteger: a negative, fractional or too large value is a decoding error.
 std::uint32_t read_uinteger(const nlohmann::json& j, const char* name) {
     const nlohmann::json& value = j.at(name);
-    if (!value.is_number_unsigned() ||
-        value.get<std::uint64_t>() > 4294967295u) {
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 4294967295u) {
         throw nlohmann::json::type_error::create(302, std::string(name) + " must be a uinteger", &value);
     }
     return static_cast<std::uint32_t>(value.get<std::uint64_t>());
@@ -40,7 +39,9 @@ void from_json(const nlohmann::json& j, TextEdit& value) {
     j.at("newText").get_to(value.new_text);
 }
 
-void to_json(nlohmann::json& j, const Location& value) { j = nlohmann::json{{"uri", value.uri}, {"range", value.range}}; }
+void to_json(nlohmann::json& j, const Location& value) {
+    j = nlohmann::json{{"uri", value.uri}, {"range", value.range}};
+}
 void from_json(const nlohmann::json& j, Location& value) {
     j.at("uri").get_to(value.uri);
     j.at("range").get_to(value.range);

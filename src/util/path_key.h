@@ -31,9 +31,6 @@ private:
 inline bool path_less(const std::filesystem::path& a, const std::filesystem::path& b) {
     return PathKey(a) < PathKey(b);
 }
-inline bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
-    return PathKey(a) == PathKey(b);
-}
 
 }  // namespace vorlane
 

@@ -19,14 +19,11 @@ bool is_unicode_numeric(char32_t c) {
     switch (u_charType(static_cast<UChar32>(c))) {
         case U_DECIMAL_DIGIT_NUMBER:
         case U_LETTER_NUMBER:
-        case U_OTHER_NUMBER:
-            return true;
-        default:
-            return false;
+        case U_OTHER_NUMBER: return true;
+        default: return false;
     }
 }
 
-bool is_unicode_alphanumeric(char32_t c) { return is_unicode_alphabetic(c) || is_unicode_numeric(c); }
 
 std::string to_lower_full(std::string_view text) {
     // ASCII text lower-cases byte by byte; only other text needs ICU.

@@ -7,11 +7,10 @@
 namespace vorlane {
 
 bool is_unicode_white_space(char32_t c);  // the White_Space property
-bool is_unicode_alphabetic(char32_t c);   // the Alphabetic property
-bool is_unicode_lowercase(char32_t c);    // the Lowercase property
+bool is_unicode_alphabetic(char32_t c);  // the Alphabetic property
+bool is_unicode_lowercase(char32_t c);  // the Lowercase property
 // General categories Nd, Nl and No (digits, letter numbers, other numbers such as "²").
 bool is_unicode_numeric(char32_t c);
-bool is_unicode_alphanumeric(char32_t c);  // alphabetic or numeric
 
 // Full (context-sensitive, possibly length-changing) lower-casing of UTF-8 text,
 // locale-independent. Invalid bytes become U+FFFD.

@@ -24,13 +24,25 @@ bool starts_with_ci(std::string_view text, std::string_view prefix) {
 bool keeps_byte(unsigned char ch) {
     if (std::isalnum(ch)) return true;
     switch (ch) {
-        case '-': case '.': case '_': case '~':                        // unreserved
-        case '!': case '$': case '&': case '\'': case '(': case ')':
-        case '*': case '+': case ',': case ';': case '=':              // sub-delimiters
-        case ':': case '@': case '/':
-            return true;
-        default:
-            return false;
+        case '-':
+        case '.':
+        case '_':
+        case '~':  // unreserved
+        case '!':
+        case '$':
+        case '&':
+        case '\'':
+        case '(':
+        case ')':
+        case '*':
+        case '+':
+        case ',':
+        case ';':
+        case '=':  // sub-delimiters
+        case ':':
+        case '@':
+        case '/': return true;
+        default: return false;
     }
 }
 

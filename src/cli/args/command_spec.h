@@ -9,17 +9,17 @@
 namespace vorlane::args {
 
 enum class ArgKind {
-    Flag,        // --name, no value
-    Option,      // --name VALUE, --name=VALUE, -x VALUE, -xVALUE, -x=VALUE
+    Flag,  // --name, no value
+    Option,  // --name VALUE, --name=VALUE, -x VALUE, -xVALUE, -x=VALUE
     Positional,  // a bare word
 };
 
 struct ArgSpec {
-    std::string id;                  // the key its values are read back by
+    std::string id;  // the key its values are read back by
     ArgKind kind = ArgKind::Flag;
-    std::string long_name;           // without the dashes; empty for positionals
+    std::string long_name;  // without the dashes; empty for positionals
     std::optional<char> short_name;  // without the dash
-    std::string value_name;          // shown as <VALUE_NAME> (options) or [VALUE_NAME] (positionals)
+    std::string value_name;  // shown as <VALUE_NAME> (options) or [VALUE_NAME] (positionals)
     std::string help;
     // Repeatable options, and positionals taking any number of values.
     bool multiple = false;

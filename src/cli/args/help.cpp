@@ -20,7 +20,8 @@ std::string positional_name(const ArgSpec& arg) {
 }
 
 // A help section: one row per entry, names padded to a common width.
-void write_section(std::string& out, const char* heading, const std::vector<std::pair<std::string, std::string>>& rows) {
+void write_section(std::string& out, const char* heading,
+                   const std::vector<std::pair<std::string, std::string>>& rows) {
     if (rows.empty()) return;
     std::size_t width = 0;
     for (const auto& row : rows) width = std::max(width, row.first.size());

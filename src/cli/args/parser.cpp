@@ -84,7 +84,8 @@ private:
     std::optional<ParseExit> record(const ArgSpec& arg, const std::string& value) {
         const bool seen = matches_.has(arg.id);
         if (seen && !arg.multiple) {
-            return usage_error("the argument " + in_quotes(argument_display_name(arg)) + " cannot be used multiple times");
+            return usage_error("the argument " + in_quotes(argument_display_name(arg)) +
+                               " cannot be used multiple times");
         }
         std::vector<std::string>& slot = matches_.values[arg.id];
         if (arg.kind == ArgKind::Flag) {
@@ -125,7 +126,8 @@ private:
         }
         message += "]";
         std::string tip;
-        if (auto similar = closest_match(value, arg.possible_values)) tip = "a similar value exists: " + in_quotes(*similar);
+        if (auto similar = closest_match(value, arg.possible_values))
+            tip = "a similar value exists: " + in_quotes(*similar);
         return usage_error(message, tip);
     }
 

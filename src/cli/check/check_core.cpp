@@ -10,21 +10,16 @@
 #include "catalog/discovery.h"
 #include "catalog/loader.h"
 #include "cli/check/check_paths.h"
+#include "concurrency/parallel_for.h"
 #include "config/project_root.h"
-#include "extract/jinja_extractor.h"
 #include "extract/keywords.h"
-#include "extract/python_extractor.h"
 #include "extract/workspace_scan.h"
 #include "features/diagnostics/catalog_rules.h"
 #include "features/diagnostics/diagnostic_filter.h"
 #include "features/diagnostics/project_rules.h"
 #include "features/diagnostics/source_rules.h"
-#include "util/file_io.h"
-#include "util/fs_walk.h"
-#include "util/parallel_for.h"
 #include "util/path_key.h"
 #include "util/uri.h"
-#include "util/utf8.h"
 
 namespace vorlane {
 
@@ -34,24 +29,10 @@ std::uint32_t one_based(std::uint32_t zero_based) {
     return zero_based == std::numeric_limits<std::uint32_t>::max() ? zero_based : zero_based + 1;
 }
 
-// The extension after the last dot of the file name; empty without one, for
-// a name whose only dot leads it, and for names that are not UTF-8.
-std::string file_extension(const std::filesystem::path& path) {
-    const std::string name = path.filename().native();
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return {};
-    std::string extension = name.substr(dot + 1);
-    return is_valid_utf8(extension) ? extension : std::string{};
-}
-
-struct SourceDocument {
-    std::filesystem::path path;
-    SourceFile file;
-};
-
 class FindingSink {
 public:
-    FindingSink(const DiagnosticsConfig& diagnostics, std::vector<Finding>& out) : diagnostics_(diagnostics), out_(out) {}
+    FindingSink(const DiagnosticsConfig& diagnostics, std::vector<Finding>& out)
+        : diagnostics_(diagnostics), out_(out) {}
 
     void add(std::vector<Diagnostic> diagnostics, const std::filesystem::path& path) {
         for (const Diagnostic& diagnostic : apply_diagnostics_config(std::move(diagnostics), diagnostics_)) {
@@ -65,18 +46,6 @@ private:
 };
 
 }  // namespace
-
-SourceKind source_kind(const std::filesystem::path& path, const std::vector<std::string>& jinja_extensions) {
-    const std::string extension = file_extension(path);
-    if (extension == "py") return SourceKind::Python;
-    for (const std::string& configured : jinja_extensions) {
-        const std::size_t start = configured.find_first_not_of('.');
-        const std::string_view bare =
-            start == std::string::npos ? std::string_view{} : std::string_view(configured).substr(start);
-        if (bare == extension) return SourceKind::Jinja;
-    }
-    return SourceKind::None;
-}
 
 std::optional<Finding> finding_from_diagnostic(const Diagnostic& diagnostic, const std::filesystem::path& path) {
     const std::string* code = diagnostic.code_text();
@@ -124,33 +93,10 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
 
     // Sources: the walk decides the order; each file is read and extracted once.
     const KeywordMap keywords = build_keyword_map(config.extra_keywords);
-    std::vector<std::pair<std::filesystem::path, SourceKind>> candidates;
-    walk_directory(
-        root, [](const std::filesystem::path& directory) { return !skip_workspace_dir(directory); },
-        [&](const WalkEntry& entry) {
-            if (entry.kind != WalkEntryKind::File) return;
-            const SourceKind kind = source_kind(entry.path, config.jinja_extensions);
-            if (kind != SourceKind::None) candidates.emplace_back(entry.path, kind);
-        });
-    std::vector<std::optional<SourceDocument>> extracted(candidates.size());
-    parallel_for(candidates.size(), [&](std::size_t i) {
-        const auto& [path, kind] = candidates[i];
-        std::optional<std::string> uri = path_to_uri(path);
-        if (!uri) return;
-        Result<std::string> text = read_file(path);
-        if (!text || !is_valid_utf8(*text)) return;
-        std::vector<ExtractedCall> calls =
-            kind == SourceKind::Python ? extract_python(*text, keywords) : extract_jinja(*text, keywords);
-        if (calls.empty()) return;
-        extracted[i] = SourceDocument{path, SourceFile{std::move(*uri), std::move(calls)}};
-    });
-    std::vector<SourceDocument> sources;
-    for (auto& document : extracted) {
-        if (document) sources.push_back(std::move(*document));
-    }
-    extracted.clear();
+    std::vector<ScannedSource> sources =
+        scan_workspace(root, config.jinja_extensions, keywords, /*open_uris=*/{}, /*keep_texts=*/false);
     std::vector<ExtractedCall> all_calls;
-    for (const SourceDocument& source : sources) {
+    for (const ScannedSource& source : sources) {
         all_calls.insert(all_calls.end(), source.file.calls.begin(), source.file.calls.end());
     }
 
@@ -165,9 +111,8 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
         if (!file_entries.empty()) catalog_results[i] = catalog_diagnostics(file_entries, *uri, index);
     });
     std::vector<std::vector<Diagnostic>> source_results(sources.size());
-    parallel_for(sources.size(), [&](std::size_t i) {
-        source_results[i] = source_diagnostics(sources[i].file.calls, index);
-    });
+    parallel_for(sources.size(),
+                 [&](std::size_t i) { source_results[i] = source_diagnostics(sources[i].file.calls, index); });
 
     FindingSink sink(diagnostics, outcome.findings);
     for (std::size_t i = 0; i < catalog_paths.size(); ++i) sink.add(std::move(catalog_results[i]), catalog_paths[i]);

@@ -26,11 +26,6 @@ struct CheckOutcome {
 CheckOutcome run_check(const std::filesystem::path& root, const Config& config, const DiagnosticsConfig& diagnostics,
                        const std::vector<std::filesystem::path>& paths, bool restrict);
 
-// The file kind `check` gives a path: Python ("py"), a Jinja2 template (an
-// extension equal to a configured one without its leading dots), or neither.
-enum class SourceKind { None, Python, Jinja };
-SourceKind source_kind(const std::filesystem::path& path, const std::vector<std::string>& jinja_extensions);
-
 // A diagnostic with a text code as a finding at `path` (positions plus 1,
 // severity 2 when absent); none for a diagnostic without a text code.
 std::optional<Finding> finding_from_diagnostic(const Diagnostic& diagnostic, const std::filesystem::path& path);

@@ -42,7 +42,8 @@ void sort_findings(std::vector<Finding>& findings) {
 
     std::vector<std::pair<std::size_t, std::size_t>> keys;  // path rank, finding index
     keys.reserve(findings.size());
-    for (std::size_t i = 0; i < findings.size(); ++i) keys.emplace_back(rank_of_spelling.at(findings[i].path.native()), i);
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        keys.emplace_back(rank_of_spelling.at(findings[i].path.native()), i);
     std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;
         const Finding& x = findings[a.second];

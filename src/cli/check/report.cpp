@@ -255,9 +255,7 @@ std::string write_check_report(const std::vector<Finding>& findings, OutputForma
             for (const Finding& f : findings) out += junit_case(f, report_path(f.path, root));
             out += "  </testsuite>\n</testsuites>\n";
             break;
-        case OutputFormat::Grouped:
-            write_grouped(out, findings, colour, root);
-            break;
+        case OutputFormat::Grouped: write_grouped(out, findings, colour, root); break;
         case OutputFormat::Pylint:
             for (const Finding& f : findings) {
                 out += fmt::format("{}:{}: [{}] {}\n", report_path(f.path, root), f.line, f.code, f.message);

@@ -6,9 +6,9 @@
 // block scan understands. Anything else (an indented string line the scan
 // does not see, a key written twice whose record carries the other
 // occurrence's text, a record from an older text) leaves the entry alone.
-#include <unordered_map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 

@@ -15,8 +15,8 @@ bool starts_with(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
-TextEdit make_edit(std::uint32_t start_line, std::uint32_t start_char, std::uint32_t end_line,
-                   std::uint32_t end_char, std::string text) {
+TextEdit make_edit(std::uint32_t start_line, std::uint32_t start_char, std::uint32_t end_line, std::uint32_t end_char,
+                   std::string text) {
     return TextEdit{Range{Position{start_line, start_char}, Position{end_line, end_char}}, std::move(text)};
 }
 
@@ -89,8 +89,8 @@ TextEdit copy_msgid_edit(const PoBlock& block, const CatalogEntry& entry, const 
         // number of forms is bounded by the text.
         std::uint64_t count = nplurals && *nplurals <= kMaxPluralForms ? *nplurals : block.msgstr_count;
         if (count == 0) count = 1;
-        const std::vector<std::string> forms = plural_msgstr_lines(msgid, escape_po_string(*entry.msgid_plural), 0,
-                                                                   static_cast<std::uint32_t>(count));
+        const std::vector<std::string> forms =
+            plural_msgstr_lines(msgid, escape_po_string(*entry.msgid_plural), 0, static_cast<std::uint32_t>(count));
         text = fmt::format("{}", fmt::join(forms, lines.break_of(last)));
     }
     return make_edit(block.msgstr_first_line, 0, last, lines.length(last), std::move(text));

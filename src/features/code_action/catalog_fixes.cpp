@@ -218,15 +218,15 @@ Result<std::optional<std::string>> fix_catalog_text(std::string_view text, const
     // still load and hold the same messages in the same order.
     auto reloaded = load_catalog_text(*fixed, path, locale, domain);
     if (!reloaded) {
-        return R::err(fmt::format("{}: fixes not applied: the fixed text would not load ({})", path.string(),
-                                  reloaded.error()));
+        return R::err(
+            fmt::format("{}: fixes not applied: the fixed text would not load ({})", path.string(), reloaded.error()));
     }
-    const bool same_messages =
-        reloaded->size() == entries->size() &&
-        std::equal(reloaded->begin(), reloaded->end(), entries->begin(), [](const CatalogEntry& a, const CatalogEntry& b) {
-            return a.msgid == b.msgid && a.msgctxt == b.msgctxt && a.msgid_plural == b.msgid_plural &&
-                   a.obsolete == b.obsolete;
-        });
+    const bool same_messages = reloaded->size() == entries->size() &&
+                               std::equal(reloaded->begin(), reloaded->end(), entries->begin(),
+                                          [](const CatalogEntry& a, const CatalogEntry& b) {
+                                              return a.msgid == b.msgid && a.msgctxt == b.msgctxt &&
+                                                     a.msgid_plural == b.msgid_plural && a.obsolete == b.obsolete;
+                                          });
     if (!same_messages) {
         return R::err(fmt::format("{}: fixes not applied: the fixed catalog would hold other messages", path.string()));
     }

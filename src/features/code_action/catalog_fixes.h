@@ -35,8 +35,8 @@
 namespace vorlane {
 
 // The codes the check command hands over with --fix, in this order.
-inline constexpr std::array<std::string_view, 4> FIXABLE_CODES = {
-    "po/fuzzy", "po/plural-count", "po/format-mismatch", "po/missing-translation"};
+inline constexpr std::array<std::string_view, 4> FIXABLE_CODES = {"po/fuzzy", "po/plural-count", "po/format-mismatch",
+                                                                  "po/missing-translation"};
 
 bool is_fixable_code(std::string_view code);
 

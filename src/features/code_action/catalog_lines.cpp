@@ -6,9 +6,7 @@ std::string_view CatalogLines::line(std::uint32_t index) const {
     return index < content.size() ? content[index] : std::string_view();
 }
 
-std::uint32_t CatalogLines::length(std::uint32_t index) const {
-    return static_cast<std::uint32_t>(line(index).size());
-}
+std::uint32_t CatalogLines::length(std::uint32_t index) const { return static_cast<std::uint32_t>(line(index).size()); }
 
 std::string_view CatalogLines::break_of(std::uint32_t index) const {
     if (index < breaks.size() && !breaks[index].empty()) return breaks[index];

@@ -16,8 +16,7 @@ namespace vorlane {
 namespace {
 
 CatalogKeyView key_view(const CatalogEntry& entry) {
-    return CatalogKeyView{entry.msgid,
-                          entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt) : std::nullopt};
+    return CatalogKeyView{entry.msgid, entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt) : std::nullopt};
 }
 
 bool all_forms_empty(const CatalogEntry& entry) {
@@ -134,13 +133,13 @@ std::vector<Diagnostic> catalog_diagnostics(std::span<const CatalogEntry* const>
         if (untranslated) continue;
 
         const std::vector<std::string>& forms = entry.msgstr;
-        if (std::any_of(forms.begin(), forms.end(), [](const std::string& form) {
-                return !form.empty() && trim_unicode(form).empty();
-            })) {
+        if (std::any_of(forms.begin(), forms.end(),
+                        [](const std::string& form) { return !form.empty() && trim_unicode(form).empty(); })) {
             out.push_back(rules::code_diagnostic(range, "po/blank"));
         }
         if (nplurals && entry.msgid_plural && forms.size() != *nplurals) {
-            out.push_back(rules::formatted_code_diagnostic(range, "po/plural-count", *nplurals, *nplurals, forms.size()));
+            out.push_back(
+                rules::formatted_code_diagnostic(range, "po/plural-count", *nplurals, *nplurals, forms.size()));
         }
         if (forms.size() > 1 && !forms[0].empty() &&
             std::all_of(forms.begin(), forms.end(), [&](const std::string& form) { return form == forms[0]; })) {

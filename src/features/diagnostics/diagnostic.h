@@ -45,9 +45,7 @@ struct Diagnostic {
     std::optional<std::vector<DiagnosticRelatedInformation>> related_information;
 
     // The code when it is a text, else nullptr.
-    const std::string* code_text() const {
-        return code ? std::get_if<std::string>(&*code) : nullptr;
-    }
+    const std::string* code_text() const { return code ? std::get_if<std::string>(&*code) : nullptr; }
 
     friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 };
@@ -95,10 +93,12 @@ inline constexpr std::array<DiagnosticCodeInfo, 32> DIAGNOSTIC_CODE_TABLE{{
     {"po/repeated-word", DiagnosticSeverity::Hint, "translation repeats a word consecutively"},
     {"po/same-plurals", DiagnosticSeverity::Hint, "all plural forms are identical"},
     {"po/unchanged", DiagnosticSeverity::Hint, "translation is identical to the source string"},
-    {"po/url-changed", DiagnosticSeverity::Information, "URL '{}' from source is absent or path-altered in translation"},
+    {"po/url-changed", DiagnosticSeverity::Information,
+     "URL '{}' from source is absent or path-altered in translation"},
     {"po/whitespace-edges", DiagnosticSeverity::Information, "leading or trailing whitespace differs from the source"},
     {"po/xml-tag-mismatch", DiagnosticSeverity::Warning, "XML/HTML tag structure differs from the source"},
-    {"proj/inconsistent-translation", DiagnosticSeverity::Information, "conflicting translations for '{}' in locale '{}'"},
+    {"proj/inconsistent-translation", DiagnosticSeverity::Information,
+     "conflicting translations for '{}' in locale '{}'"},
     {"proj/missing-locale-file", DiagnosticSeverity::Information, "no '.po' for locale '{}' in domain '{}'"},
     {"proj/unused-id", DiagnosticSeverity::Hint, "msgid '{}' is not referenced in any source file"},
 }};

@@ -9,8 +9,8 @@
 
 #include "catalog/catalog_entry.h"
 #include "catalog/catalog_index.h"
+#include "concurrency/parallel_for.h"
 #include "features/diagnostics/rule_support.h"
-#include "util/parallel_for.h"
 #include "util/path_key.h"
 
 namespace vorlane {
@@ -130,42 +130,42 @@ void inconsistent_translations(const CatalogIndex& index, Findings& all_findings
     auto qualifies = [](const CatalogEntry& entry) {
         return !entry.obsolete && !entry.fuzzy && has_translation(entry);
     };
-    visit_keys_in_parallel(index, all_findings, [&](const CatalogKey& key, const std::vector<CatalogEntry>& entries,
-                                                    Findings& findings) {
-        // Most keys have one entry per locale: rule them out before grouping.
-        if (std::count_if(entries.begin(), entries.end(), qualifies) < 2) return;
-        std::map<std::string, std::vector<const CatalogEntry*>> groups;
-        for (const CatalogEntry& entry : entries) {
-            if (qualifies(entry)) groups[entry.locale].push_back(&entry);
-        }
-        for (auto& [locale, members] : groups) {
-            if (members.size() < 2) continue;
-            const std::vector<std::string>& first_msgstr = members.front()->msgstr;
-            const bool conflict = std::any_of(members.begin(), members.end(), [&](const CatalogEntry* member) {
-                return member->msgstr != first_msgstr;
-            });
-            if (!conflict) continue;
+    visit_keys_in_parallel(
+        index, all_findings, [&](const CatalogKey& key, const std::vector<CatalogEntry>& entries, Findings& findings) {
+            // Most keys have one entry per locale: rule them out before grouping.
+            if (std::count_if(entries.begin(), entries.end(), qualifies) < 2) return;
+            std::map<std::string, std::vector<const CatalogEntry*>> groups;
+            for (const CatalogEntry& entry : entries) {
+                if (qualifies(entry)) groups[entry.locale].push_back(&entry);
+            }
+            for (auto& [locale, members] : groups) {
+                if (members.size() < 2) continue;
+                const std::vector<std::string>& first_msgstr = members.front()->msgstr;
+                const bool conflict = std::any_of(members.begin(), members.end(), [&](const CatalogEntry* member) {
+                    return member->msgstr != first_msgstr;
+                });
+                if (!conflict) continue;
 
-            std::sort(members.begin(), members.end(), entry_before);
-            std::vector<DiagnosticRelatedInformation> related;
-            for (const CatalogEntry* member : members) {
-                const std::optional<std::string>& uri = findings.uri_of(member->path);
-                if (!uri) continue;
-                related.push_back(DiagnosticRelatedInformation{
-                    Location{*uri, entry_line_range(member->line)},
-                    member->msgstr.empty() ? std::string() : rules::message_value(member->msgstr.front())});
+                std::sort(members.begin(), members.end(), entry_before);
+                std::vector<DiagnosticRelatedInformation> related;
+                for (const CatalogEntry* member : members) {
+                    const std::optional<std::string>& uri = findings.uri_of(member->path);
+                    if (!uri) continue;
+                    related.push_back(DiagnosticRelatedInformation{
+                        Location{*uri, entry_line_range(member->line)},
+                        member->msgstr.empty() ? std::string() : rules::message_value(member->msgstr.front())});
+                }
+                for (const CatalogEntry* member : members) {
+                    const std::optional<std::string>& uri = findings.uri_of(member->path);
+                    if (!uri) continue;
+                    Diagnostic diagnostic = rules::formatted_code_diagnostic(
+                        entry_line_range(member->line), "proj/inconsistent-translation",
+                        rules::message_value(key.msgid), rules::message_value(locale));
+                    diagnostic.related_information = related;
+                    findings.add(*uri, kInconsistent, std::move(diagnostic));
+                }
             }
-            for (const CatalogEntry* member : members) {
-                const std::optional<std::string>& uri = findings.uri_of(member->path);
-                if (!uri) continue;
-                Diagnostic diagnostic =
-                    rules::formatted_code_diagnostic(entry_line_range(member->line), "proj/inconsistent-translation",
-                                                     rules::message_value(key.msgid), rules::message_value(locale));
-                diagnostic.related_information = related;
-                findings.add(*uri, kInconsistent, std::move(diagnostic));
-            }
-        }
-    });
+        });
 }
 
 void unused_ids(const CatalogIndex& index, const std::vector<ExtractedCall>& calls, Findings& findings) {
@@ -174,8 +174,8 @@ void unused_ids(const CatalogIndex& index, const std::vector<ExtractedCall>& cal
     std::unordered_set<CatalogKeyView, CatalogKeyHash, CatalogKeyEqual> referenced;
     referenced.reserve(calls.size());
     for (const ExtractedCall& call : calls) {
-        referenced.insert(CatalogKeyView{*call.msgid, call.msgctxt ? std::optional<std::string_view>(*call.msgctxt)
-                                                                   : std::nullopt});
+        referenced.insert(
+            CatalogKeyView{*call.msgid, call.msgctxt ? std::optional<std::string_view>(*call.msgctxt) : std::nullopt});
     }
 
     auto report = [](const CatalogEntry& entry, Findings& into) {
@@ -186,19 +186,20 @@ void unused_ids(const CatalogIndex& index, const std::vector<ExtractedCall>& cal
                                                   rules::message_value(entry.msgid)));
     };
 
-    visit_keys_in_parallel(index, findings, [&](const CatalogKey& key, const std::vector<CatalogEntry>& entries,
-                                                Findings& part) {
-        if (referenced.contains(key)) return;
-        for (const CatalogEntry& entry : entries) {
-            if (!entry.obsolete) report(entry, part);
-        }
-    });
+    visit_keys_in_parallel(index, findings,
+                           [&](const CatalogKey& key, const std::vector<CatalogEntry>& entries, Findings& part) {
+                               if (referenced.contains(key)) return;
+                               for (const CatalogEntry& entry : entries) {
+                                   if (!entry.obsolete) report(entry, part);
+                               }
+                           });
 
     // Each unreferenced template key once, at its live template entry whose
     // path is least.
     std::unordered_map<CatalogKey, const CatalogEntry*, CatalogKeyHash> template_of_key;
     for (const auto& [domain_key, entry] : index.templates) {
-        if (!entry.obsolete && !referenced.contains(domain_key.key)) keep_least_path(template_of_key[domain_key.key], entry);
+        if (!entry.obsolete && !referenced.contains(domain_key.key))
+            keep_least_path(template_of_key[domain_key.key], entry);
     }
     for (const auto& [key, entry] : template_of_key) report(*entry, findings);
 }

@@ -59,9 +59,9 @@ void check_msgid(const ExtractedCall& call, const CatalogIndex& index, std::vect
         const std::vector<std::string> untranslated = index.untranslated_locales(key);
         if (!untranslated.empty()) {
             const auto& info = code_info("msg/missing-in-locale");
-            out.push_back(make_formatted_diagnostic(msgid_range, info.code, info.severity,
-                                                    fmt::format(fmt::runtime(info.message), msgid,
-                                                                join_locales(untranslated))));
+            out.push_back(
+                make_formatted_diagnostic(msgid_range, info.code, info.severity,
+                                          fmt::format(fmt::runtime(info.message), msgid, join_locales(untranslated))));
         }
         return;
     }
@@ -79,7 +79,8 @@ std::vector<Diagnostic> source_diagnostics(const std::vector<ExtractedCall>& cal
     for (const ExtractedCall& call : calls) {
         if (call.issue) {
             const ExtractIssueRule& rule = EXTRACT_ISSUE_RULES[static_cast<std::size_t>(*call.issue)];
-            out.push_back(make_diagnostic(call.issue_range.value_or(call.range), rule.code, rule.severity, rule.message));
+            out.push_back(
+                make_diagnostic(call.issue_range.value_or(call.range), rule.code, rule.severity, rule.message));
         }
         // Every rule but the issue needs the msgid's own range to sit on.
         if (!call.msgid || !call.msgid_range) continue;

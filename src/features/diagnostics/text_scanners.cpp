@@ -54,10 +54,8 @@ bool is_url_terminator(char c) {
         case ')':
         case ',':
         case '<':
-        case '>':
-            return true;
-        default:
-            return false;
+        case '>': return true;
+        default: return false;
     }
 }
 

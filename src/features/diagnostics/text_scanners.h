@@ -19,8 +19,8 @@ std::vector<std::string> extract_urls(std::string_view text);
 
 struct BracketCounts {
     std::size_t parentheses = 0;  // "(" and ")"
-    std::size_t square = 0;       // "[" and "]"
-    std::size_t curly = 0;        // "{" and "}"
+    std::size_t square = 0;  // "[" and "]"
+    std::size_t curly = 0;  // "{" and "}"
     friend bool operator==(const BracketCounts&, const BracketCounts&) = default;
 };
 BracketCounts count_brackets(std::string_view text);

@@ -54,12 +54,11 @@ void check_placeholders(std::string_view source, std::string_view form, const Ra
         const std::vector<std::string> extra = unmatched_placeholders(found, expected);
         const std::string_view label = placeholder_style_label(style);
         if (!missing.empty()) {
-            out.push_back(rules::formatted_code_diagnostic(range, "po/format-mismatch", label,
-                                                           fmt::join(missing, ", ")));
+            out.push_back(
+                rules::formatted_code_diagnostic(range, "po/format-mismatch", label, fmt::join(missing, ", ")));
         }
         if (!extra.empty()) {
-            out.push_back(rules::formatted_code_diagnostic(range, "po/extra-variable", label,
-                                                           fmt::join(extra, ", ")));
+            out.push_back(rules::formatted_code_diagnostic(range, "po/extra-variable", label, fmt::join(extra, ", ")));
         }
     }
 }

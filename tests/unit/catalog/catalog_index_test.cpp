@@ -89,8 +89,8 @@ TEST(CatalogIndex, TemplateEntryChoosesTheLeastPathInAnyInputOrder) {
     } while (std::next_permutation(paths.begin(), paths.end()));
 
     // Component-wise: "l/a/x.pot" < "l/a.pot" because "a" < "a.pot".
-    CatalogIndex index = CatalogIndex::build({make("", "x", "k", strs({""}), "l/a.pot"),
-                                              make("", "y", "k", strs({""}), "l/a/x.pot")});
+    CatalogIndex index =
+        CatalogIndex::build({make("", "x", "k", strs({""}), "l/a.pot"), make("", "y", "k", strs({""}), "l/a/x.pot")});
     EXPECT_EQ(index.template_entry(key("k"))->path, fs::path("l/a/x.pot"));
 }
 
@@ -143,8 +143,8 @@ TEST(CatalogIndex, EntriesInCatalogFileMatchPathsByComponents) {
 }
 
 TEST(CatalogIndex, CopiesAndMovesKeepFileQueriesValid) {
-    CatalogIndex original = CatalogIndex::build({make("de", "m", "a", strs({"1"}), "de/LC_MESSAGES/m.po"),
-                                                 make("", "m", "a", strs({""}), "m.pot")});
+    CatalogIndex original = CatalogIndex::build(
+        {make("de", "m", "a", strs({"1"}), "de/LC_MESSAGES/m.po"), make("", "m", "a", strs({""}), "m.pot")});
     CatalogIndex copy = original;
     CatalogIndex moved = std::move(original);
     for (const CatalogIndex* index : {&copy, &moved}) {

@@ -34,7 +34,9 @@ TEST(CatalogDiscovery, CatalogLocaleDomainTable) {
         {"de/LC_MESSAGES/.po", std::nullopt},
         {"de/LC_MESSAGES/messages", std::nullopt},
         {"de/LC_MESSAGES/bad\xff.po", std::nullopt},
-        {"b\xe4" "d/LC_MESSAGES/m.po", std::nullopt},
+        {"b\xe4"
+         "d/LC_MESSAGES/m.po",
+         std::nullopt},
         {"de/LC_MESSAGES/m.p\xf6t", std::nullopt},
         // "." components and repeated separators name no directory.
         {"de/./LC_MESSAGES/m.po", LocaleDomain{"de", "m"}},
@@ -58,9 +60,9 @@ TEST(CatalogDiscovery, DiscoverCatalogsWalksEachDirectoryWithoutLinks) {
     fs::create_symlink(dir.path() / "outside/fr/LC_MESSAGES/x.po", dir.path() / "locales/link.po");
 
     auto found = discover_catalogs({dir.path() / "locales", dir.path() / "missing", dir.path() / "locales/de"});
-    EXPECT_EQ(relative_sorted(found, dir.path()),
-              (std::vector<std::string>{"locales/de/LC_MESSAGES/m.po", "locales/de/LC_MESSAGES/m.po",
-                                        "locales/m.pot"}));
+    EXPECT_EQ(
+        relative_sorted(found, dir.path()),
+        (std::vector<std::string>{"locales/de/LC_MESSAGES/m.po", "locales/de/LC_MESSAGES/m.po", "locales/m.pot"}));
     // Directory after directory: the second directory's files come last.
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found.back(), dir.path() / "locales/de/LC_MESSAGES/m.po");

@@ -23,9 +23,41 @@ constexpr auto kTimeBudget = std::chrono::milliseconds(1500);
 constexpr int kMaxRounds = 30000;
 
 const std::vector<std::string> kFragments = {
-    "msgid ", "msgstr ", "msgctxt ", "msgid_plural ", "msgstr[0] ", "msgstr[1] ", "msgstr[", "]", "\"", "\"\"",
-    "\\", "\\n", "\\\"", "\\q", "#", "#,", "#, fuzzy", "#~ ", "#~ msgid ", "#~\"", "#:", "\n", "\r\n", "\r", " ",
-    "\t", "abc", "ä", "\xff", "\xe2\x82", "msgid msgid ", "\n\n", "Plural-Forms: nplurals=2;", "0", "99999999999",
+    "msgid ",
+    "msgstr ",
+    "msgctxt ",
+    "msgid_plural ",
+    "msgstr[0] ",
+    "msgstr[1] ",
+    "msgstr[",
+    "]",
+    "\"",
+    "\"\"",
+    "\\",
+    "\\n",
+    "\\\"",
+    "\\q",
+    "#",
+    "#,",
+    "#, fuzzy",
+    "#~ ",
+    "#~ msgid ",
+    "#~\"",
+    "#:",
+    "\n",
+    "\r\n",
+    "\r",
+    " ",
+    "\t",
+    "abc",
+    "ä",
+    "\xff",
+    "\xe2\x82",
+    "msgid msgid ",
+    "\n\n",
+    "Plural-Forms: nplurals=2;",
+    "0",
+    "99999999999",
 };
 
 std::string random_text(std::mt19937& rng) {
@@ -127,7 +159,8 @@ void run_bounded(const char* what, Check&& check) {
     const auto deadline = Clock::now() + kTimeBudget;
     int rounds = 0;
     for (; rounds < kMaxRounds && Clock::now() < deadline; ++rounds) {
-        std::string text = rounds % 3 == 0 ? random_text(rng) : mutate(rounds % 3 == 1 ? *golden : random_text(rng), rng);
+        std::string text =
+            rounds % 3 == 0 ? random_text(rng) : mutate(rounds % 3 == 1 ? *golden : random_text(rng), rng);
         SCOPED_TRACE(::testing::Message() << what << " round " << rounds);
         check(text, rng);
         if (::testing::Test::HasFatalFailure()) return;

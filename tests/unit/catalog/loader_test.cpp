@@ -92,20 +92,35 @@ struct RetryCase {
 
 TEST(CatalogLoader, HeaderRetryTable) {
     const std::vector<RetryCase> cases = {
-        {"no header", "# c\nmsgid \"a\"\nmsgstr \"A\"\n\nmsgid \"b\"\nmsgstr \"\"\n", false, {{"a", 2}, {"b", 5}},
+        {"no header",
+         "# c\nmsgid \"a\"\nmsgstr \"A\"\n\nmsgid \"b\"\nmsgstr \"\"\n",
+         false,
+         {{"a", 2}, {"b", 5}},
          nullptr},
-        {"header with empty msgstr", "msgid \"\"\nmsgstr \"\"\n\nmsgid \"a\"\nmsgstr \"A\"\n", false, {{"a", 4}},
+        {"header with empty msgstr",
+         "msgid \"\"\nmsgstr \"\"\n\nmsgid \"a\"\nmsgstr \"A\"\n",
+         false,
+         {{"a", 4}},
          nullptr},
         {"header after the first message",
-         "msgid \"a\"\nmsgstr \"A\"\n\nmsgid \"\"\nmsgstr \"Language: de\\n\"\n", false, {{"a", 1}}, nullptr},
+         "msgid \"a\"\nmsgstr \"A\"\n\nmsgid \"\"\nmsgstr \"Language: de\\n\"\n",
+         false,
+         {{"a", 1}},
+         nullptr},
         {"empty text", "", false, {}, nullptr},
         {"only comments and blank lines", "# nothing\n\n#, fuzzy\n", false, {}, nullptr},
         // A first msgid "" continued by text is a message, not a header.
         {"msgid \"\" continued by text", "msgid \"\"\n\"Hello\"\nmsgstr \"Hallo\"\n", false, {{"Hello", 1}}, nullptr},
-        {"headerless with a bad escape", "msgid \"a\"\nmsgstr \"A\"\n\nmsgid \"b\\q\"\nmsgstr \"B\"\n", false, {},
+        {"headerless with a bad escape",
+         "msgid \"a\"\nmsgstr \"A\"\n\nmsgid \"b\\q\"\nmsgstr \"B\"\n",
+         false,
+         {},
          "line 4: invalid escape sequence \\q"},
-        {"header present", "msgid \"\"\nmsgstr \"Language: de\\n\"\n\nmsgid \"a\"\nmsgstr \"A\"\n", true,
-         {{"a", 4}}, nullptr},
+        {"header present",
+         "msgid \"\"\nmsgstr \"Language: de\\n\"\n\nmsgid \"a\"\nmsgstr \"A\"\n",
+         true,
+         {{"a", 4}},
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +151,8 @@ TEST(CatalogLoader, FailuresNameThePath) {
     ASSERT_FALSE(not_found);
     EXPECT_EQ(not_found.error().rfind(missing.string() + ": ", 0), 0u) << not_found.error();
 
-    fs::path latin1 = dir.write("de/LC_MESSAGES/latin1.po", "msgid \"\"\nmsgstr \"X\"\n\nmsgid \"\xe4\"\nmsgstr \"\"\n");
+    fs::path latin1 =
+        dir.write("de/LC_MESSAGES/latin1.po", "msgid \"\"\nmsgstr \"X\"\n\nmsgid \"\xe4\"\nmsgstr \"\"\n");
     auto bad_utf8 = load_catalog_file(latin1, "de", "latin1");
     ASSERT_FALSE(bad_utf8);
     EXPECT_EQ(bad_utf8.error().rfind(latin1.string() + ": ", 0), 0u);
@@ -211,10 +227,10 @@ TEST(CatalogLoader, ScanPoEntryLines) {
     const std::string text =
         "msgid \"\"\nmsgstr \"X\"\n"
         "msgctxt \"c\"\n\"tx\"\nmsgid \"a\"\nmsgstr \"\"\n"  // context "ctx", line 5
-        "msgid \"a\"\nmsgstr \"\"\n"                          // no context, line 7
-        "  msgid msgid \"b\"\n\"2\"\nmsgid_plural \"bs\"\n"   // repeated keyword, line 9
-        "msgctxt \"lost\"\n\nmsgid \"d\"\n"                    // blank line clears the context
-        "msgid \"a\"\n"                                        // second occurrence keeps line 7
+        "msgid \"a\"\nmsgstr \"\"\n"  // no context, line 7
+        "  msgid msgid \"b\"\n\"2\"\nmsgid_plural \"bs\"\n"  // repeated keyword, line 9
+        "msgctxt \"lost\"\n\nmsgid \"d\"\n"  // blank line clears the context
+        "msgid \"a\"\n"  // second occurrence keeps line 7
         "#~ msgid \"old\"\n";
     LineMap map = scan_po_entry_lines(text);
     LineMap expected;

@@ -44,8 +44,9 @@ TEST(PoParser, ObsoleteLinesAreInvisible) {
 
     // Comments above an obsolete entry are its own: its flags do not pass to
     // the next message.
-    auto flagged = parse_po(kHeader + "msgid \"a\"\nmsgstr \"A\"\n\n#, fuzzy\n# note\n#~ msgid \"old\"\n#~ msgstr \"\"\n\n"
-                                      "msgid \"b\"\nmsgstr \"B\"\n");
+    auto flagged = parse_po(kHeader +
+                            "msgid \"a\"\nmsgstr \"A\"\n\n#, fuzzy\n# note\n#~ msgid \"old\"\n#~ msgstr \"\"\n\n"
+                            "msgid \"b\"\nmsgstr \"B\"\n");
     ASSERT_TRUE(flagged) << flagged.error();
     ASSERT_EQ(flagged->messages.size(), 3u);
     EXPECT_TRUE(flagged->messages[1].flags.empty());

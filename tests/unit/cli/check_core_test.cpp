@@ -12,31 +12,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-TEST(CheckCore, SourceKindByExtension) {
-    struct Case {
-        std::string name;
-        std::vector<std::string> extensions;
-        SourceKind kind;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"page.html", {".html"}, SourceKind::Jinja},
-             {"page.HTML", {".html"}, SourceKind::None},
-             {"page.html", {"html"}, SourceKind::Jinja},
-             {"page.j2", {".html", ".jinja2", ".j2"}, SourceKind::Jinja},
-             {"tool.py", {"py"}, SourceKind::Python},
-             {"tool.pyi", {".html"}, SourceKind::None},
-             {"Makefile", {".html"}, SourceKind::None},
-             {"Makefile", {""}, SourceKind::Jinja},
-             {"Makefile", {"..."}, SourceKind::Jinja},
-             {".html", {".html"}, SourceKind::None},  // a leading dot alone is no extension
-             {".html", {""}, SourceKind::Jinja},
-             {"a.b.html", {".html"}, SourceKind::Jinja},
-             {"caf\xe9.\xe9", {"\xe9"}, SourceKind::None},
-         }) {
-        EXPECT_EQ(source_kind(c.name, c.extensions), c.kind) << c.name;
-    }
-}
-
 TEST(CheckCore, FindingPositionsAreOneBased) {
     Diagnostic diagnostic = make_diagnostic(Range{}, "po/fuzzy", DiagnosticSeverity::Warning, "m");
     diagnostic.severity.reset();

@@ -62,35 +62,52 @@ struct FixCase {
 std::vector<FixCase> fix_matrix() {
     const std::string h(kHeader2);
     return {
-        {"fuzzy with other flags", h + "#, fuzzy, python-format\nmsgid \"A %s\"\nmsgstr \"B %s\"\n",
-         {{6, "po/fuzzy"}}, h + "#, python-format\nmsgid \"A %s\"\nmsgstr \"B %s\"\n"},
-        {"fuzzy alone drops the line", h + "#: a.py:1\n#, fuzzy\nmsgid \"A\"\nmsgstr \"B\"\n\nmsgid \"C\"\nmsgstr \"\"\n",
-         {{7, "po/fuzzy"}}, h + "#: a.py:1\nmsgid \"A\"\nmsgstr \"B\"\n\nmsgid \"C\"\nmsgstr \"\"\n"},
-        {"empty flag survives", h + "#,fuzzy,,c-format\nmsgid \"A\"\nmsgstr \"B\"\n", {{6, "po/fuzzy"}},
+        {"fuzzy with other flags",
+         h + "#, fuzzy, python-format\nmsgid \"A %s\"\nmsgstr \"B %s\"\n",
+         {{6, "po/fuzzy"}},
+         h + "#, python-format\nmsgid \"A %s\"\nmsgstr \"B %s\"\n"},
+        {"fuzzy alone drops the line",
+         h + "#: a.py:1\n#, fuzzy\nmsgid \"A\"\nmsgstr \"B\"\n\nmsgid \"C\"\nmsgstr \"\"\n",
+         {{7, "po/fuzzy"}},
+         h + "#: a.py:1\nmsgid \"A\"\nmsgstr \"B\"\n\nmsgid \"C\"\nmsgstr \"\"\n"},
+        {"empty flag survives",
+         h + "#,fuzzy,,c-format\nmsgid \"A\"\nmsgstr \"B\"\n",
+         {{6, "po/fuzzy"}},
          h + "#, , c-format\nmsgid \"A\"\nmsgstr \"B\"\n"},
-        {"fuzzy above a one-line msgctxt", h + "#, fuzzy\nmsgctxt \"menu\"\nmsgid \"A\"\nmsgstr \"B\"\n",
-         {{7, "po/fuzzy"}}, h + "msgctxt \"menu\"\nmsgid \"A\"\nmsgstr \"B\"\n"},
+        {"fuzzy above a one-line msgctxt",
+         h + "#, fuzzy\nmsgctxt \"menu\"\nmsgid \"A\"\nmsgstr \"B\"\n",
+         {{7, "po/fuzzy"}},
+         h + "msgctxt \"menu\"\nmsgid \"A\"\nmsgstr \"B\"\n"},
         {"fuzzy above a multi-line msgctxt",
-         h + "#, fuzzy\nmsgctxt \"\"\n\"menu \"\n\"bar\"\nmsgid \"A\"\nmsgstr \"B\"\n", {{9, "po/fuzzy"}},
+         h + "#, fuzzy\nmsgctxt \"\"\n\"menu \"\n\"bar\"\nmsgid \"A\"\nmsgstr \"B\"\n",
+         {{9, "po/fuzzy"}},
          h + "msgctxt \"\"\n\"menu \"\n\"bar\"\nmsgid \"A\"\nmsgstr \"B\"\n"},
-        {"copy into an empty msgstr", h + "msgid \"Say \\\"hi\\\"\\t\\\\\"\nmsgstr \"\"\n\nmsgid \"B\"\nmsgstr \"\"\n",
+        {"copy into an empty msgstr",
+         h + "msgid \"Say \\\"hi\\\"\\t\\\\\"\nmsgstr \"\"\n\nmsgid \"B\"\nmsgstr \"\"\n",
          {{5, "po/missing-translation"}},
          h + "msgid \"Say \\\"hi\\\"\\t\\\\\"\nmsgstr \"Say \\\"hi\\\"\\t\\\\\"\n\nmsgid \"B\"\nmsgstr \"\"\n"},
-        {"copy spans continuation lines", h + "msgid \"\"\n\"long \"\n\"text\"\nmsgstr \"\"\n\"\"\n", {{5, "po/missing-translation"}},
+        {"copy spans continuation lines",
+         h + "msgid \"\"\n\"long \"\n\"text\"\nmsgstr \"\"\n\"\"\n",
+         {{5, "po/missing-translation"}},
          h + "msgid \"\"\n\"long \"\n\"text\"\nmsgstr \"long text\"\n"},
         {"missing translation never copies over a form in the text",
-         h + "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"\"\nmsgstr[1] \"Viele\"\n", {{5, "po/missing-translation"}},
+         h + "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"\"\nmsgstr[1] \"Viele\"\n",
+         {{5, "po/missing-translation"}},
          h + "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"\"\nmsgstr[1] \"Viele\"\n"},
         {"format mismatch never copies over a translation; the plural completion stays",
          h + "msgid \"%d One\"\nmsgid_plural \"%d Many\"\nmsgstr[0] \"Eins\"\n",
          {{5, "po/plural-count"}, {5, "po/format-mismatch"}},
          h + "msgid \"%d One\"\nmsgid_plural \"%d Many\"\nmsgstr[0] \"Eins\"\nmsgstr[1] \"\"\n"},
-        {"format mismatch copies into an empty msgstr", h + "msgid \"A %s\"\nmsgstr \"\"\n", {{5, "po/format-mismatch"}},
+        {"format mismatch copies into an empty msgstr",
+         h + "msgid \"A %s\"\nmsgstr \"\"\n",
+         {{5, "po/format-mismatch"}},
          h + "msgid \"A %s\"\nmsgstr \"A %s\"\n"},
-        {"plural copy uses nplurals", h + "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"\"\n",
+        {"plural copy uses nplurals",
+         h + "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"\"\n",
          {{5, "po/missing-translation"}},
          h + "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"One\"\nmsgstr[1] \"Many\"\n"},
-        {"missing plural forms appended", h + "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"Eins\"\n",
+        {"missing plural forms appended",
+         h + "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"Eins\"\n",
          {{5, "po/plural-count"}},
          h + "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"Eins\"\nmsgstr[1] \"\"\n"},
         {"more forms than nplurals are left alone",
@@ -106,17 +123,24 @@ std::vector<FixCase> fix_matrix() {
          {{6, "po/fuzzy"}, {6, "po/plural-count"}},
          h + "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"Eins\"\nmsgstr[1] \"\"\n"},
         {"duplicated key gets no content fix",
-         h + "msgid \"A\"\nmsgstr \"Translated\"\n\nmsgid \"A\"\nmsgstr \"\"\n", {{5, "po/missing-translation"}, {8, "po/missing-translation"}},
+         h + "msgid \"A\"\nmsgstr \"Translated\"\n\nmsgid \"A\"\nmsgstr \"\"\n",
+         {{5, "po/missing-translation"}, {8, "po/missing-translation"}},
          h + "msgid \"A\"\nmsgstr \"Translated\"\n\nmsgid \"A\"\nmsgstr \"\"\n"},
-        {"indented continuation after msgstr blocks the edit", h + "msgid \"A\"\nmsgstr \"\"\n   \"x\"\n",
-         {{5, "po/missing-translation"}}, h + "msgid \"A\"\nmsgstr \"\"\n   \"x\"\n"},
+        {"indented continuation after msgstr blocks the edit",
+         h + "msgid \"A\"\nmsgstr \"\"\n   \"x\"\n",
+         {{5, "po/missing-translation"}},
+         h + "msgid \"A\"\nmsgstr \"\"\n   \"x\"\n"},
         {"obsolete entries and lines between entries are untouched",
          h + "#, fuzzy\nmsgid \"A\"\nmsgstr \"B\"\n\n#~ #, fuzzy\n#~ msgid \"Old\"\n#~ msgstr \"\"\n",
          {{8, "po/fuzzy"}, {10, "po/missing-translation"}, {9, "po/fuzzy"}},
          h + "#, fuzzy\nmsgid \"A\"\nmsgstr \"B\"\n\n#~ #, fuzzy\n#~ msgid \"Old\"\n#~ msgstr \"\"\n"},
-        {"no final newline", h + "#, fuzzy\nmsgid \"A\"\nmsgstr \"\"", {{6, "po/fuzzy"}, {6, "po/missing-translation"}},
+        {"no final newline",
+         h + "#, fuzzy\nmsgid \"A\"\nmsgstr \"\"",
+         {{6, "po/fuzzy"}, {6, "po/missing-translation"}},
          h + "msgid \"A\"\nmsgstr \"A\""},
-        {"codes that are not fixable", h + "#, fuzzy\nmsgid \"A\"\nmsgstr \"\"\n", {{6, "po/blank"}, {6, "po/unchanged"}},
+        {"codes that are not fixable",
+         h + "#, fuzzy\nmsgid \"A\"\nmsgstr \"\"\n",
+         {{6, "po/blank"}, {6, "po/unchanged"}},
          h + "#, fuzzy\nmsgid \"A\"\nmsgstr \"\"\n"},
     };
 }
@@ -143,13 +167,14 @@ TEST(CheckFixMatrix, PluralCountDependsOnTheHeader) {
     };
     const std::string three = "msgstr[0] \"One\"\nmsgstr[1] \"Many\"\nmsgstr[2] \"Many\"\n";
     for (const Case& c : std::vector<Case>{
-             {"", three},                                                             // Plural-Forms absent
+             {"", three},  // Plural-Forms absent
              {"\"Plural-Forms: nplurals=0; plural=0;\\n\"\n", "msgstr[0] \"One\"\n"},  // 0 still writes one
-             {"\"Plural-Forms: nplurals=1000000; plural=0;\\n\"\n", three},            // huge counts as unknown
+             {"\"Plural-Forms: nplurals=1000000; plural=0;\\n\"\n", three},  // huge counts as unknown
              {"\"Plural-Forms: nplurals=1; plural=0;\\n\"\n", "msgstr[0] \"One\"\n"},
          }) {
         SCOPED_TRACE(c.header);
-        const std::string head = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n" + c.header + "\n";
+        const std::string head =
+            "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n" + c.header + "\n";
         const std::uint32_t line = c.header.empty() ? 4 : 5;  // the msgid line
         EXPECT_EQ(fixed(head + entry, {{line, "po/missing-translation"}, {line, "po/plural-count"}}),
                   head + "msgid \"One\"\nmsgid_plural \"Many\"\n" + c.copied);

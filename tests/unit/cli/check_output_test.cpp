@@ -14,13 +14,13 @@ Finding at(std::filesystem::path path, std::uint32_t line, std::uint32_t column,
 }
 
 TEST(CheckOutput, SortsByPathComponentsThenLineThenColumnStably) {
-    std::vector<Finding> findings = {at("a/b.po", 10, 1),         at("a/b.po", 2, 1),  at("a/a.py", 5, 1),
-                                     at("a/b.po", 2, 1, "po/blank"), at("a-b/x.py", 1, 1), at("a//a.py", 5, 1, "x"),
-                                     at("a/b.po", 2, 0)};
+    std::vector<Finding> findings = {
+        at("a/b.po", 10, 1),  at("a/b.po", 2, 1),       at("a/a.py", 5, 1), at("a/b.po", 2, 1, "po/blank"),
+        at("a-b/x.py", 1, 1), at("a//a.py", 5, 1, "x"), at("a/b.po", 2, 0)};
     sort_findings(findings);
     std::vector<std::string> order;
-    for (const Finding& f : findings) order.push_back(f.path.string() + ":" + std::to_string(f.line) + ":" +
-                                                      std::to_string(f.column) + ":" + f.code);
+    for (const Finding& f : findings)
+        order.push_back(f.path.string() + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ":" + f.code);
     // "a-b" sorts after "a" as a component although '-' < '/' as bytes.
     EXPECT_THAT(order, ::testing::ElementsAre("a/a.py:5:1:po/fuzzy", "a//a.py:5:1:x", "a/b.po:2:0:po/fuzzy",
                                               "a/b.po:2:1:po/fuzzy", "a/b.po:2:1:po/blank", "a/b.po:10:1:po/fuzzy",
@@ -53,11 +53,12 @@ TEST(CheckOutput, SummaryLine) {
     EXPECT_EQ(summary_line(3, false), "Found 3 errors.\n");
     EXPECT_EQ(summary_line(0, true), "\x1b[1mAll checks passed!\x1b[0m\n");
     EXPECT_EQ(summary_line(2, true), "\x1b[1m\x1b[33mFound 2 errors.\x1b[39m\x1b[0m\n");
-    for (OutputFormat format : {OutputFormat::Concise, OutputFormat::Full, OutputFormat::Grouped, OutputFormat::Pylint}) {
+    for (OutputFormat format :
+         {OutputFormat::Concise, OutputFormat::Full, OutputFormat::Grouped, OutputFormat::Pylint}) {
         EXPECT_TRUE(has_summary(format));
     }
-    for (OutputFormat format : {OutputFormat::Json, OutputFormat::JsonLines, OutputFormat::Github,
-                                OutputFormat::Gitlab, OutputFormat::Junit}) {
+    for (OutputFormat format : {OutputFormat::Json, OutputFormat::JsonLines, OutputFormat::Github, OutputFormat::Gitlab,
+                                OutputFormat::Junit}) {
         EXPECT_FALSE(has_summary(format));
     }
 }

@@ -26,8 +26,8 @@ std::vector<Finding> sample_findings() {
         // Multi-line range: carets run to the end of line 1.
         {kRoot / "app/views.py", "msg/unknown-id", "line one\nline two", 1, 6, 2, 1, 3},
         // Catalog finding with characters every format escapes differently.
-        {kRoot / "locales/de/LC_MESSAGES/messages.po", "po/fuzzy",
-         "fuzzy <b class='x'> & \"q\" \\ \x01 \xc3\xa9\ttab", 7, 1, 7, 1, 2},
+        {kRoot / "locales/de/LC_MESSAGES/messages.po", "po/fuzzy", "fuzzy <b class='x'> & \"q\" \\ \x01 \xc3\xa9\ttab",
+         7, 1, 7, 1, 2},
         // Past the end of its file: no excerpt lines.
         {kRoot / "locales/de/LC_MESSAGES/messages.po", "po/blank", "beyond", 40, 1, 40, 1, 4},
         // Not UTF-8: no excerpt lines.
@@ -88,8 +88,8 @@ TEST(CheckReport, OnlyConciseFullAndGroupedPaint) {
         const std::string plain = write_check_report(findings, format, false, kRoot);
         const std::string painted = write_check_report(findings, format, true, kRoot);
         EXPECT_EQ(plain.find('\x1b'), std::string::npos) << OUTPUT_FORMAT_NAMES[i];
-        const bool paints = format == OutputFormat::Concise || format == OutputFormat::Full ||
-                            format == OutputFormat::Grouped;
+        const bool paints =
+            format == OutputFormat::Concise || format == OutputFormat::Full || format == OutputFormat::Grouped;
         EXPECT_EQ(plain != painted, paints) << OUTPUT_FORMAT_NAMES[i];
     }
 }

@@ -52,9 +52,7 @@ std::string read_golden(const std::string& name) {
     return buffer.str();
 }
 
-TEST(CommandLine, NoSubcommandLeavesCommandAbsent) {
-    EXPECT_FALSE(parse_ok({}).command.has_value());
-}
+TEST(CommandLine, NoSubcommandLeavesCommandAbsent) { EXPECT_FALSE(parse_ok({}).command.has_value()); }
 
 TEST(CommandLine, LspStdioFlag) {
     EXPECT_FALSE(command_as<LspArgs>(parse_ok({"lsp"})).stdio);
@@ -73,9 +71,9 @@ TEST(CommandLine, CheckDefaults) {
 }
 
 TEST(CommandLine, CheckListsKeepCommandLineOrder) {
-    CheckArgs check = command_as<CheckArgs>(parse_ok(
-        {"check", "src", "--select", "po/fuzzy,po/plural-count", "--fix", "--select=msg/unknown-id", "tests", "--ignore",
-         "a,,b,", "--exit-zero", "--", "--odd-path"}));
+    CheckArgs check = command_as<CheckArgs>(
+        parse_ok({"check", "src", "--select", "po/fuzzy,po/plural-count", "--fix", "--select=msg/unknown-id", "tests",
+                  "--ignore", "a,,b,", "--exit-zero", "--", "--odd-path"}));
     EXPECT_THAT(check.paths, ElementsAre("src", "tests", "--odd-path"));
     EXPECT_THAT(check.select, ElementsAre("po/fuzzy", "po/plural-count", "msg/unknown-id"));
     // Empty pieces survive the split; validating them is the check command's job.
@@ -104,9 +102,11 @@ TEST(CommandLine, EveryOutputFormatName) {
 }
 
 TEST(CommandLine, LocaleShortAndLongFormsAgree) {
-    for (std::vector<std::string> words : std::vector<std::vector<std::string>>{
-             {"update", "-l", "de"}, {"update", "--locale", "de"}, {"update", "-lde"}, {"update", "-l=de"},
-             {"update", "--locale=de"}}) {
+    for (std::vector<std::string> words : std::vector<std::vector<std::string>>{{"update", "-l", "de"},
+                                                                                {"update", "--locale", "de"},
+                                                                                {"update", "-lde"},
+                                                                                {"update", "-l=de"},
+                                                                                {"update", "--locale=de"}}) {
         UpdateArgs update = command_as<UpdateArgs>(parse_ok(words));
         EXPECT_EQ(update.locale, "de");
         EXPECT_FALSE(update.path.has_value());
@@ -130,36 +130,55 @@ TEST(CommandLine, PathsNeedNotBeUtf8ButTextsMust) {
 struct RejectCase {
     std::vector<std::string> words;
     std::string message;  // a part of the first line
-    std::string tip;      // a part of the tip, empty when none is expected
+    std::string tip;  // a part of the tip, empty when none is expected
     std::string usage;
 };
 
 TEST(CommandLine, UsageErrorsExitTwoOnStderr) {
     const std::vector<RejectCase> cases = {
-        {{"chek"}, "error: unrecognized subcommand 'chek'", "a similar subcommand exists: 'check'", "vorlane [COMMAND]"},
+        {{"chek"},
+         "error: unrecognized subcommand 'chek'",
+         "a similar subcommand exists: 'check'",
+         "vorlane [COMMAND]"},
         {{"serve"}, "error: unrecognized subcommand 'serve'", "", "vorlane [COMMAND]"},
         {{"--stdio"}, "unexpected argument '--stdio' found", "'lsp --stdio' exists", "vorlane [COMMAND]"},
-        {{"check", "--selct", "x"}, "unexpected argument '--selct'", "a similar argument exists: '--select'",
+        {{"check", "--selct", "x"},
+         "unexpected argument '--selct'",
+         "a similar argument exists: '--select'",
          "vorlane check [OPTIONS] [PATHS]..."},
         {{"check", "--output-format", "JSON"},
          "invalid value 'JSON' for '--output-format <OUTPUT_FORMAT>'\n  [possible values: concise, full, json, "
          "json-lines, github, gitlab, junit, grouped, pylint]",
-         "a similar value exists: 'json'", "vorlane check [OPTIONS] [PATHS]..."},
-        {{"stats", "--output-format", "concise"}, "[possible values: table, json]", "",
+         "a similar value exists: 'json'",
+         "vorlane check [OPTIONS] [PATHS]..."},
+        {{"stats", "--output-format", "concise"},
+         "[possible values: table, json]",
+         "",
          "vorlane stats [OPTIONS] [PATHS]..."},
         {{"check", "--output-format", "json", "--output-format", "json"},
-         "the argument '--output-format <OUTPUT_FORMAT>' cannot be used multiple times", "", "vorlane check"},
+         "the argument '--output-format <OUTPUT_FORMAT>' cannot be used multiple times",
+         "",
+         "vorlane check"},
         {{"check", "--fix", "--fix"}, "the argument '--fix' cannot be used multiple times", "", "vorlane check"},
         {{"check", "--fix=yes"}, "unexpected value 'yes' for '--fix'", "", "vorlane check"},
         {{"check", "--select"}, "a value is required for '--select <SELECT>'", "", "vorlane check"},
         {{"check", "--select", "--fix"}, "a value is required for '--select <SELECT>'", "", "vorlane check"},
         {{"check", "-x"}, "unexpected argument '-x' found", "to pass '-x' as a value, use '-- -x'", "vorlane check"},
-        {{"check", "--version"}, "unexpected argument '--version' found", "to pass '--version' as a value", "vorlane check"},
-        {{"extract", "-l", "de"}, "unexpected argument '-l' found", "to pass '-l' as a value", "vorlane extract [PATH]"},
+        {{"check", "--version"},
+         "unexpected argument '--version' found",
+         "to pass '--version' as a value",
+         "vorlane check"},
+        {{"extract", "-l", "de"},
+         "unexpected argument '-l' found",
+         "to pass '-l' as a value",
+         "vorlane extract [PATH]"},
         {{"extract", "a", "b"}, "unexpected argument 'b' found", "", "vorlane extract [PATH]"},
         {{"update", "-l"}, "a value is required for '--locale <LOCALE>'", "", "vorlane update [OPTIONS] [PATH]"},
         {{"lsp", "file.py"}, "unexpected argument 'file.py' found", "", "vorlane lsp [OPTIONS]"},
-        {{"help", "chek"}, "unrecognized subcommand 'chek'", "a similar subcommand exists: 'check'", "vorlane [COMMAND]"},
+        {{"help", "chek"},
+         "unrecognized subcommand 'chek'",
+         "a similar subcommand exists: 'check'",
+         "vorlane [COMMAND]"},
     };
     for (const RejectCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -180,10 +199,18 @@ TEST(CommandLine, UsageErrorsExitTwoOnStderr) {
 
 TEST(CommandLine, HelpPagesMatchGoldens) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--help"}, "vorlane"},       {{"-h"}, "vorlane"},         {{"help"}, "vorlane"},
-        {{"lsp", "--help"}, "lsp"},    {{"check", "-h"}, "check"},  {{"help", "check"}, "check"},
-        {{"stats", "--help"}, "stats"}, {{"extract", "-h"}, "extract"}, {{"update", "--help"}, "update"},
-        {{"compile", "-h"}, "compile"}, {{"help", "help"}, "help"},  {{"check", "--fix", "-h"}, "check"},
+        {{"--help"}, "vorlane"},
+        {{"-h"}, "vorlane"},
+        {{"help"}, "vorlane"},
+        {{"lsp", "--help"}, "lsp"},
+        {{"check", "-h"}, "check"},
+        {{"help", "check"}, "check"},
+        {{"stats", "--help"}, "stats"},
+        {{"extract", "-h"}, "extract"},
+        {{"update", "--help"}, "update"},
+        {{"compile", "-h"}, "compile"},
+        {{"help", "help"}, "help"},
+        {{"check", "--fix", "-h"}, "check"},
     };
     for (const auto& [words, golden] : cases) {
         SCOPED_TRACE(::testing::PrintToString(words));

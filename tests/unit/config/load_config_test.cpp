@@ -63,29 +63,34 @@ INSTANTIATE_TEST_SUITE_P(
                  "default_locale = 'b'\n", "[tool.vorlane]\ndefault_locale = 'c'\n",
                  [](Config& c) { c.default_locale = "c"; }},
         LoadCase{"vorlane_toml_wins_over_babel_cfg", "[vorlane]\ndefault_locale = a\nlocale_dirs = x\n",
-                 "default_locale = 'b'\n", "", [](Config& c) {
+                 "default_locale = 'b'\n", "",
+                 [](Config& c) {
                      c.default_locale = "b";
                      c.locale_dirs = {"x"};
                  }},
         LoadCase{"empty_plain_list_leaves_earlier_list", "[vorlane]\njinja_extensions = .jj\nextra_keywords = _l\n",
-                 "jinja_extensions = []\nextra_keywords = []\nlocale_dirs = []\n", "", [](Config& c) {
+                 "jinja_extensions = []\nextra_keywords = []\nlocale_dirs = []\n", "",
+                 [](Config& c) {
                      c.jinja_extensions = {".jj"};
                      c.extra_keywords = {"_l"};
                  }},
-        LoadCase{"empty_domains_given_stays_empty", "", "domains = []\n", "",
+        LoadCase{"empty_domains_given_stays_empty", "", "domains = []\n", "", [](Config& c) { c.domains = Texts{}; }},
+        LoadCase{"empty_domains_replaces_earlier_domains", "", "domains = ['a']\n", "[tool.vorlane]\ndomains = []\n",
                  [](Config& c) { c.domains = Texts{}; }},
-        LoadCase{"empty_domains_replaces_earlier_domains", "", "domains = ['a']\n",
-                 "[tool.vorlane]\ndomains = []\n", [](Config& c) { c.domains = Texts{}; }},
         LoadCase{"empty_select_given_is_not_all", "", "", "[tool.vorlane.diagnostics]\nselect = []\n",
                  [](Config& c) { c.diagnostics.select = {}; }},
         LoadCase{"select_not_given_in_later_source_keeps_earlier", "", "diagnostics.select = ['po/fuzzy']\n",
-                 "[tool.vorlane.diagnostics]\nignore = []\n",
-                 [](Config& c) { c.diagnostics.select = {"po/fuzzy"}; }},
+                 "[tool.vorlane.diagnostics]\nignore = []\n", [](Config& c) { c.diagnostics.select = {"po/fuzzy"}; }},
         LoadCase{"ignore_lists_appended_in_order", "", "diagnostics.ignore = ['po/fuzzy', 'po/x']\n",
                  "[tool.vorlane.diagnostics]\nignore = ['po/blank', 'po/x']\n",
-                 [](Config& c) { c.diagnostics.ignore = {"po/fuzzy", "po/x", "po/blank", "po/x"}; }},
+                 [](Config& c) {
+                     c.diagnostics.ignore = {"po/fuzzy", "po/x", "po/blank", "po/x"};
+                 }},
         LoadCase{"unchanged_ignore_appended", "", "unchanged.ignore = ['a']\n",
-                 "[tool.vorlane.unchanged]\nignore = ['b']\n", [](Config& c) { c.unchanged.ignore = {"a", "b"}; }},
+                 "[tool.vorlane.unchanged]\nignore = ['b']\n",
+                 [](Config& c) {
+                     c.unchanged.ignore = {"a", "b"};
+                 }},
         LoadCase{"severity_merged_code_by_code", "",
                  "[diagnostics.severity]\n'po/fuzzy' = 'error'\n'po/blank' = 'warning'\n",
                  "[tool.vorlane.diagnostics.severity]\n'po/fuzzy' = 'hint'\n'msg/x' = 'none'\n",
@@ -93,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                      c.diagnostics.severity = {{"po/fuzzy", "hint"}, {"po/blank", "warning"}, {"msg/x", "none"}};
                  }},
         LoadCase{"optional_fields_replaced_only_when_given", "",
-                 "inlay_hint_locale = 'de'\npybabel_path = 'bin/pybabel'\n", "[tool.vorlane]\n", [](Config& c) {
+                 "inlay_hint_locale = 'de'\npybabel_path = 'bin/pybabel'\n", "[tool.vorlane]\n",
+                 [](Config& c) {
                      c.inlay_hint_locale = "de";
                      c.pybabel_path = "bin/pybabel";
                  }},

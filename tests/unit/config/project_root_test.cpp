@@ -157,7 +157,8 @@ TEST(ResolveLocaleDirs, PackagesComeInListingOrder) {
     }
     Paths found = resolve_locale_dirs(temp.path(), Paths{});
     Paths expected;
-    for (const fs::directory_entry& entry : fs::directory_iterator(temp.path())) expected.push_back(entry.path() / "locale");
+    for (const fs::directory_entry& entry : fs::directory_iterator(temp.path()))
+        expected.push_back(entry.path() / "locale");
     EXPECT_EQ(found, expected);
 }
 

@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                      c.diagnostics.severity = {{"po/fuzzy", "error"}};
                      c.unchanged.ignore = {"OK"};
                  })},
-        TomlCase{"string_kinds_and_escapes", "default_locale = \"\"\"\\u00e9t\\u00e9\"\"\"\ninlay_hint_locale = '''a\\b'''\n",
+        TomlCase{"string_kinds_and_escapes",
+                 "default_locale = \"\"\"\\u00e9t\\u00e9\"\"\"\ninlay_hint_locale = '''a\\b'''\n",
                  with([](PartialConfig& c) {
                      c.default_locale = "\u00e9t\u00e9";
                      c.inlay_hint_locale = "a\\b";
@@ -73,8 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                      c.domains = std::vector<std::string>{};
                      c.diagnostics.select = std::vector<std::string>{};
                  })},
-        TomlCase{"repeats_and_order_kept", "extra_keywords = ['b', 'a', 'b']\n",
-                 with([](PartialConfig& c) { c.extra_keywords = {"b", "a", "b"}; })},
+        TomlCase{"repeats_and_order_kept", "extra_keywords = ['b', 'a', 'b']\n", with([](PartialConfig& c) {
+                     c.extra_keywords = {"b", "a", "b"};
+                 })},
         TomlCase{"settings_under_vorlane_table_are_unknown", "[vorlane]\ndefault_locale = 'en'\n", kEmpty},
         TomlCase{"settings_under_tool_vorlane_are_unknown", "[tool.vorlane]\ndefault_locale = 'en'\n", kEmpty},
         TomlCase{"other_capitals_are_unknown", "Default_locale = 'en'\nLOCALE_DIRS = 3\n", kEmpty},
@@ -82,13 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
                  with([](PartialConfig& c) { c.default_locale = "en"; })},
         TomlCase{"unknown_keys_skipped_whatever_they_hold",
                  "when = 1979-05-27T07:32:00Z\n[[things]]\na = 1\n[diagnostics]\nextra = [1, {x = 2}]\n", kEmpty},
-        TomlCase{"dotted_keys", "diagnostics.ignore = ['po/x']\nunchanged.ignore = ['y']\n",
-                 with([](PartialConfig& c) {
+        TomlCase{"dotted_keys", "diagnostics.ignore = ['po/x']\nunchanged.ignore = ['y']\n", with([](PartialConfig& c) {
                      c.diagnostics.ignore = {"po/x"};
                      c.unchanged.ignore = {"y"};
                  })},
         TomlCase{"severity_header_table", "[diagnostics.severity]\n\"po/fuzzy\" = 'hint'\n'msg/x' = 'none'\n",
-                 with([](PartialConfig& c) { c.diagnostics.severity = {{"po/fuzzy", "hint"}, {"msg/x", "none"}}; })},
+                 with([](PartialConfig& c) {
+                     c.diagnostics.severity = {{"po/fuzzy", "hint"}, {"msg/x", "none"}};
+                 })},
         TomlCase{"diagnostics_empty_array_is_empty_record", "diagnostics = []\n", kEmpty},
         TomlCase{"diagnostics_array_by_position", "diagnostics = [['po/a'], ['po/b'], {'po/c' = 'hint'}, 42]\n",
                  with([](PartialConfig& c) {
@@ -99,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
         TomlCase{"diagnostics_array_of_tables_fails", "[[diagnostics]]\nselect = ['po/a']\n", std::nullopt},
         TomlCase{"diagnostics_date_time_is_empty_record", "diagnostics = 2024-01-01\nunchanged = 07:32:00\n", kEmpty},
         TomlCase{"severity_date_time_is_one_reserved_entry", "diagnostics.severity = 2024-01-02\n",
-                 with([](PartialConfig& c) { c.diagnostics.severity = {{"<date-time>", "2024-01-02"}}; })},
+                 with([](PartialConfig& c) {
+                     c.diagnostics.severity = {{"<date-time>", "2024-01-02"}};
+                 })},
         TomlCase{"unchanged_array_extra_elements_ignored", "unchanged = [['a'], 1979-05-27, [[1]]]\n",
                  with([](PartialConfig& c) { c.unchanged.ignore = {"a"}; })},
         TomlCase{"locale_dirs_as_string_fails_everything", "default_locale = 'en'\nlocale_dirs = 'locale'\n",
@@ -112,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         TomlCase{"table_for_list_fails", "domains = { a = 'b' }\n", std::nullopt},
         TomlCase{"syntax_error_fails", "default_locale = 'en'\nlocale_dirs = [\n", std::nullopt},
         TomlCase{"repeated_key_fails", "default_locale = 'en'\ndefault_locale = 'de'\n", std::nullopt},
-        TomlCase{"table_opened_twice_fails", "[diagnostics]\nignore = []\n[diagnostics]\nselect = []\n",
-                 std::nullopt},
+        TomlCase{"table_opened_twice_fails", "[diagnostics]\nignore = []\n[diagnostics]\nselect = []\n", std::nullopt},
         TomlCase{"dotted_key_redefining_table_fails", "diagnostics = {}\ndiagnostics.ignore = []\n", std::nullopt}),
     [](const ::testing::TestParamInfo<TomlCase>& info) { return std::string(info.param.name); });
 
@@ -173,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         PyprojectCase{"vorlane_as_string_fails", "[tool]\nvorlane = 'x'\n", false, std::nullopt},
         PyprojectCase{"misfit_inside_tool_vorlane_fails", "[tool.vorlane]\ndomains = 'messages'\n", false,
                       std::nullopt},
-        PyprojectCase{"syntax_error_elsewhere_fails",
-                      "[tool.vorlane]\ndefault_locale = 'en'\n[tool.other]\nkey = \n", false, std::nullopt},
+        PyprojectCase{"syntax_error_elsewhere_fails", "[tool.vorlane]\ndefault_locale = 'en'\n[tool.other]\nkey = \n",
+                      false, std::nullopt},
         PyprojectCase{"repeated_key_in_other_tool_fails",
                       "[tool.vorlane]\ndefault_locale = 'en'\n[tool.other]\na = 1\na = 2\n", false, std::nullopt}),
     [](const ::testing::TestParamInfo<PyprojectCase>& info) { return std::string(info.param.name); });

@@ -11,9 +11,11 @@ namespace {
 
 TEST(DocumentKind, FileExtension) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/p/a.py", "py"},         {"/p/a.tar.gz", "gz"}, {"/p/.bashrc", ""},      {"/p/..po", "po"},
-        {"/p/Makefile", ""},       {"/p/a.", ""},         {"/p/a.b/c", ""},        {"/p/a.py/", "py"},
-        {"/p/a.\xff", ""},         {"/p/caf\xc3\xa9.html", "html"},
+        {"/p/a.py", "py"},   {"/p/a.tar.gz", "gz"},
+        {"/p/.bashrc", ""},  {"/p/..po", "po"},
+        {"/p/Makefile", ""}, {"/p/a.", ""},
+        {"/p/a.b/c", ""},    {"/p/a.py/", "py"},
+        {"/p/a.\xff", ""},   {"/p/caf\xc3\xa9.html", "html"},
     };
     for (const auto& [path, extension] : cases) EXPECT_EQ(file_extension(path), extension) << path;
 }
@@ -35,7 +37,7 @@ TEST(DocumentKind, CatalogAndConfigDocuments) {
         {"file:///p/vorlane.toml", false, false},
         {"file:///p/Babel.cfg", false, false},
         {"file:///p/pyproject%2Etoml", false, true},  // percent-encoded dot
-        {"untitled:Untitled-1.po", false, false},     // no local file
+        {"untitled:Untitled-1.po", false, false},  // no local file
         {"https://example.org/a.po", false, false},
         {"not a uri", false, false},
     };

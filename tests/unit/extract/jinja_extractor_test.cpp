@@ -101,8 +101,7 @@ TEST(JinjaExtractor, ExtraKeywords) {
 TEST(JinjaExtractor, TransBlocks) {
     expect_cases({
         // A print of a plain name becomes a placeholder; the range spans the block.
-        {"{% trans %}Hello {{ name }}!{% endtrans %}",
-         {Record(on(0, 0, 42)).id("Hello %(name)s!", on(0, 11, 28))}},
+        {"{% trans %}Hello {{ name }}!{% endtrans %}", {Record(on(0, 0, 42)).id("Hello %(name)s!", on(0, 11, 28))}},
         // Whitespace runs collapse to one blank, the ends are trimmed, trimmed or not.
         {"{% trans %}\n   Hello   \n\t world  {% endtrans %}",
          {Record(span(0, 0, 2, 23)).id("Hello world", span(0, 11, 2, 9))}},
@@ -115,12 +114,14 @@ TEST(JinjaExtractor, TransBlocks) {
         {"{% trans %}{{ _('x') }}{% endtrans %}", {Record(on(0, 0, 37)).id("{{ _('x') }}", on(0, 11, 23))}},
         {"{% trans count=n %}One{% pluralize %}{{ count }} items{% endtrans %}",
          {Record(on(0, 0, 68), K::Ngettext).id("One", on(0, 19, 22)).plural("%(count)s items")}},
-        {"{% trans 'menu' %}Open{% endtrans %}", {Record(on(0, 0, 36), K::Pgettext).ctx("menu").id("Open", on(0, 18, 22))}},
+        {"{% trans 'menu' %}Open{% endtrans %}",
+         {Record(on(0, 0, 36), K::Pgettext).ctx("menu").id("Open", on(0, 18, 22))}},
         {"{% trans \"ctx\" n=1 %}One{% pluralize n %}Many{% endtrans %}",
          {Record(on(0, 0, 59), K::Npgettext).ctx("ctx").id("One", on(0, 21, 24)).plural("Many")}},
         // An empty body has the empty msgid and no msgid range.
         {"{% trans %}{% endtrans %}", {Record(on(0, 0, 25)).id("", std::nullopt)}},
-        {"{% trans %}{% pluralize %}{% endtrans %}", {Record(on(0, 0, 40), K::Ngettext).id("", std::nullopt).plural("")}},
+        {"{% trans %}{% pluralize %}{% endtrans %}",
+         {Record(on(0, 0, 40), K::Ngettext).id("", std::nullopt).plural("")}},
     });
 }
 
@@ -149,7 +150,7 @@ TEST(JinjaExtractor, ParseJinjaString) {
         {"'say \"hi\"'", "say \"hi\""},
         {R"('\\ \n \r \t \" \'')", "\\ \n \r \t \" '"},
         {R"('\x41 \0 \u00e9')", R"(\x41 \0 \u00e9)"},  // no other escapes
-        {"'a\\'", "a\\"},                               // a backslash right before the closing quote stays
+        {"'a\\'", "a\\"},  // a backslash right before the closing quote stays
         {"'a\nb'", "a\nb"},
         {"", std::nullopt},
         {"'", std::nullopt},
@@ -230,12 +231,66 @@ bool within(const Range& inner, const Range& outer) { return !(inner.start < out
 // Random templates from tag fragments: extraction never crashes and every
 // record is well formed.
 TEST(JinjaExtractor, FuzzedTemplatesGiveWellFormedRecords) {
-    const std::vector<std::string> fragments = {
-        "{{", "}}", "{%", "%}", "{#", "#}", "{%-", "-%}", "{", "}", " ", "\n", "\t", "(", ")", ",", "'", "\"", "\\",
-        "|", ".", "=", "_", "gettext", "ngettext", "pgettext", "trans", "endtrans", "pluralize", "raw", "endraw",
-        "if", "endif", "for", "in", "not", "is", "x", "'a'", "\"b\"", "1", "[", "]", "~", "+", "-", "end",
-        "cache", "endcache", "set", "{% trans %}", "{% endtrans %}", "{% raw %}", "{% endraw %}", "{{ _('m') }}",
-        std::string("\0", 1), "\xff", "\xc3\xa9", "trimmed", "count=n"};
+    const std::vector<std::string> fragments = {"{{",
+                                                "}}",
+                                                "{%",
+                                                "%}",
+                                                "{#",
+                                                "#}",
+                                                "{%-",
+                                                "-%}",
+                                                "{",
+                                                "}",
+                                                " ",
+                                                "\n",
+                                                "\t",
+                                                "(",
+                                                ")",
+                                                ",",
+                                                "'",
+                                                "\"",
+                                                "\\",
+                                                "|",
+                                                ".",
+                                                "=",
+                                                "_",
+                                                "gettext",
+                                                "ngettext",
+                                                "pgettext",
+                                                "trans",
+                                                "endtrans",
+                                                "pluralize",
+                                                "raw",
+                                                "endraw",
+                                                "if",
+                                                "endif",
+                                                "for",
+                                                "in",
+                                                "not",
+                                                "is",
+                                                "x",
+                                                "'a'",
+                                                "\"b\"",
+                                                "1",
+                                                "[",
+                                                "]",
+                                                "~",
+                                                "+",
+                                                "-",
+                                                "end",
+                                                "cache",
+                                                "endcache",
+                                                "set",
+                                                "{% trans %}",
+                                                "{% endtrans %}",
+                                                "{% raw %}",
+                                                "{% endraw %}",
+                                                "{{ _('m') }}",
+                                                std::string("\0", 1),
+                                                "\xff",
+                                                "\xc3\xa9",
+                                                "trimmed",
+                                                "count=n"};
     std::mt19937 random(20240607);
     std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
     std::uniform_int_distribution<int> length(0, 60);

@@ -171,7 +171,8 @@ TEST(JinjaGrammar, Precedence) {
         // A test takes what binds tighter than itself.
         {"{{ a == b is c }}",
          "(source_file@0-17 (print@0-17 (print_begin@0-2) (test_expression@3-14 value:(binary_expression@3-9 "
-         "left:(identifier@3-4) right:(identifier@8-9)) (is_keyword@9-12) test:(identifier@13-14)) (print_end@14-17)))"},
+         "left:(identifier@3-4) right:(identifier@8-9)) (is_keyword@9-12) test:(identifier@13-14)) "
+         "(print_end@14-17)))"},
         {"{{ a and b is t }}",
          "(source_file@0-18 (print@0-18 (print_begin@0-2) (binary_expression@3-15 left:(identifier@3-4) "
          "right:(test_expression@9-15 value:(identifier@9-10) (is_keyword@10-13) test:(identifier@14-15))) "
@@ -358,8 +359,8 @@ TEST(JinjaGrammar, DottedCallFieldLookup) {
 
     const std::string shorter = "{% call a.b.render() %}{% endcall %}";
     const auto parsed_shorter = parse_template(shorter);
-    const TSNode call = ts_node_child_by_field_name(
-        ts_node_named_child(ts_node_named_child(parsed_shorter.root(), 0), 0), "call", 4);
+    const TSNode call =
+        ts_node_child_by_field_name(ts_node_named_child(ts_node_named_child(parsed_shorter.root(), 0), 0), "call", 4);
     ASSERT_STREQ(ts_node_type(call), "method_call");
     EXPECT_EQ(text_of(shorter, ts_node_child_by_field_name(call, "attribute", 9)), "b");
 }
@@ -383,7 +384,8 @@ TEST(JinjaGrammar, DoesNotParse) {
     };
     for (const auto& text : cases) {
         const auto parsed = parse_template(text);
-        EXPECT_TRUE(ts_node_has_error(parsed.root())) << "template: " << text << "\n" << test::dump_syntax(parsed.root());
+        EXPECT_TRUE(ts_node_has_error(parsed.root())) << "template: " << text << "\n"
+                                                      << test::dump_syntax(parsed.root());
     }
 }
 

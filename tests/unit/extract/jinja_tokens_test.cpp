@@ -38,7 +38,8 @@ TEST(JinjaTokens, DelimitersWithDashes) {
          "(source_file@0-26 (raw_statement@0-26 (raw_open@0-11 (statement_begin@0-3) (raw_keyword@4-7) "
          "(statement_end@7-11)) (raw_content@11-12) (raw_close@12-26 (statement_begin@12-15) (endraw_keyword@15-22) "
          "(statement_end@22-26))))"},
-        {"{#- c -#}", "(source_file@0-9 (comment@0-9 (comment_begin@0-3) body:(comment_content@3-6) (comment_end@6-9)))"},
+        {"{#- c -#}",
+         "(source_file@0-9 (comment@0-9 (comment_begin@0-3) body:(comment_content@3-6) (comment_end@6-9)))"},
     });
     // "{%+" is "{%" followed by a stray "+".
     const auto parsed = parse_template("{%+ x %}{% endx %}");
@@ -112,7 +113,8 @@ TEST(JinjaTokens, Strings) {
     expect_goldens(
         {
             {"{{ \"a\\\"b\" }}",
-             "(source_file@0-12 (print@0-12 (print_begin@0-2) (string@3-9 (\"\"\"@3-4) (\"\"\"@8-9)) (print_end@9-12)))"},
+             "(source_file@0-12 (print@0-12 (print_begin@0-2) (string@3-9 (\"\"\"@3-4) (\"\"\"@8-9)) "
+             "(print_end@9-12)))"},
             {"{{ 'a\nb' }}",
              "(source_file@0-11 (print@0-11 (print_begin@0-2) (string@3-8 (\"'\"@3-4) (\"'\"@7-8)) (print_end@8-11)))"},
             {"{{ 'say \"hi\"' }}{{ \"it's\" }}",
@@ -125,7 +127,8 @@ TEST(JinjaTokens, Strings) {
 
 TEST(JinjaTokens, Comments) {
     expect_goldens({
-        {"{# a-b #}", "(source_file@0-9 (comment@0-9 (comment_begin@0-2) body:(comment_content@2-7) (comment_end@7-9)))"},
+        {"{# a-b #}",
+         "(source_file@0-9 (comment@0-9 (comment_begin@0-2) body:(comment_content@2-7) (comment_end@7-9)))"},
         // No content: the end takes the blank.
         {"{# #}", "(source_file@0-5 (comment@0-5 (comment_begin@0-2) (comment_end@2-5)))"},
     });

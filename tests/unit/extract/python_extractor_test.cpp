@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-extern "C" const TSLanguage* tree_sitter_python(void);
 
 namespace vorlane {
 namespace {
@@ -74,8 +73,9 @@ TEST(PythonExtractor, StringPrefixes) {
         I issue;
     };
     const std::vector<Prefix> prefixes = {
-        {"", "a\n", I::NonConstantId},     {"u", "a\n", I::NonConstantId},   {"U", "a\n", I::NonConstantId},
-        {"r", "a\\n", I::NonConstantId},   {"R", "a\\n", I::NonConstantId},  {"ur", "a\\n", I::NonConstantId},
+        {"", "a\n", I::NonConstantId},          {"u", "a\n", I::NonConstantId},
+        {"U", "a\n", I::NonConstantId},         {"r", "a\\n", I::NonConstantId},
+        {"R", "a\\n", I::NonConstantId},        {"ur", "a\\n", I::NonConstantId},
         {"b", std::nullopt, I::NonConstantId},  {"B", std::nullopt, I::NonConstantId},
         {"rb", std::nullopt, I::NonConstantId}, {"Rb", std::nullopt, I::NonConstantId},
         {"br", std::nullopt, I::NonConstantId}, {"BR", std::nullopt, I::NonConstantId},
@@ -132,7 +132,8 @@ TEST(PythonExtractor, ClassificationTable) {
         {"gettext.foo(\"a\")", {}},
         {"Gettext(\"a\")", {}},
         // Nested calls: outer first, the inner call is the outer's argument.
-        {"_(_(\"a\"))", {Call(on(0, 0, 9)).issue(I::NonConstantId, on(0, 2, 8)), Call(on(0, 2, 8)).id("a", on(0, 4, 7))}},
+        {"_(_(\"a\"))",
+         {Call(on(0, 0, 9)).issue(I::NonConstantId, on(0, 2, 8)), Call(on(0, 2, 8)).id("a", on(0, 4, 7))}},
         {"_(f\"{_('in')}\")",
          {Call(on(0, 0, 15)).issue(I::FstringInCall, on(0, 2, 14)), Call(on(0, 5, 12)).id("in", on(0, 7, 11))}},
         {"print(_(\"a\"), gettext(\"b\"))",
@@ -164,7 +165,12 @@ TEST(PythonExtractor, LiteralForms) {
         {"_('''x\ny''')", {Call(span(0, 0, 1, 5)).id("x\ny", span(0, 2, 1, 4))}},
         // A backslash-newline joins the lines and drops the indentation.
         {"_(\"one \\\n    two\")", {Call(span(0, 0, 1, 9)).id("one two", span(0, 2, 1, 8))}},
-        {"_(\"\\x41\\0\\01\")", {Call(on(0, 0, 14)).id(std::string("\\x41\0\0" "1", 7), on(0, 2, 13))}},
+        {"_(\"\\x41\\0\\01\")",
+         {Call(on(0, 0, 14))
+              .id(std::string("\\x41\0\0"
+                              "1",
+                              7),
+                  on(0, 2, 13))}},
         {"_(r\"a\\tb\")", {Call(on(0, 0, 10)).id("a\\tb", on(0, 2, 9))}},
         {"_(\"\")", {Call(on(0, 0, 5)).id("", on(0, 2, 4))}},
     };
@@ -263,11 +269,7 @@ TEST(PythonExtractor, SkippingNodesWithoutKeywordsChangesNothing) {
     };
     for (const auto& [source, names] : cases) {
         const KeywordMap keywords = build_keyword_map(names);
-        std::vector<ExtractedCall> walked;
-        SyntaxTree tree = parse_syntax_tree(tree_sitter_python(), source, "tree-sitter-python load");
-        ASSERT_TRUE(tree);
-        walk_python_tree(ts_tree_root_node(tree.get()), source, keywords, walked);
-        EXPECT_EQ(extract_python(source, keywords), walked) << source;
+        EXPECT_EQ(extract_python(source, keywords), extract_python_full_walk(source, keywords)) << source;
     }
     // The generated module and the configured names are really found.
     std::vector<ExtractedCall> found = extract_python(module, build_keyword_map({"tr"}));
@@ -278,11 +280,26 @@ TEST(PythonExtractor, SkippingNodesWithoutKeywordsChangesNothing) {
 
 TEST(PythonStrings, ParsePlainLiteral) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"\"a\"", "a"},       {"'a'", "a"},           {"u'a'", "a"},         {"R'\\n'", "\\n"},
-        {"\"\"", ""},         {"''''''", ""},         {"\"\"\"a\"\"\"", "a"}, {"'''a'b'''", "a'b"},
-        {"b'a'", std::nullopt}, {"f'a'", std::nullopt}, {"rB'a'", std::nullopt}, {"", std::nullopt},
-        {"r", std::nullopt},  {"u", std::nullopt},    {"'a", std::nullopt},   {"\"", std::nullopt},
-        {"'a\"", std::nullopt}, {"x'a'", std::nullopt}, {"\"\"\"a\"", std::nullopt}, {"'\xFF'", std::nullopt},
+        {"\"a\"", "a"},
+        {"'a'", "a"},
+        {"u'a'", "a"},
+        {"R'\\n'", "\\n"},
+        {"\"\"", ""},
+        {"''''''", ""},
+        {"\"\"\"a\"\"\"", "a"},
+        {"'''a'b'''", "a'b"},
+        {"b'a'", std::nullopt},
+        {"f'a'", std::nullopt},
+        {"rB'a'", std::nullopt},
+        {"", std::nullopt},
+        {"r", std::nullopt},
+        {"u", std::nullopt},
+        {"'a", std::nullopt},
+        {"\"", std::nullopt},
+        {"'a\"", std::nullopt},
+        {"x'a'", std::nullopt},
+        {"\"\"\"a\"", std::nullopt},
+        {"'\xFF'", std::nullopt},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(parse_python_string(text), value) << text;
 }
@@ -304,7 +321,9 @@ TEST(PythonStrings, UnescapeTable) {
         {"\\n\\r\\t", "\n\r\t"},
         {"\\\"\\'", "\"'"},
         {std::string("\\0"), std::string("\0", 1)},
-        {std::string("\\012"), std::string("\0" "12", 3)},
+        {std::string("\\012"), std::string("\0"
+                                           "12",
+                                           3)},
         {"a\\\n   \t b", "ab"},
         {"a\\\r\n  b", "ab"},
         {"a\\\r  b", "ab"},

@@ -96,7 +96,8 @@ TEST_F(WorkspaceScan, OpenDocumentsAreSkipped) {
 TEST_F(WorkspaceScan, SkippedRootYieldsNothing) {
     EXPECT_TRUE(scan(kDefaultExtensions, {}, root() / "app" / "venv").empty());
     EXPECT_TRUE(scan(kDefaultExtensions, {}, root() / "app" / ".venv" / "").empty());
-    EXPECT_EQ(scan(kDefaultExtensions, {}, root() / "pkg" / "deep"), (std::vector<std::string>{"pkg/deep/er/model.py one"}));
+    EXPECT_EQ(scan(kDefaultExtensions, {}, root() / "pkg" / "deep"),
+              (std::vector<std::string>{"pkg/deep/er/model.py one"}));
 }
 
 TEST(WorkspaceScanFilter, SkippedDirectoryNames) {

@@ -1,9 +1,9 @@
 #include "lsp/connection.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -69,17 +69,17 @@ public:
                 result = {{"capabilities", json::object()}};
                 return std::optional<ResponseError>();
             });
-            router.on_request("shutdown", [](const json&, json&, const RequestContext&) {
-                return std::optional<ResponseError>();
-            });
+            router.on_request("shutdown",
+                              [](const json&, json&, const RequestContext&) { return std::optional<ResponseError>(); });
             router.on_notification("note", [this](const json& params) {
                 std::lock_guard lock(mutex_);
                 notes_.push_back(params);
             });
             router.on_notification("throwing", [](const json&) { throw std::runtime_error("boom"); });
-            router.on_request("throwing", [](const json&, json&, const RequestContext&) -> std::optional<ResponseError> {
-                throw std::runtime_error("boom");
-            });
+            router.on_request("throwing",
+                              [](const json&, json&, const RequestContext&) -> std::optional<ResponseError> {
+                                  throw std::runtime_error("boom");
+                              });
             router.on_request("slow", [this](const json&, json& result, const RequestContext&) {
                 gate.pass();
                 result = "done";
@@ -90,9 +90,8 @@ public:
             });
             if (extra) extra(client, router);
         };
-        end_ = std::async(std::launch::async, [this, build, options] {
-            return serve(to_server_[0], from_server_[1], build, options);
-        });
+        end_ = std::async(std::launch::async,
+                          [this, build, options] { return serve(to_server_[0], from_server_[1], build, options); });
     }
 
     ~Session() {

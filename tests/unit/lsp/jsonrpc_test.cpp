@@ -96,8 +96,9 @@ TEST(JsonRpc, NotificationTextIsTheDumpOfTheWholeMessage) {
     for (const auto& [method, params] : cases) {
         EXPECT_EQ(encode_notification(method, params), whole(method, params)) << method;
         if (!params.is_null()) {
-            EXPECT_EQ(encode_notification_text(method, params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)),
-                      whole(method, params));
+            EXPECT_EQ(
+                encode_notification_text(method, params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)),
+                whole(method, params));
         }
     }
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "server/rebuild_trigger.h"
+#include "concurrency/rebuild_trigger.h"
 #include "server/server.h"
 
 namespace vorlane::testing {
@@ -52,7 +52,7 @@ private:
 
 struct TestServer {
     std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();
-    Server server = new_server(lsp::ClientHandle(channel), std::make_shared<lsp::TaskExecutor>());
+    Server server = new_server(lsp::ClientHandle(channel), std::make_shared<TaskExecutor>());
     ServerState& state = *server.state;
 };
 

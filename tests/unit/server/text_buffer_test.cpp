@@ -43,7 +43,7 @@ TEST(TextBuffer, ReplaceClampsAndJoinsCrLf) {
     TextBuffer buffer("ab\ncd");
     buffer.replace(2, 2, "\r");
     EXPECT_EQ(buffer.line_count(), 2u);  // "ab" CR LF "cd"
-    buffer.replace(2, 3, "");            // remove the CR again
+    buffer.replace(2, 3, "");  // remove the CR again
     EXPECT_EQ(buffer.text(), "ab\ncd");
     buffer.replace(4, 1, "X");  // end before start: nothing removed
     EXPECT_EQ(buffer.text(), "ab\ncXd");
@@ -54,7 +54,7 @@ TEST(TextBuffer, ReplaceClampsAndJoinsCrLf) {
 // ---- differential test against a model on code points ----
 
 struct ModelLine {
-    std::size_t start;   // character index
+    std::size_t start;  // character index
     std::size_t length;  // characters without the ending
 };
 
@@ -101,8 +101,8 @@ std::string encode(const std::u32string& text) {
     return out;
 }
 
-const std::vector<std::u32string> kPieces = {U"a",  U"b", U"\n", U"\r", U"\r\n", U"\u00e9", U"\U0001F600",
-                                             U"\f", U" ", U"\u2028", U"\u0085", U"\u4e2d"};
+const std::vector<std::u32string> kPieces = {U"a",          U"b",  U"\n", U"\r",     U"\r\n",   U"\u00e9",
+                                             U"\U0001F600", U"\f", U" ",  U"\u2028", U"\u0085", U"\u4e2d"};
 
 std::u32string random_text(std::mt19937& rng, int max_pieces) {
     std::u32string text;

@@ -4,6 +4,7 @@
 // with byte offsets. Anonymous tokens are shown quoted ("(", "not in") only
 // when `with_anonymous` is set.
 #include "extract/jinja_extractor.h"
+#include "extract/syntax_tree.h"
 
 #include <memory>
 #include <string>
@@ -22,7 +23,8 @@ inline ParsedTemplate parse_template(std::string_view text) {
     ParsedTemplate parsed;
     parsed.parser.reset(ts_parser_new());
     ts_parser_set_language(parsed.parser.get(), tree_sitter_jinja2());
-    parsed.tree.reset(ts_parser_parse_string(parsed.parser.get(), nullptr, text.data(), static_cast<uint32_t>(text.size())));
+    parsed.tree.reset(
+        ts_parser_parse_string(parsed.parser.get(), nullptr, text.data(), static_cast<uint32_t>(text.size())));
     return parsed;
 }
 
@@ -82,7 +84,8 @@ inline std::vector<std::string> node_kinds(TSNode node) {
     TSTreeCursor cursor = ts_tree_cursor_new(node);
     while (true) {
         const TSNode current = ts_tree_cursor_current_node(&cursor);
-        kinds.push_back(ts_node_is_missing(current) ? std::string("MISSING ") + ts_node_type(current) : ts_node_type(current));
+        kinds.push_back(ts_node_is_missing(current) ? std::string("MISSING ") + ts_node_type(current)
+                                                    : ts_node_type(current));
         if (ts_tree_cursor_goto_first_child(&cursor)) continue;
         while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
             if (!ts_tree_cursor_goto_parent(&cursor)) {

@@ -38,8 +38,8 @@ TEST(FsWalk, WalksWithoutFollowingLinksAndHonoursFilter) {
     fs::create_symlink(dir.path() / "a/x.txt", dir.path() / "a/link_to_x");
 
     auto names = walk_names(dir.path(), [](const fs::path& d) { return d.filename() != "skip"; });
-    std::vector<std::string> want = {"./",          "a/",   "a/link_to_b@", "a/link_to_x@", "a/x.txt",
-                                     "b/",          "b/c/", "b/c/d/",       "b/c/d/e/",     "b/c/d/e/z.txt"};
+    std::vector<std::string> want = {"./", "a/",   "a/link_to_b@", "a/link_to_x@", "a/x.txt",
+                                     "b/", "b/c/", "b/c/d/",       "b/c/d/e/",     "b/c/d/e/z.txt"};
     EXPECT_EQ(names, want);
 
     // A starting point that is a link is followed.

@@ -17,7 +17,10 @@ TEST(Lines, SplitAtAnyLineEnd) {
         {"a\nb", {"a", "b"}},
         {"a\r\nb\rc\n", {"a", "b", "c", ""}},
         {"\r\r\n\n", {"", "", "", ""}},
-        {"a\fb\xE2\x80\xA8" "c", {"a\fb\xE2\x80\xA8" "c"}},  // only LF, CR LF and CR end a line
+        {"a\fb\xE2\x80\xA8"
+         "c",
+         {"a\fb\xE2\x80\xA8"
+          "c"}},  // only LF, CR LF and CR end a line
     };
     for (const auto& [text, want] : cases) {
         EXPECT_EQ(split_lines(text), want) << text;
@@ -29,11 +32,7 @@ TEST(Lines, SplitAtAnyLineEnd) {
 
 TEST(Lines, SplitAtLfOnly) {
     const std::pair<std::string, Lines> cases[] = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a\n", {"a"}},
-        {"a\r\nb\r", {"a", "b\r"}},
-        {"a\rb\n\n", {"a\rb", ""}},
+        {"", {}}, {"a", {"a"}}, {"a\n", {"a"}}, {"a\r\nb\r", {"a", "b\r"}}, {"a\rb\n\n", {"a\rb", ""}},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(split_lines_lf(text), want) << text;
 }

@@ -18,9 +18,9 @@ TEST(Logging, LineFormat) {
                               {{"source_files", 12}, {"catalog_files", std::size_t{3}}}),
               "2026-09-22T14:28:53.000042Z  INFO vorlane::server: workspace scan complete source_files=12 "
               "catalog_files=3");
-    EXPECT_EQ(format_log_line(time, LogLevel::Debug, "vorlane::server", "did_open",
-                              {{"uri", "file:///a \"b\"\\c\n\x01"}}),
-              "2026-09-22T14:28:53.000042Z DEBUG vorlane::server: did_open uri=\"file:///a \\\"b\\\"\\\\c\\n\\u{1}\"");
+    EXPECT_EQ(
+        format_log_line(time, LogLevel::Debug, "vorlane::server", "did_open", {{"uri", "file:///a \"b\"\\c\n\x01"}}),
+        "2026-09-22T14:28:53.000042Z DEBUG vorlane::server: did_open uri=\"file:///a \\\"b\\\"\\\\c\\n\\u{1}\"");
     const std::pair<LogLevel, const char*> levels[] = {{LogLevel::Trace, "TRACE"},
                                                        {LogLevel::Debug, "DEBUG"},
                                                        {LogLevel::Info, " INFO"},

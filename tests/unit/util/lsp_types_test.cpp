@@ -10,7 +10,8 @@ namespace {
 TEST(LspTypes, JsonRoundTrip) {
     TextEdit edit{{{1, 2}, {3, kEndOfLine}}, "x"};
     nlohmann::json j = edit;
-    EXPECT_EQ(j.dump(), R"({"newText":"x","range":{"end":{"character":4294967295,"line":3},"start":{"character":2,"line":1}}})");
+    EXPECT_EQ(j.dump(),
+              R"({"newText":"x","range":{"end":{"character":4294967295,"line":3},"start":{"character":2,"line":1}}})");
     EXPECT_EQ(j.get<TextEdit>(), edit);
     Location loc{"file:///a.po", {{0, 0}, {0, 0}}};
     EXPECT_EQ(nlohmann::json(loc).get<Location>(), loc);

@@ -23,8 +23,8 @@ TextEdit edit(std::uint32_t l1, std::uint32_t c1, std::uint32_t l2, std::uint32_
     return TextEdit{Range{Position{l1, c1}, Position{l2, c2}}, std::move(text)};
 }
 
-PoBlock block(std::optional<std::uint32_t> flags, std::uint32_t msgid, std::uint32_t first_str,
-              std::uint32_t last_str, std::uint64_t count = 1) {
+PoBlock block(std::optional<std::uint32_t> flags, std::uint32_t msgid, std::uint32_t first_str, std::uint32_t last_str,
+              std::uint64_t count = 1) {
     PoBlock b;
     b.flags_line = flags;
     b.msgid_line = msgid;
@@ -51,11 +51,15 @@ TEST(PoEdit, ApplyTextEditsTable) {
         {"CRLF line by its length", "ab\r\ncd\r\n", {edit(1, 0, 1, 2, "xyz")}, "ab\r\nxyz\r\n"},
         {"line past the text inserts at the end", "ab\n", {edit(7, 3, 9, 0, "tail")}, "ab\ntail"},
         {"removing a whole line", "0\n1\n2\n3\n4\n5\n6\n", {edit(5, 0, 6, 0, "")}, "0\n1\n2\n3\n4\n6\n"},
-        {"two inserts at one point: the second given stands first", "ab", {edit(0, 1, 0, 1, "1"), edit(0, 1, 0, 1, "2")},
+        {"two inserts at one point: the second given stands first",
+         "ab",
+         {edit(0, 1, 0, 1, "1"), edit(0, 1, 0, 1, "2")},
          "a21b"},
         {"replacement then insert at its start", "abcd", {edit(0, 1, 0, 3, "X"), edit(0, 1, 0, 1, "i")}, "aiXd"},
         {"insert at the end of a replacement", "abcd", {edit(0, 1, 0, 3, "X"), edit(0, 3, 0, 3, "+")}, "aX+d"},
-        {"edits in any order", "abcdef", {edit(0, 4, 0, 5, "E"), edit(0, 0, 0, 1, "A"), edit(0, 2, 0, 3, "C")},
+        {"edits in any order",
+         "abcdef",
+         {edit(0, 4, 0, 5, "E"), edit(0, 0, 0, 1, "A"), edit(0, 2, 0, 3, "C")},
          "AbCdEf"},
         {"multi-byte characters", "äö\n", {edit(0, 2, 0, 4, "o")}, "äo\n"},
         {"empty text", "", {edit(0, 0, 0, 0, "x")}, "x"},
@@ -107,24 +111,30 @@ TEST(PoEdit, ScanPoBlocksTable) {
         {"header and one entry",
          "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\n#, fuzzy\nmsgid \"a\"\nmsgstr \"b\"\n",
          {block(std::nullopt, 0, 1, 2), block(4, 5, 6, 6)}},
-        {"flags search crosses comments", "#, c-format\n#. note\n#: a.py:1\nmsgid \"a\"\nmsgstr \"\"\n",
+        {"flags search crosses comments",
+         "#, c-format\n#. note\n#: a.py:1\nmsgid \"a\"\nmsgstr \"\"\n",
          {block(0, 3, 4, 4)}},
         {"but not a blank line", "#, fuzzy\n\n#: a.py:1\nmsgid \"a\"\nmsgstr \"\"\n", {block(std::nullopt, 3, 4, 4)}},
         {"nor a whitespace-only line", "#, fuzzy\n \t\nmsgid \"a\"\nmsgstr \"\"\n", {block(std::nullopt, 2, 3, 3)}},
         {"msgid on the first line", "msgid \"a\"\nmsgstr \"\"\n", {block(std::nullopt, 0, 1, 1)}},
         {"msgctxt with continuation and flags above",
-         "#, fuzzy\nmsgctxt \"\"\n\"menu\"\nmsgid \"a\"\nmsgstr \"\"\n", {with_ctxt}},
+         "#, fuzzy\nmsgctxt \"\"\n\"menu\"\nmsgid \"a\"\nmsgstr \"\"\n",
+         {with_ctxt}},
         {"msgctxt without flags", "#: x\nmsgctxt \"m\"\nmsgid \"a\"\nmsgstr \"\"\n", {ctxt_no_flags}},
         {"plural with continuations",
          "msgid \"a\"\n\"b\"\nmsgid_plural \"c\"\nmsgstr[0] \"\"\n\"x\"\nmsgstr[1] \"\"\n\"y\"\n\"z\"\n\nmsgid \"q\"\n",
          {plural}},
         {"msgid followed by a blank line resumes there",
-         "msgid \"a\"\n\nmsgid \"b\"\nmsgstr \"\"\n", {block(std::nullopt, 2, 3, 3)}},
+         "msgid \"a\"\n\nmsgid \"b\"\nmsgstr \"\"\n",
+         {block(std::nullopt, 2, 3, 3)}},
         {"msgid followed by another msgid", "msgid \"a\"\nmsgid \"b\"\nmsgstr \"\"\n", {block(std::nullopt, 1, 2, 2)}},
-        {"text ends inside the msgid part", "msgid \"a\"\nmsgstr \"\"\n\nmsgid \"b\"\n\"c\"\n",
+        {"text ends inside the msgid part",
+         "msgid \"a\"\nmsgstr \"\"\n\nmsgid \"b\"\n\"c\"\n",
          {block(std::nullopt, 0, 1, 1)}},
         {"CRLF lines", "#, fuzzy\r\nmsgid \"a\"\r\nmsgstr \"\"\r\n", {block(0, 1, 2, 2)}},
-        {"obsolete and indented entries are no starts", "#~ msgid \"a\"\n#~ msgstr \"\"\n  msgid \"b\"\nmsgstr \"\"\n", {}},
+        {"obsolete and indented entries are no starts",
+         "#~ msgid \"a\"\n#~ msgstr \"\"\n  msgid \"b\"\nmsgstr \"\"\n",
+         {}},
         {"short msgstr-like line ends the run", "msgid \"a\"\nmsgstr \"\"\nmsgst\n", {block(std::nullopt, 0, 1, 1)}},
     };
     for (const auto& c : cases) {

@@ -11,19 +11,14 @@ TEST(Unicode, Properties) {
         bool white_space, alphabetic, lowercase, numeric;
     };
     const Case cases[] = {
-        {U' ', true, false, false, false},
-        {0x00A0, true, false, false, false},  // no-break space
+        {U' ', true, false, false, false},   {0x00A0, true, false, false, false},  // no-break space
         {0x2028, true, false, false, false},  // line separator
         {0x000B, true, false, false, false},  // vertical tab
-        {U'a', false, true, true, false},
-        {U'A', false, true, false, false},
-        {U'ä', false, true, true, false},
-        {U'ª', false, true, true, false},  // Lowercase though not Ll
-        {U'5', false, false, false, true},
-        {U'²', false, false, false, true},
+        {U'a', false, true, true, false},    {U'A', false, true, false, false},
+        {U'ä', false, true, true, false},    {U'ª', false, true, true, false},  // Lowercase though not Ll
+        {U'5', false, false, false, true},   {U'²', false, false, false, true},
         {U'Ⅻ', false, true, false, true},  // letter number
-        {U'。', false, false, false, false},
-        {U'_', false, false, false, false},
+        {U'。', false, false, false, false}, {U'_', false, false, false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(is_unicode_white_space(c.c), c.white_space) << std::hex << static_cast<uint32_t>(c.c);
@@ -35,12 +30,10 @@ TEST(Unicode, Properties) {
 
 TEST(Unicode, FullLowerCasing) {
     const std::pair<std::string, std::string> cases[] = {
-        {"HeLLo", "hello"},
-        {"ÄÖÜ", "äöü"},
+        {"HeLLo", "hello"}, {"ÄÖÜ", "äöü"},
         {"ΟΔΟΣ", "οδος"},  // final sigma
         {"İ", "i\xCC\x87"},  // one character becomes two
-        {"", ""},
-        {"a\xFF", "a\xEF\xBF\xBD"},
+        {"", ""},           {"a\xFF", "a\xEF\xBF\xBD"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(to_lower_full(in), out) << in;
 }

@@ -19,12 +19,12 @@ TEST(Utf8, DecodesValidAndReplacesInvalidSequences) {
         {"\xC3\xA9", U'é', 2, true},
         {"\xE2\x82\xAC", U'€', 3, true},
         {"\xF0\x9F\x98\x80", U'😀', 4, true},
-        {"\x80", kReplacementChar, 1, false},              // lone continuation
-        {"\xC0\xAF", kReplacementChar, 1, false},          // overlong
-        {"\xE0\x80\xAF", kReplacementChar, 1, false},      // overlong
-        {"\xED\xA0\x80", kReplacementChar, 1, false},      // surrogate
+        {"\x80", kReplacementChar, 1, false},  // lone continuation
+        {"\xC0\xAF", kReplacementChar, 1, false},  // overlong
+        {"\xE0\x80\xAF", kReplacementChar, 1, false},  // overlong
+        {"\xED\xA0\x80", kReplacementChar, 1, false},  // surrogate
         {"\xF4\x90\x80\x80", kReplacementChar, 1, false},  // above U+10FFFF
-        {"\xE2\x82", kReplacementChar, 1, false},          // truncated
+        {"\xE2\x82", kReplacementChar, 1, false},  // truncated
         {"\xFF", kReplacementChar, 1, false},
     };
     for (const auto& c : cases) {
@@ -37,7 +37,10 @@ TEST(Utf8, DecodesValidAndReplacesInvalidSequences) {
 }
 
 TEST(Utf8, RepairAndCount) {
-    EXPECT_EQ(to_valid_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(to_valid_utf8("a\xFF"
+                            "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(utf8_char_count("h\xC3\xA9llo"), 5u);
     EXPECT_EQ(utf8_char_count("\xE2\x82"), 2u);  // two invalid bytes count one each
     std::string out;

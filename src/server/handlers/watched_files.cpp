@@ -1,0 +1,83 @@
+#include "server/handlers/watched_files.h"
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+
+#include "concurrency/fifo_mutex.h"
+#include "config/config.h"
+#include "server/catalog_paths.h"
+#include "util/logging.h"
+#include "util/uri.h"
+
+namespace vorlane {
+
+void from_json(const nlohmann::json& j, DidChangeWatchedFilesParams& params) {
+    params.changes.clear();
+    for (const nlohmann::json& change : j.at("changes")) {
+        params.changes.push_back(FileEvent{change.at("uri").get<std::string>(), change.at("type").get<int>()});
+    }
+}
+
+namespace {
+
+// True when the configuration was replaced.
+bool reload_config(ServerState& state) {
+    const std::filesystem::path* root = state.workspace_root.get();
+    if (root == nullptr) return false;
+    Config loaded;
+    try {
+        loaded = load_config(*root);
+    } catch (const std::exception& error) {
+        log_event(LogLevel::Debug, kServerLogTarget, std::string("configuration reload failed: ") + error.what());
+        return false;
+    }
+    state.config.replace(std::move(loaded));
+    return true;
+}
+
+}  // namespace
+
+std::size_t handle_did_change_watched_files(const Server& server, const DidChangeWatchedFilesParams& params) {
+    ServerState& state = *server.state;
+    std::size_t fires = 0;
+    bool touched = false;
+    for (const FileEvent& event : params.changes) {
+        const std::optional<std::filesystem::path> path = uri_to_path(event.uri);
+        if (!path) continue;
+        if (is_config_file_name(*path)) {
+            // Wherever the file is, the configuration is the root's.
+            if (reload_config(state)) {
+                fire_rebuild_trigger(state);
+                ++fires;
+            }
+            continue;
+        }
+        if (!is_catalog_path(*path)) continue;
+        bool changed = false;
+        if (event.type == static_cast<int>(FileChangeType::Created)) {
+            changed = add_catalog_path(*state.catalog_files.write(), *path);
+        } else if (event.type == static_cast<int>(FileChangeType::Deleted)) {
+            changed = remove_catalog_path(*state.catalog_files.write(), *path);
+        }
+        // An open catalog's text comes from the editor, whose notifications
+        // ask for rebuilds themselves; only a change of the list matters.
+        if (changed || !state.open_documents.contains(event.uri)) touched = true;
+    }
+    if (touched) {
+        fire_rebuild_trigger(state);
+        ++fires;
+    }
+    return fires;
+}
+
+void on_did_change_watched_files(const Server& server, const std::shared_ptr<FifoMutex>& order,
+                                 const DidChangeWatchedFilesParams& params) {
+    auto ticket = std::make_shared<FifoMutex::Ticket>(order->enqueue());
+    server.tasks->spawn([server, params, ticket] {
+        auto turn = std::move(*ticket).wait();
+        handle_did_change_watched_files(server, params);
+    });
+}
+
+}  // namespace vorlane

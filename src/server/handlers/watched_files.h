@@ -1,0 +1,45 @@
+#pragma once
+// workspace/didChangeWatchedFiles: the client reports catalog and
+// configuration files changed on disk (after the start-up task registered the
+// patterns). Configuration files reload the configuration from the workspace
+// root; catalog files edit `catalog_files`; the rebuild does the rest.
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "concurrency/fifo_mutex.h"
+#include "server/server.h"
+
+namespace vorlane {
+
+enum class FileChangeType { Created = 1, Changed = 2, Deleted = 3 };
+
+struct FileEvent {
+    std::string uri;
+    int type = 0;  // a FileChangeType value as the client sent it
+};
+
+struct DidChangeWatchedFilesParams {
+    std::vector<FileEvent> changes;
+};
+
+void from_json(const nlohmann::json& j, DidChangeWatchedFilesParams& params);
+
+// Handles the events in order, each to its end. A configuration file
+// ("babel.cfg", "pyproject.toml", "vorlane.toml" in any directory) reloads
+// the configuration from the workspace root's files and fires the rebuild
+// trigger at once. A catalog that is created is listed (once), a deleted one
+// unlisted; after the last event one fire covers the catalog events, unless
+// they only concerned open documents and left the list as it was. Returns the
+// number of fires.
+std::size_t handle_did_change_watched_files(const Server& server, const DidChangeWatchedFilesParams& params);
+
+// The notification handler. Batches run one after another in arrival order
+// (each takes its place in `order`, one FIFO mutex for all batches) on the
+// task executor, so a configuration load never holds up the dispatcher.
+void on_did_change_watched_files(const Server& server, const std::shared_ptr<FifoMutex>& order,
+                                 const DidChangeWatchedFilesParams& params);
+
+}  // namespace vorlane

@@ -1,0 +1,177 @@
+#include "server/tasks/rebuild_task.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <future>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalog/loader.h"
+#include "concurrency/parallel_for.h"
+#include "extract/keywords.h"
+#include "extract/workspace_scan.h"
+#include "features/diagnostics/catalog_rules.h"
+#include "features/diagnostics/diagnostic_filter.h"
+#include "features/diagnostics/project_rules.h"
+#include "server/catalog_paths.h"
+#include "server/lint.h"
+#include "server/open_documents.h"
+#include "util/logging.h"
+#include "util/uri.h"
+
+namespace vorlane {
+
+namespace {
+
+using DocumentText = std::pair<std::string, std::string>;  // URI, text
+
+// Publishes a rebuild's findings for an open document through the document's
+// queue, and only while the document still holds the text they were computed
+// from: a change that came after the snapshot publishes its own, fresher list.
+void publish_if_unchanged(const Server& server, const DocumentText& document, const std::vector<Diagnostic>& list) {
+    ServerState& state = *server.state;
+    std::optional<std::shared_ptr<FifoMutex>> mutex = state.document_locks.get(document.first);
+    if (!mutex) return;  // closed since the snapshot
+    auto guard = (*mutex)->lock();
+    const std::optional<bool> unchanged = state.open_documents.read(
+        document.first, [&](const OpenDocument& open) { return open.text.text() == document.second; });
+    if (unchanged.value_or(false)) {
+        publish_document_diagnostics(server.client, document.first, document.second, list, state.utf8_positions);
+    }
+}
+
+std::set<std::string> uris_of(const std::vector<DocumentText>& documents) {
+    std::set<std::string> uris;
+    for (const DocumentText& document : documents) uris.insert(document.first);
+    return uris;
+}
+
+// The calls of the workspace's source files, leaving out the open documents
+// (whose editor text counts instead).
+std::vector<ExtractedCall> workspace_calls(const std::filesystem::path& root, const Config& config,
+                                           const std::set<std::string>& open_uris) {
+    std::vector<ExtractedCall> calls;
+    try {
+        const KeywordMap keywords = build_keyword_map(config.extra_keywords);
+        for (SourceFile& file : scan_workspace_sources(root, config.jinja_extensions, keywords, open_uris)) {
+            calls.insert(calls.end(), std::make_move_iterator(file.calls.begin()),
+                         std::make_move_iterator(file.calls.end()));
+        }
+    } catch (const std::exception& error) {
+        log_event(LogLevel::Debug, kServerLogTarget, std::string("workspace source scan failed: ") + error.what());
+        calls.clear();
+    }
+    return calls;
+}
+
+// Every listed catalog's entries, one list per file in list order, the files
+// loaded side by side; a file listed twice is loaded once.
+std::vector<std::vector<CatalogEntry>> load_listed_catalogs(const ServerState& state,
+                                                            const std::vector<std::filesystem::path>& paths) {
+    const std::vector<std::filesystem::path> distinct = distinct_catalog_paths(paths);
+    auto editor_text = [&state](const std::filesystem::path& path) { return open_text_for_path(state, path); };
+    return parallel_map(distinct.size(), [&](std::size_t i) { return load_catalogs({distinct[i]}, editor_text); });
+}
+
+}  // namespace
+
+void rebuild_catalog_index(const Server& server) {
+    ServerState& state = *server.state;
+
+    // The workspace's calls do not depend on the catalogs: they are
+    // collected while the catalogs load.
+    const Config config = *state.config.read();
+    const std::filesystem::path* root = state.workspace_root.get();
+    const std::set<std::string> scan_open_uris = uris_of(open_source_texts(state));
+    std::future<std::vector<ExtractedCall>> pending_scan = std::async(std::launch::async, [&] {
+        return root != nullptr ? workspace_calls(*root, config, scan_open_uris) : std::vector<ExtractedCall>{};
+    });
+
+    // Load every listed catalog; a file listed twice is loaded once.
+    const std::vector<std::filesystem::path> paths = *state.catalog_files.read();
+    std::vector<std::vector<CatalogEntry>> per_file = load_listed_catalogs(state, paths);
+    std::size_t entry_count = 0;
+    for (const auto& file : per_file) entry_count += file.size();
+    // Built from the per-file lists directly: no joined copy of every entry.
+    state.index.replace(CatalogIndex::build_from_files(std::move(per_file)));
+    log_event(LogLevel::Info, kServerLogTarget, "catalog index rebuilt", {{"entries", entry_count}});
+
+    const std::vector<std::filesystem::path> listed = distinct_catalog_paths(*state.catalog_files.read());
+    // The open documents are read only now: one opened or edited while the
+    // catalogs loaded was checked against the old index by its own
+    // notification, and must be checked again against the new one.
+    const std::vector<DocumentText> open_sources = open_source_texts(state);
+    std::vector<ExtractedCall> calls = open_document_calls(open_sources, config);
+    std::vector<ExtractedCall> scanned = pending_scan.get();
+    if (root != nullptr && uris_of(open_sources) != scan_open_uris) {
+        // Documents opened or closed meanwhile: the scan left out the wrong files.
+        scanned = workspace_calls(*root, config, uris_of(open_sources));
+    }
+    calls.insert(calls.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
+    std::vector<std::vector<Diagnostic>> open_lists;
+    {
+        auto index = state.index.read();
+        // Every listed catalog gets a publish, an empty one clearing what
+        // the client showed before.
+        std::map<std::string, std::vector<Diagnostic>> by_uri;
+        // The project rules run beside the catalog rules; both only read the index.
+        std::future<std::map<std::string, std::vector<Diagnostic>>> project =
+            std::async(std::launch::async, [&] { return project_diagnostics(*index, calls); });
+        std::vector<std::optional<std::string>> uris;
+        for (const std::filesystem::path& path : listed) uris.push_back(path_to_uri(path));
+        std::vector<std::vector<Diagnostic>> per_file = parallel_map(listed.size(), [&](std::size_t i) {
+            return uris[i] ? catalog_diagnostics(entries_in_catalog_file(*index, listed[i]), *uris[i], *index)
+                           : std::vector<Diagnostic>{};
+        });
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            if (!uris[i]) continue;
+            std::vector<Diagnostic>& list = by_uri[*uris[i]];
+            list.insert(list.end(), std::make_move_iterator(per_file[i].begin()),
+                        std::make_move_iterator(per_file[i].end()));
+        }
+        for (auto& [uri, found] : project.get()) {
+            std::vector<Diagnostic>& list = by_uri[uri];
+            list.insert(list.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        }
+        for (auto& [uri, list] : by_uri) {
+            // Catalog and project findings sit at column 0: no text needed.
+            publish_document_diagnostics(server.client, uri, "",
+                                         apply_diagnostics_config(std::move(list), config.diagnostics),
+                                         state.utf8_positions);
+        }
+        for (const DocumentText& document : open_sources) {
+            open_lists.push_back(
+                lint_open_document(document.first, document.second, DocumentKind::Source, config, *index));
+        }
+    }
+    // The index lock is released before any document's mutex is waited for.
+    for (std::size_t i = 0; i < open_sources.size(); ++i) publish_if_unchanged(server, open_sources[i], open_lists[i]);
+
+    // Answers, results or errors, are not looked at.
+    if (state.inlay_hint_refresh) server.client.request("workspace/inlayHint/refresh", nlohmann::json());
+    if (state.code_lens_refresh) server.client.request("workspace/codeLens/refresh", nlohmann::json());
+}
+
+void rebuild_catalog_index_task(const Server& server, RebuildReceiver receiver,
+                                std::chrono::steady_clock::duration quiet_period) {
+    while (receiver.changed()) {
+        // Every fire within the quiet period starts it again.
+        while (true) {
+            const RebuildWait wait = receiver.wait_for(quiet_period);
+            if (wait == RebuildWait::Closed) return;
+            if (wait == RebuildWait::TimedOut) break;
+        }
+        try {
+            rebuild_catalog_index(server);
+        } catch (const std::exception& error) {
+            log_event(LogLevel::Error, kServerLogTarget, std::string("catalog index rebuild failed: ") + error.what());
+        }
+    }
+}
+
+}  // namespace vorlane

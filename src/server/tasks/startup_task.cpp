@@ -1,0 +1,85 @@
+#include "server/tasks/startup_task.h"
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/discovery.h"
+#include "config/config.h"
+#include "config/project_root.h"
+#include "server/catalog_paths.h"
+#include "server/tasks/catalog_watcher.h"
+#include "util/logging.h"
+
+namespace vorlane {
+
+nlohmann::json watched_files_registration_params() {
+    nlohmann::json watchers = nlohmann::json::array();
+    for (const char* pattern : {"**/*.po", "**/*.pot", "**/pyproject.toml", "**/vorlane.toml", "**/babel.cfg"}) {
+        watchers.push_back({{"globPattern", pattern}});
+    }
+    return {{"registrations", nlohmann::json::array({{{"id", "vorlane-catalog-watcher"},
+                                                      {"method", "workspace/didChangeWatchedFiles"},
+                                                      {"registerOptions", {{"watchers", std::move(watchers)}}}}})}};
+}
+
+void initialized_task(const Server& server) {
+    ServerState& state = *server.state;
+    const std::filesystem::path* root_cell = state.workspace_root.get();
+    if (root_cell == nullptr) return;
+    const std::filesystem::path root = *root_cell;
+
+    Config loaded;
+    try {
+        loaded = load_config(root);
+    } catch (const std::exception&) {
+        loaded = default_config();  // a failed load falls back to the defaults, silently
+    }
+    state.config.replace(std::move(loaded));
+
+    std::vector<std::filesystem::path> locale_dirs;
+    {
+        auto config = state.config.read();
+        locale_dirs = resolve_locale_dirs(root, *config);
+    }
+
+    if (state.watched_files_registration) {
+        lsp::ClientResult answer =
+            server.client.request("client/registerCapability", watched_files_registration_params());
+        if (!answer) {
+            log_event(LogLevel::Warn, kServerLogTarget, "failed to register file watcher: " + answer.error().message);
+        }
+    } else {
+        start_catalog_watcher(server, locale_dirs);
+    }
+
+    std::vector<std::string> markers(GETTEXT_MARKERS.begin(), GETTEXT_MARKERS.end());
+    std::vector<std::string> template_extensions;
+    {
+        auto config = state.config.read();
+        markers.insert(markers.end(), config->extra_keywords.begin(), config->extra_keywords.end());
+    }
+    {
+        auto config = state.config.read();
+        template_extensions = config->jinja_extensions;
+    }
+    const std::vector<std::string_view> marker_views(markers.begin(), markers.end());
+
+    WorkspaceCatalogScan scan;
+    try {
+        scan = scan_workspace_catalogs(root, marker_views, template_extensions);
+    } catch (const std::exception& error) {
+        log_event(LogLevel::Error, kServerLogTarget, std::string("workspace scan panicked: ") + error.what());
+        return;
+    }
+    log_event(LogLevel::Info, kServerLogTarget, "workspace scan complete",
+              {{"source_files", scan.source_files}, {"catalog_files", scan.catalog_paths.size()}});
+
+    state.catalog_files.replace(distinct_catalog_paths(scan.catalog_paths));
+    fire_rebuild_trigger(state);
+}
+
+}  // namespace vorlane

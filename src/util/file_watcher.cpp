@@ -1,0 +1,174 @@
+#include "util/file_watcher.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "util/fs_walk.h"
+
+namespace vorlane {
+
+namespace {
+
+constexpr std::uint32_t kWatchMask =
+    IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::path& directory) {
+    auto [dir_end, path_it] = std::mismatch(directory.begin(), directory.end(), path.begin(), path.end());
+    return dir_end == directory.end();
+}
+
+}  // namespace
+
+Result<std::unique_ptr<FileWatcher>> FileWatcher::create(WatchHandler handler) {
+    const int inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_fd < 0) return Result<std::unique_ptr<FileWatcher>>::err(errno_text(errno));
+    const int wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake_fd < 0) {
+        const int error = errno;
+        ::close(inotify_fd);
+        return Result<std::unique_ptr<FileWatcher>>::err(errno_text(error));
+    }
+    std::unique_ptr<FileWatcher> watcher(new FileWatcher(inotify_fd, wake_fd, std::move(handler)));
+    watcher->thread_ = std::thread([raw = watcher.get()] { raw->run(); });
+    return Result<std::unique_ptr<FileWatcher>>::ok(std::move(watcher));
+}
+
+FileWatcher::FileWatcher(int inotify_fd, int wake_fd, WatchHandler handler)
+    : inotify_fd_(inotify_fd), wake_fd_(wake_fd), handler_(std::move(handler)) {}
+
+FileWatcher::~FileWatcher() {
+    stopping_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(wake_fd_, &one, sizeof one);
+    if (thread_.joinable()) thread_.join();
+    ::close(inotify_fd_);
+    ::close(wake_fd_);
+}
+
+Result<std::monostate> FileWatcher::add_watch(const std::filesystem::path& directory) {
+    const int wd = inotify_add_watch(inotify_fd_, directory.c_str(), kWatchMask);
+    if (wd < 0) return Result<std::monostate>::err(errno_text(errno));
+    std::lock_guard lock(mutex_);
+    directories_[wd] = directory;
+    return Result<std::monostate>::ok({});
+}
+
+Result<std::monostate> FileWatcher::watch_recursive(const std::filesystem::path& directory) {
+    auto added = add_watch(directory);
+    if (!added) return added;
+    walk_directory(
+        directory, [](const std::filesystem::path&) { return true; },
+        [&](const WalkEntry& entry) {
+            if (entry.kind == WalkEntryKind::Directory && entry.path != directory) add_watch(entry.path);
+        });
+    return added;
+}
+
+// Watches a directory that just appeared and everything below it; `found`
+// collects what is already inside.
+void FileWatcher::add_tree(const std::filesystem::path& directory, std::vector<std::filesystem::path>* found) {
+    auto added = add_watch(directory);
+    if (!added) {
+        handler_(WatchResult::err("failed to watch " + directory.string() + ": " + added.error()));
+        return;
+    }
+    walk_directory(
+        directory, [](const std::filesystem::path&) { return true; },
+        [&](const WalkEntry& entry) {
+            if (entry.path == directory) return;
+            if (entry.kind == WalkEntryKind::Directory) {
+                auto sub = add_watch(entry.path);
+                if (!sub) handler_(WatchResult::err("failed to watch " + entry.path.string() + ": " + sub.error()));
+            }
+            found->push_back(entry.path);
+        });
+}
+
+void FileWatcher::run() {
+    // inotify records are aligned like struct inotify_event.
+    alignas(struct inotify_event) char buffer[64 * 1024];
+    pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    while (!stopping_) {
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            handler_(WatchResult::err("poll failed: " + errno_text(errno)));
+            return;
+        }
+        if (stopping_ || (fds[1].revents & POLLIN)) return;
+        if (!(fds[0].revents & POLLIN)) continue;
+        while (true) {
+            const ssize_t length = ::read(inotify_fd_, buffer, sizeof buffer);
+            if (length <= 0) break;  // EAGAIN: drained
+            handle_buffer(buffer, static_cast<std::size_t>(length));
+        }
+    }
+}
+
+void FileWatcher::handle_buffer(const char* data, std::size_t length) {
+    std::size_t offset = 0;
+    while (offset + sizeof(struct inotify_event) <= length) {
+        const auto* event = reinterpret_cast<const struct inotify_event*>(data + offset);
+        offset += sizeof(struct inotify_event) + event->len;
+
+        if (event->mask & IN_Q_OVERFLOW) {
+            handler_(WatchResult::err("the inotify event queue overflowed; events were lost"));
+            continue;
+        }
+        std::filesystem::path path;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = directories_.find(event->wd);
+            if (it == directories_.end()) continue;
+            if (event->mask & IN_IGNORED) {
+                directories_.erase(it);
+                continue;
+            }
+            path = it->second;
+        }
+        if (event->len > 0) path /= std::string(event->name);  // NUL-padded
+
+        const bool is_directory = (event->mask & IN_ISDIR) != 0;
+        if (event->mask & IN_CREATE) {
+            WatchEvent created{WatchEventKind::Create, {path}};
+            if (is_directory) add_tree(path, &created.paths);
+            handler_(WatchResult::ok(std::move(created)));
+        } else if (event->mask & IN_DELETE) {
+            handler_(WatchResult::ok(WatchEvent{WatchEventKind::Remove, {path}}));
+        } else if (event->mask & IN_MOVED_FROM) {
+            if (is_directory) {
+                // The watches below follow the directory to wherever it went;
+                // drop them, the other side of the move watches it again.
+                std::lock_guard lock(mutex_);
+                for (auto it = directories_.begin(); it != directories_.end();) {
+                    if (is_same_or_below(it->second, path)) {
+                        inotify_rm_watch(inotify_fd_, it->first);
+                        it = directories_.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+            }
+            handler_(WatchResult::ok(WatchEvent{WatchEventKind::Modify, {path}}));
+        } else if (event->mask & IN_MOVED_TO) {
+            handler_(WatchResult::ok(WatchEvent{WatchEventKind::Modify, {path}}));
+            if (is_directory) {
+                WatchEvent inside{WatchEventKind::Create, {}};
+                add_tree(path, &inside.paths);
+                if (!inside.paths.empty()) handler_(WatchResult::ok(std::move(inside)));
+            }
+        } else if (event->mask & (IN_MODIFY | IN_ATTRIB)) {
+            handler_(WatchResult::ok(WatchEvent{WatchEventKind::Modify, {path}}));
+        }
+    }
+}
+
+}  // namespace vorlane

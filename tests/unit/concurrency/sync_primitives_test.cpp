@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "concurrency/concurrent_map.h"
+#include "concurrency/fifo_mutex.h"
+#include "concurrency/rebuild_trigger.h"
+#include "concurrency/rw_lock.h"
+#include "concurrency/write_once.h"
+
+namespace vorlane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Spins (with short sleeps) until `done` holds; the test's own timeout ends a hang.
+template <typename F>
+void wait_until(F done) {
+    while (!done()) std::this_thread::sleep_for(1ms);
+}
+
+TEST(FairRwLock, AWaitingWriterHoldsBackLaterReaders) {
+    RwLock<int> lock(0);
+    std::vector<std::string> order;
+    std::mutex order_mutex;
+    auto record = [&](std::string what) {
+        std::lock_guard guard(order_mutex);
+        order.push_back(std::move(what));
+    };
+
+    auto first_reader = std::make_unique<RwLock<int>::ReadGuard>(lock.read());
+    std::atomic<bool> writer_waiting{false};
+    std::thread writer([&] {
+        writer_waiting = true;
+        auto guard = lock.write();
+        *guard = 1;
+        record("writer");
+    });
+    wait_until([&] { return writer_waiting.load(); });
+    std::this_thread::sleep_for(20ms);  // let the writer queue up
+    std::atomic<int> late_value{-1};
+    std::thread late_reader([&] {
+        auto guard = lock.read();
+        late_value = *guard;
+        record("late reader");
+    });
+    std::this_thread::sleep_for(20ms);
+    {
+        std::lock_guard guard(order_mutex);
+        EXPECT_TRUE(order.empty());  // neither passed the first reader
+    }
+    first_reader.reset();
+    writer.join();
+    late_reader.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"writer", "late reader"}));
+    EXPECT_EQ(late_value, 1);
+}
+
+TEST(FairRwLock, ReadersShareAndReplaceSwapsWhole) {
+    RwLock<std::vector<int>> lock(std::vector<int>{1});
+    {
+        auto a = lock.read();
+        auto b = lock.read();  // a second reader does not wait
+        EXPECT_EQ(a->size(), 1u);
+        EXPECT_EQ(b->size(), 1u);
+    }
+    lock.replace({1, 2, 3});
+    EXPECT_EQ(lock.read()->size(), 3u);
+}
+
+TEST(WriteOnce, KeepsTheFirstValue) {
+    WriteOnce<std::string> cell;
+    EXPECT_EQ(cell.get(), nullptr);
+    EXPECT_TRUE(cell.set("first"));
+    EXPECT_FALSE(cell.set("second"));
+    ASSERT_NE(cell.get(), nullptr);
+    EXPECT_EQ(*cell.get(), "first");
+}
+
+TEST(FifoMutex, AdmitsHoldersInTicketOrder) {
+    auto mutex = FifoMutex::create();
+    std::vector<int> order;
+    std::vector<std::thread> threads;
+    std::vector<FifoMutex::Ticket> tickets;
+    for (int i = 0; i < 8; ++i) tickets.push_back(mutex->enqueue());
+    // Start the waiters in reverse: the tickets, not the threads, decide.
+    for (int i = 7; i >= 0; --i) {
+        threads.emplace_back([&, i, ticket = std::move(tickets[static_cast<std::size_t>(i)])]() mutable {
+            auto guard = std::move(ticket).wait();
+            order.push_back(i);  // guarded by the FIFO mutex itself
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST(FifoMutex, DroppedTicketsGiveUpTheirTurn) {
+    auto mutex = FifoMutex::create();
+    auto held = mutex->lock();
+    { auto dropped = mutex->enqueue(); }
+    auto dropped_later = std::make_unique<FifoMutex::Ticket>(mutex->enqueue());
+    auto last = mutex->enqueue();
+    std::atomic<bool> got{false};
+    std::thread waiter([&] {
+        auto guard = std::move(last).wait();
+        got = true;
+    });
+    { [[maybe_unused]] auto release = std::move(held); }
+    dropped_later.reset();
+    waiter.join();
+    EXPECT_TRUE(got);
+    auto again = mutex->lock();  // free again afterwards
+}
+
+TEST(ConcurrentMap, BasicOperations) {
+    ConcurrentMap<std::string, int> map;
+    EXPECT_FALSE(map.get("a"));
+    map.insert_or_assign("a", 1);
+    EXPECT_EQ(map.get_or_insert_with("a", [] { return 9; }), 1);
+    EXPECT_EQ(map.get_or_insert_with("b", [] { return 2; }), 2);
+    EXPECT_TRUE(map.modify("a", [](int& v) { v += 10; }));
+    EXPECT_FALSE(map.modify("zz", [](int& v) { v = 0; }));
+    EXPECT_EQ(map.read("a", [](const int& v) { return v * 2; }), 22);
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.remove("b"), 2);
+    EXPECT_FALSE(map.contains("b"));
+    auto entries = map.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0], (std::pair<std::string, int>{"a", 11}));
+}
+
+TEST(RebuildChannel, FiresCoalesceAndTheFirstWaitWaitsForAFire) {
+    auto [sender, receiver] = make_rebuild_channel();
+    EXPECT_EQ(receiver.wait_for(10ms), RebuildWait::TimedOut);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(sender.send());
+    EXPECT_EQ(receiver.wait_for(0ms), RebuildWait::Changed);
+    EXPECT_EQ(receiver.wait_for(10ms), RebuildWait::TimedOut);  // ten fires, one change
+
+    std::thread late([&fire = sender] {
+        std::this_thread::sleep_for(10ms);
+        fire.send();
+    });
+    EXPECT_TRUE(receiver.changed());
+    late.join();
+}
+
+TEST(RebuildChannel, ClosesWhenTheSenderGoes) {
+    auto channel = make_rebuild_channel();
+    {
+        RebuildSender sender = std::move(channel.first);
+        sender.send();
+    }
+    EXPECT_EQ(channel.second.wait_for(0ms), RebuildWait::Changed);  // the last send still counts
+    EXPECT_FALSE(channel.second.changed());
+}
+
+TEST(RebuildChannel, SendFailsWithoutReceiver) {
+    auto channel = make_rebuild_channel();
+    { RebuildReceiver gone = std::move(channel.second); }
+    EXPECT_FALSE(channel.first.send());
+}
+
+}  // namespace
+}  // namespace vorlane

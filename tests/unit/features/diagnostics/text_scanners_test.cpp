@@ -1,0 +1,195 @@
+#include "features/diagnostics/text_scanners.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace vorlane {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+TEST(ExtractUrls, Table) {
+    struct Case {
+        std::string text;
+        Texts urls;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"See https://example.com/docs.", {"https://example.com/docs"}},
+        {"(see http://a.io/x) and more", {"http://a.io/x"}},
+        {"http://a.io/x, http://b.io/y", {"http://a.io/x", "http://b.io/y"}},
+        {"HTTP://EXAMPLE.COM", {}},
+        {"go to https://x.io/a?!:;.", {"https://x.io/a"}},
+        {"<a href=\"https://x.io/p\">", {"https://x.io/p"}},
+        {"'http://q.io'", {"http://q.io"}},
+        {"xhttp://glued.io", {"http://glued.io"}},
+        // Vertical tab and every non-ASCII character, non-ASCII whitespace
+        // included, belong to the URL.
+        {"http://a.io/x\vy", {"http://a.io/x\vy"}},
+        {"https://bücher.de/ä\u00A0weiter ende", {"https://bücher.de/ä\u00A0weiter"}},
+        {"https://x.io/\u3000tail", {"https://x.io/\u3000tail"}},
+        {"http://a\thttp://b\nhttp://c\fhttp://d\rhttp://e",
+         {"http://a", "http://b", "http://c", "http://d", "http://e"}},
+        {"http://", {"http://"}},
+        {"http://.", {"http://"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(extract_urls(c.text), c.urls) << c.text;
+}
+
+TEST(CountBrackets, Table) {
+    EXPECT_EQ(count_brackets(""), (BracketCounts{0, 0, 0}));
+    EXPECT_EQ(count_brackets("(a) [b] {c}"), (BracketCounts{2, 2, 2}));
+    EXPECT_EQ(count_brackets("))(( ]]] {"), (BracketCounts{4, 3, 1}));
+    EXPECT_EQ(count_brackets("äöü（）"), (BracketCounts{0, 0, 0}));  // fullwidth parentheses are not counted
+}
+
+TEST(CollectTags, Table) {
+    using Tags = std::map<std::string, std::size_t>;
+    struct Case {
+        std::string text;
+        Tags tags;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"<b>x</b>", {{"b", 2}}},
+        {"line<br/>break", {{"br", 1}}},
+        {"<A Href='x'>link</a>", {{"a", 2}}},
+        {"a < b > c", {}},
+        {"a < b > <i>", {{"i", 1}}},
+        {"<> </> <$x>", {}},
+        {"<ä>text</ä>", {{"ä", 2}}},
+        {"<x-y_z:w>", {{"x-y_z:w", 1}}},
+        {"<h2>", {{"h2", 1}}},
+        {"<b\r>", {}},  // a carriage return belongs to the name, which is then not counted
+        {"<i\tclass='a'><i\nclass='b'>", {{"i", 2}}},
+        {"<span", {{"span", 1}}},
+        {"<span class='x'", {{"span", 1}}},
+        {"<", {}},
+        {"</", {}},
+        {"<a<b>", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(collect_tags(c.text), c.tags) << c.text;
+}
+
+TEST(ExtractNumbers, Table) {
+    struct Case {
+        std::string text;
+        Texts numbers;
+    };
+    const Case cases[] = {
+        {"", {}},         {"1,000 files", {"1000"}}, {"3.14", {"14", "3"}},     {"h264", {"64"}},   {"3rd", {}},
+        {"12,a", {"12"}}, {"1,,2", {"1", "2"}},      {"9 and 10", {"10", "9"}}, {"1,2,3", {"123"}}, {"x,1", {"1"}},
+        {"ä1 1ä", {}},  // non-ASCII letters are alphabetic on both sides
+        {"²5", {"5"}},  // "²" is numeric, not alphabetic: the run starts
+        {"5²", {"5"}},  // and "²" ends a run without discarding it
+        {"٣ 4", {"4"}},  // only ASCII digits form runs
+        {"007", {"007"}},
+    };
+    for (const auto& c : cases) {
+        Texts numbers = extract_numbers(c.text);
+        EXPECT_EQ(numbers, c.numbers) << c.text;
+        for (const auto& number : numbers) EXPECT_EQ(number.find(','), std::string::npos);
+    }
+}
+
+TEST(BracePlaceholders, Table) {
+    struct Case {
+        std::string text;
+        Texts placeholders;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"{name}", {"{name}"}},
+        {"{ name }", {"{name}"}},
+        {"{name:>10}", {"{name}"}},
+        {"{name!r}", {"{name}"}},
+        {"{}", {"{}"}},
+        {"{{literal}}", {}},
+        {"ends in {", {"{}"}},
+        {"{a} {a}", {"{a}", "{a}"}},
+        {"{a {b}", {"{a {b}"}},  // a "{" inside the content is ordinary
+        {"} {x}}", {"{x}"}},
+        {"{unclosed name", {"{unclosed name}"}},
+        {"{\u00A0wert\u00A0}", {"{wert}"}},  // trimming removes non-ASCII whitespace too
+        {"{äß:>3}", {"{äß}"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(brace_placeholders(c.text), c.placeholders) << c.text;
+}
+
+TEST(HasRepeatedWord, Table) {
+    struct Case {
+        std::string text;
+        bool repeated;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"the", false},
+        {"the the", true},
+        {"The, the.", true},
+        {"1 1", true},
+        {"the -- the", false},
+        {"a b a", false},
+        {"ΟΔΟΣ οδος", true},  // final sigma when lower-casing the capital word
+        {"Straße STRASSE", false},
+        {"ä\u00A0Ä", true},  // a no-break space separates words
+        {"x²  x²", true},
+        {"(a) [a]", true},
+        {"don't don't", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(has_repeated_word(c.text), c.repeated) << c.text;
+}
+
+TEST(PrintfPlaceholders, Table) {
+    struct Case {
+        std::string text;
+        Texts placeholders;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"%s and %d", {"%s", "%d"}},
+        {"%(name)s has %(count)d", {"%(name)s", "%(count)d"}},
+        {"100%", {}},
+        {"%%d", {}},
+        {"%(a)%d", {"%d"}},
+        {"%5d %-5s %.2f % d %(n)5d", {}},
+        {"%()s", {"%()s"}},
+        {"%(unclosed", {}},
+        {"%(x)", {}},
+        {"%(x)s%(y", {"%(x)s"}},
+        {"%ä%s", {"%s"}},
+        {"%(ä)r", {"%(ä)r"}},
+        {"%a%b%c%e%E%f%F%g%G%i%o%u%x%X%r",
+         {"%a", "%b", "%c", "%e", "%E", "%f", "%F", "%g", "%G", "%i", "%o", "%u", "%x", "%X", "%r"}},
+        {"%y %z", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(printf_placeholders(c.text), c.placeholders) << c.text;
+}
+
+TEST(UnmatchedPlaceholders, MultisetDifferenceInFirstOrder) {
+    EXPECT_EQ(unmatched_placeholders({"%s", "%s", "%d"}, {"%s"}), (Texts{"%s", "%d"}));
+    EXPECT_EQ(unmatched_placeholders({"%d", "%s"}, {"%s", "%d"}), Texts{});
+    EXPECT_EQ(unmatched_placeholders({}, {"%s"}), Texts{});
+    EXPECT_EQ(unmatched_placeholders({"{a}", "{b}", "{a}"}, {}), (Texts{"{a}", "{b}", "{a}"}));
+    EXPECT_EQ(unmatched_placeholders({"{A}"}, {"{a}"}), Texts{"{A}"});
+}
+
+TEST(EscapeSequences, Table) {
+    struct Case {
+        std::string text;
+        Texts escapes;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"tab\\there", {"\\t"}},
+        {"line\\nbreak", {}},
+        {"lone\\", {}},
+        {"two \\\\ in a row", {"\\\\"}},
+        {"\\x \\a \\x", {"\\a", "\\x", "\\x"}},
+        {"\\ä", {"\\ä"}},
+        {"\\\\n", {"\\\\"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escape_sequences(c.text), c.escapes) << c.text;
+}
+
+}  // namespace
+}  // namespace vorlane

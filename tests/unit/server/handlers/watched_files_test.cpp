@@ -1,0 +1,124 @@
+#include "server/handlers/watched_files.h"
+
+#include <gtest/gtest.h>
+
+#include "server/catalog_paths.h"
+#include "server/server_fixture.h"
+#include "test_support/temp_dir.h"
+#include "util/uri.h"
+
+namespace vorlane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TestServer;
+
+constexpr int kCreated = 1;
+constexpr int kChanged = 2;
+constexpr int kDeleted = 3;
+
+struct WatchedFilesCase {
+    std::string name;
+    std::vector<std::string> listed_before;  // relative to the root
+    std::vector<std::string> open;  // relative paths of open documents
+    std::vector<std::pair<std::string, int>> events;
+    std::vector<std::string> listed_after;
+    std::size_t fires;
+    bool config_reloaded;
+};
+
+const std::string kDe = "locales/de/LC_MESSAGES/messages.po";
+const std::string kFr = "locales/fr/LC_MESSAGES/messages.po";
+const std::string kPot = "locales/messages.pot";
+
+TEST(DidChangeWatchedFiles, Table) {
+    const std::vector<WatchedFilesCase> cases = {
+        {"create, change and delete of three catalogs: one fire after the batch",
+         {kFr, kPot},
+         {},
+         {{kDe, kCreated}, {kFr, kChanged}, {kPot, kDeleted}},
+         {kFr, kDe},
+         1,
+         false},
+        {"changed for an unlisted catalog adds nothing but fires", {}, {}, {{kDe, kChanged}}, {}, 1, false},
+        {"created for a listed catalog keeps one copy", {kDe}, {}, {{kDe, kCreated}}, {kDe}, 1, false},
+        {"created with another spelling keeps one copy",
+         {kDe},
+         {},
+         {{"locales/de//LC_MESSAGES/./messages.po", kCreated}},
+         {kDe},
+         1,
+         false},
+        {"deleted removes the listed path", {kDe, kFr}, {}, {{kDe, kDeleted}}, {kFr}, 1, false},
+        {"an open catalog's change touches nothing", {kDe}, {kDe}, {{kDe, kChanged}}, {kDe}, 0, false},
+        {"an open catalog's creation still lists it", {}, {kDe}, {{kDe, kCreated}}, {kDe}, 1, false},
+        {"an open catalog's deletion still unlists it", {kDe}, {kDe}, {{kDe, kDeleted}}, {}, 1, false},
+        {"two configuration events reload twice, a catalog adds one fire",
+         {},
+         {},
+         {{"vorlane.toml", kChanged}, {kDe, kCreated}, {"sub/dir/pyproject.toml", kDeleted}},
+         {kDe},
+         3,
+         true},
+        {"a configuration file in any directory reloads from the root",
+         {},
+         {},
+         {{"deep/babel.cfg", kCreated}},
+         {},
+         1,
+         true},
+        {"other files are ignored",
+         {kDe},
+         {},
+         {{"locales/de/LC_MESSAGES/messages.mo", kCreated},
+          {"app.py", kChanged},
+          {"locales/X.PO", kCreated},
+          {"README", kDeleted},
+          {"Babel.cfg", kChanged}},
+         {kDe},
+         0,
+         false},
+    };
+    for (const WatchedFilesCase& c : cases) {
+        TempDir root;
+        root.write("vorlane.toml", "extra_keywords = [\"tr\"]\n");
+        TestServer t;
+        t.state.workspace_root.set(root.path());
+        testing::TriggerProbe probe(t.state);
+        for (const std::string& listed : c.listed_before)
+            t.state.catalog_files.write()->push_back(root.path() / listed);
+        for (const std::string& open : c.open) {
+            t.state.open_documents.insert_or_assign(*path_to_uri(root.path() / open), OpenDocument{});
+        }
+        DidChangeWatchedFilesParams params;
+        for (const auto& [relative, type] : c.events) {
+            params.changes.push_back({*path_to_uri(root.path() / relative), type});
+        }
+
+        EXPECT_EQ(handle_did_change_watched_files(t.server, params), c.fires) << c.name;
+        std::vector<fs::path> expected;
+        for (const std::string& listed : c.listed_after) expected.push_back(root.path() / listed);
+        EXPECT_EQ(*t.state.catalog_files.read(), expected) << c.name;
+        EXPECT_EQ(probe.pending(), c.fires > 0) << c.name;
+        EXPECT_EQ(t.state.config.read()->extra_keywords == std::vector<std::string>{"tr"}, c.config_reloaded) << c.name;
+    }
+}
+
+TEST(DidChangeWatchedFiles, ConfigurationEventWithoutRootIsIgnored) {
+    TestServer t;
+    testing::TriggerProbe probe(t.state);
+    DidChangeWatchedFilesParams params{{{"file:///p/vorlane.toml", kChanged}}};
+    EXPECT_EQ(handle_did_change_watched_files(t.server, params), 0u);
+    EXPECT_FALSE(probe.pending());
+}
+
+TEST(DidChangeWatchedFiles, UriWithoutPathIsIgnored) {
+    TestServer t;
+    testing::TriggerProbe probe(t.state);
+    DidChangeWatchedFilesParams params{{{"untitled:messages.po", kCreated}, {"https://x/y.pot", kDeleted}}};
+    EXPECT_EQ(handle_did_change_watched_files(t.server, params), 0u);
+    EXPECT_TRUE(t.state.catalog_files.read()->empty());
+}
+
+}  // namespace
+}  // namespace vorlane

@@ -1,0 +1,200 @@
+#include "server/tasks/rebuild_task.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "server/server_fixture.h"
+#include "test_support/temp_dir.h"
+#include "util/uri.h"
+
+namespace vorlane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::SentMessage;
+using testing::TestServer;
+
+constexpr const char* kCatalog =
+    "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+    "msgid \"Hello\"\nmsgstr \"Hallo\"\n\n#, fuzzy\nmsgid \"Bye\"\nmsgstr \"Tschau\"\n";
+
+std::vector<nlohmann::json> publishes_for(const std::vector<SentMessage>& sent, const std::string& uri) {
+    std::vector<nlohmann::json> found;
+    for (const SentMessage& message : sent) {
+        if (message.method == "textDocument/publishDiagnostics" && message.params["uri"] == uri) {
+            found.push_back(message.params["diagnostics"]);
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> codes_of(const nlohmann::json& diagnostics) {
+    std::vector<std::string> codes;
+    for (const auto& d : diagnostics) codes.push_back(d["code"]);
+    return codes;
+}
+
+long fuzzy_count(const nlohmann::json& diagnostics) {
+    const std::vector<std::string> codes = codes_of(diagnostics);
+    return std::count(codes.begin(), codes.end(), "po/fuzzy");
+}
+
+TEST(Rebuild, AFileListedTwiceIsLoadedOnce) {
+    TempDir root;
+    const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
+    TestServer t;
+    *t.state.catalog_files.write() = {po, root.path() / "locales/de//LC_MESSAGES/./messages.po"};
+    rebuild_catalog_index(t.server);
+    EXPECT_EQ(entries_in_catalog_file(*t.state.index.read(), po).size(), 3u);  // header and two messages
+    const auto published = publishes_for(t.channel->sent(), *path_to_uri(po));
+    ASSERT_EQ(published.size(), 1u);
+    const std::vector<std::string> codes = codes_of(published[0]);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "po/fuzzy"), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "po/duplicate-id"), 0);
+}
+
+TEST(Rebuild, OpenCatalogTextWinsUnlessItDoesNotParse) {
+    TempDir root;
+    const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
+    TestServer t;
+    *t.state.catalog_files.write() = {po};
+    const std::string uri = *path_to_uri(po);
+
+    std::string edited = kCatalog;
+    edited.erase(edited.find("#, fuzzy\n"), 9);
+    t.state.open_documents.insert_or_assign(uri, OpenDocument{TextBuffer(edited), 1});
+    rebuild_catalog_index(t.server);
+    EXPECT_EQ(fuzzy_count(publishes_for(t.channel->sent(), uri).back()), 0);
+
+    t.state.open_documents.insert_or_assign(uri, OpenDocument{TextBuffer("msgid \"unterminated\nmsgstr"), 2});
+    rebuild_catalog_index(t.server);
+    EXPECT_EQ(fuzzy_count(publishes_for(t.channel->sent(), uri).back()), 1);
+}
+
+TEST(Rebuild, EmptyCatalogListStillChecksOpenDocuments) {
+    TestServer t;
+    t.state.open_documents.insert_or_assign("file:///p/app.py", OpenDocument{TextBuffer("_(\"Hello\")\n"), 1});
+    t.state.open_documents.insert_or_assign("file:///p/babel.cfg", OpenDocument{TextBuffer("[python: **.py]\n"), 1});
+    document_lock(t.state, "file:///p/app.py");  // as didOpen leaves them
+    document_lock(t.state, "file:///p/babel.cfg");
+    t.state.inlay_hint_refresh = true;
+    rebuild_catalog_index(t.server);
+    const auto sent = t.channel->sent();
+    ASSERT_EQ(sent.size(), 3u);  // the two open documents, then the refresh
+    EXPECT_EQ(codes_of(publishes_for(sent, "file:///p/app.py").at(0)), std::vector<std::string>{"msg/unknown-id"});
+    EXPECT_TRUE(publishes_for(sent, "file:///p/babel.cfg").at(0).empty());
+    EXPECT_EQ(sent.back().method, "workspace/inlayHint/refresh");
+}
+
+TEST(Rebuild, StalePublishIsSkippedWhenTheDocumentChangedMeanwhile) {
+    TempDir root;
+    const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
+    TestServer t;
+    *t.state.catalog_files.write() = {po};
+    const std::string uri = "file:///p/app.py";
+    t.state.open_documents.insert_or_assign(uri, OpenDocument{TextBuffer("_(\"Hello\")\n"), 1});
+
+    // Hold the document's mutex as a didChange would; the rebuild takes its
+    // snapshot, publishes the catalog and then waits for the document.
+    auto guard = std::make_optional(document_lock(t.state, uri)->lock());
+    std::thread rebuild([&] { rebuild_catalog_index(t.server); });
+    ASSERT_TRUE(
+        t.channel->wait_until([&](const auto& sent) { return !publishes_for(sent, *path_to_uri(po)).empty(); }));
+    t.state.open_documents.modify(uri, [](OpenDocument& d) { d.text.assign("_(\"Changed\")\n"); });
+    guard.reset();
+    rebuild.join();
+    EXPECT_TRUE(publishes_for(t.channel->sent(), uri).empty());
+
+    // Unchanged, the same rebuild publishes.
+    rebuild_catalog_index(t.server);
+    EXPECT_EQ(publishes_for(t.channel->sent(), uri).size(), 1u);
+}
+
+// Runs one rebuild whose only catalog, `po`, is a pipe: `meanwhile` runs
+// while the rebuild waits to load it, then the catalog text arrives.
+void rebuild_while_loading(TestServer& t, const fs::path& po, const std::function<void()>& meanwhile) {
+    ASSERT_EQ(::mkfifo(po.c_str(), 0600), 0);
+    *t.state.catalog_files.write() = {po};
+    std::thread rebuild([&] { rebuild_catalog_index(t.server); });
+    {
+        std::ofstream writer(po);  // opens once the rebuild has begun loading
+        meanwhile();
+        writer << kCatalog;
+    }
+    rebuild.join();
+}
+
+TEST(Rebuild, ADocumentOpenedWhileCatalogsLoadIsCheckedAgainstTheNewIndex) {
+    TempDir root;
+    const fs::path po = root.mkdir("locales/de/LC_MESSAGES") / "messages.po";
+    TestServer t;
+    const std::string uri = "file:///p/app.py";
+    rebuild_while_loading(t, po, [&] {
+        // Its didOpen was checked against the index still in place.
+        t.state.open_documents.insert_or_assign(uri, OpenDocument{TextBuffer("_(\"Hello\")\n"), 1});
+        document_lock(t.state, uri);
+    });
+    const auto published = publishes_for(t.channel->sent(), uri);
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_TRUE(published[0].empty());  // "Hello" is translated in the new index
+}
+
+TEST(Rebuild, ADocumentClosedWhileCatalogsLoadCountsWithItsFileOnDisk) {
+    TempDir root;
+    const fs::path po = root.mkdir("locales/de/LC_MESSAGES") / "messages.po";
+    const fs::path app = root.write("app.py", "_(\"Hello\")\n_(\"Bye\")\n");
+    TestServer t;
+    t.state.workspace_root.set(root.path());
+    const std::string uri = *path_to_uri(app);
+    t.state.open_documents.insert_or_assign(uri, OpenDocument{TextBuffer(""), 1});
+    rebuild_while_loading(t, po, [&] { t.state.open_documents.remove(uri); });
+    const auto published = publishes_for(t.channel->sent(), *path_to_uri(po));
+    ASSERT_EQ(published.size(), 1u);
+    const std::vector<std::string> codes = codes_of(published[0]);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "proj/unused-id"), 0);
+}
+
+// Counts rebuilds through the refresh request each one ends with.
+std::size_t rebuild_count(const std::vector<SentMessage>& sent) {
+    std::size_t count = 0;
+    for (const SentMessage& message : sent) count += message.method == "workspace/inlayHint/refresh";
+    return count;
+}
+
+TEST(RebuildTask, FiresWithinTheQuietPeriodFoldIntoOneRebuild) {
+    TestServer t;
+    t.state.inlay_hint_refresh = true;
+    auto channel = std::make_optional(make_rebuild_channel());
+    auto receiver = std::make_shared<RebuildReceiver>(std::move(channel->second));
+    std::thread task([&] { rebuild_catalog_index_task(t.server, std::move(*receiver), 250ms); });
+    const RebuildSender& sender = channel->first;
+
+    // Fires keep coming less than the quiet period apart: no rebuild yet.
+    for (int i = 0; i < 10; ++i) {
+        sender.send();
+        std::this_thread::sleep_for(25ms);
+    }
+    EXPECT_EQ(rebuild_count(t.channel->sent()), 0u);
+    ASSERT_TRUE(t.channel->wait_until([](const auto& sent) { return rebuild_count(sent) == 1; }));
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(rebuild_count(t.channel->sent()), 1u);
+
+    // A second burst: one more.
+    for (int i = 0; i < 5; ++i) sender.send();
+    ASSERT_TRUE(t.channel->wait_until([](const auto& sent) { return rebuild_count(sent) == 2; }));
+
+    // Without its sender (a second `initialized` drops it) the task ends.
+    channel.reset();
+    task.join();
+    EXPECT_EQ(rebuild_count(t.channel->sent()), 2u);
+}
+
+}  // namespace
+}  // namespace vorlane

@@ -1,0 +1,136 @@
+#include "util/file_watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "test_support/temp_dir.h"
+
+namespace vorlane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Collects what the watcher delivers; waits (with a generous limit) until a
+// wanted event has come.
+class Recorder {
+public:
+    WatchHandler handler() {
+        return [this](WatchResult result) {
+            std::lock_guard lock(mutex_);
+            if (result) {
+                events_.push_back(std::move(result.value()));
+            } else {
+                errors_.push_back(result.error());
+            }
+            changed_.notify_all();
+        };
+    }
+
+    bool wait_for(WatchEventKind kind, const fs::path& path) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return has(kind, path); });
+    }
+
+    bool has(WatchEventKind kind, const fs::path& path) const {
+        for (const WatchEvent& event : events_) {
+            if (event.kind != kind) continue;
+            for (const fs::path& p : event.paths) {
+                if (p == path) return true;
+            }
+        }
+        return false;
+    }
+
+    bool saw(WatchEventKind kind, const fs::path& path) {
+        std::lock_guard lock(mutex_);
+        return has(kind, path);
+    }
+
+    std::vector<std::string> errors() {
+        std::lock_guard lock(mutex_);
+        return errors_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<WatchEvent> events_;
+    std::vector<std::string> errors_;
+};
+
+struct WatchedDir {
+    TempDir dir;
+    Recorder recorder;
+    std::unique_ptr<FileWatcher> watcher;
+
+    WatchedDir() {
+        dir.mkdir("locales/de/LC_MESSAGES");
+        auto created = FileWatcher::create(recorder.handler());
+        EXPECT_TRUE(created) << (created ? "" : created.error());
+        watcher = std::move(created.value());
+        auto watched = watcher->watch_recursive(dir.path() / "locales");
+        EXPECT_TRUE(watched);
+    }
+    fs::path path(const char* relative) const { return dir.path() / "locales" / relative; }
+};
+
+TEST(FileWatcher, ReportsCreateModifyAndRemoveInSubdirectories) {
+    WatchedDir w;
+    const fs::path po = w.path("de/LC_MESSAGES/messages.po");
+    w.dir.write("locales/de/LC_MESSAGES/messages.po", "msgid \"\"\n");
+    EXPECT_TRUE(w.recorder.wait_for(WatchEventKind::Create, po));
+    EXPECT_TRUE(w.recorder.wait_for(WatchEventKind::Modify, po));
+    fs::remove(po);
+    EXPECT_TRUE(w.recorder.wait_for(WatchEventKind::Remove, po));
+}
+
+TEST(FileWatcher, ReportsBothSidesOfARenameAsModify) {
+    WatchedDir w;
+    const fs::path from = w.dir.write("locales/de/LC_MESSAGES/old.po", "x");
+    const fs::path to = w.path("de/LC_MESSAGES/new.po");
+    ASSERT_TRUE(w.recorder.wait_for(WatchEventKind::Create, from));
+    fs::rename(from, to);
+    EXPECT_TRUE(w.recorder.wait_for(WatchEventKind::Modify, from));
+    EXPECT_TRUE(w.recorder.wait_for(WatchEventKind::Modify, to));
+}
+
+TEST(FileWatcher, WatchesAndScansNewDirectoriesAtOnce) {
+    WatchedDir w;
+    // Created in one go: the file lands before any watch on the new
+    // directories can exist, so only the scan can find it.
+    TempDir outside;
+    outside.write("fr/LC_MESSAGES/messages.po", "x");
+    fs::copy(outside.path() / "fr", w.path("fr"), fs::copy_options::recursive);
+    EXPECT_TRUE(w.recorder.wait_for(WatchEventKind::Create, w.path("fr/LC_MESSAGES/messages.po")));
+
+    // And the new directories are watched from now on.
+    w.dir.write("locales/fr/LC_MESSAGES/admin.po", "x");
+    EXPECT_TRUE(w.recorder.wait_for(WatchEventKind::Create, w.path("fr/LC_MESSAGES/admin.po")));
+}
+
+TEST(FileWatcher, DirectoryMovedInIsWatchedAndItsFilesReported) {
+    WatchedDir w;
+    TempDir outside;
+    outside.write("pt/LC_MESSAGES/messages.po", "x");
+    fs::rename(outside.path() / "pt", w.path("pt"));
+    EXPECT_TRUE(w.recorder.wait_for(WatchEventKind::Create, w.path("pt/LC_MESSAGES/messages.po")));
+    fs::remove(w.path("pt/LC_MESSAGES/messages.po"));
+    EXPECT_TRUE(w.recorder.wait_for(WatchEventKind::Remove, w.path("pt/LC_MESSAGES/messages.po")));
+}
+
+TEST(FileWatcher, RefusesAMissingDirectory) {
+    TempDir dir;
+    Recorder recorder;
+    auto watcher = FileWatcher::create(recorder.handler());
+    ASSERT_TRUE(watcher);
+    auto watched = watcher.value()->watch_recursive(dir.path() / "missing");
+    ASSERT_FALSE(watched);
+    EXPECT_EQ(watched.error(), "No such file or directory");
+}
+
+}  // namespace
+}  // namespace vorlane
