@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -27,8 +28,8 @@ namespace {
 using namespace vorlane;
 using vorlane::fuzz::require;
 
-const std::array<std::string, 6> kCodes = {"po/fuzzy", "po/plural-count", "po/format-mismatch",
-                                          "po/missing-translation", "po/obsolete", ""};
+const std::array<std::string, 6> kCodes = {
+    "po/fuzzy", "po/plural-count", "po/format-mismatch", "po/missing-translation", "po/obsolete", ""};
 
 std::vector<FixRequest> take_findings(FuzzedDataProvider& input, std::size_t& salt, bool& every_line) {
     std::vector<FixRequest> findings;
@@ -84,7 +85,8 @@ void check_fix(std::string_view text, const std::vector<FixRequest>& findings) {
 
     // The result loads and holds the same messages in the same order.
     auto reloaded = load_catalog_text(*fixed, path, "de", "messages");
-    require(static_cast<bool>(reloaded), "the fixed text still loads: " + (reloaded ? std::string() : reloaded.error()));
+    require(static_cast<bool>(reloaded),
+            "the fixed text still loads: " + (reloaded ? std::string() : reloaded.error()));
     require(reloaded->size() == entries->size(), "the fixed text holds as many entries");
 
     // Which blocks a finding points into.
@@ -94,6 +96,11 @@ void check_fix(std::string_view text, const std::vector<FixRequest>& findings) {
     std::set<std::size_t> targeted;
     for (const FixRequest& finding : findings) {
         if (auto block = block_holding(before, finding.line)) targeted.insert(*block);
+    }
+    // The 1-based msgid line of the header entry, when the text has one.
+    std::optional<std::uint32_t> header_line;
+    if (!entries->empty() && entries->front().msgid.empty() && !entries->front().obsolete) {
+        header_line = entries->front().line;
     }
     std::set<std::uint32_t> targeted_lines;  // 1-based msgid lines of targeted blocks
     for (std::size_t block : targeted) targeted_lines.insert(before[block].msgid_line + 1);
@@ -123,10 +130,10 @@ void check_fix(std::string_view text, const std::vector<FixRequest>& findings) {
     std::size_t old_from = 0;
     std::size_t new_from = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
-        require(line_span(old_lines, old_from, before[i].first_line) ==
-                    line_span(new_lines, new_from, after[i].first_line),
-                "the lines between entry blocks are unchanged");
-        const bool is_header = i == 0 && old_lines.line(before[i].msgid_line) == "msgid \"\"";
+        require(
+            line_span(old_lines, old_from, before[i].first_line) == line_span(new_lines, new_from, after[i].first_line),
+            "the lines between entry blocks are unchanged");
+        const bool is_header = header_line && before[i].msgid_line + 1 == *header_line;
         if (!targeted.contains(i) || is_header) {
             require(line_span(old_lines, before[i].first_line, before[i].msgstr_last_line + 1) ==
                         line_span(new_lines, after[i].first_line, after[i].msgstr_last_line + 1),
@@ -149,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = input.ConsumeRemainingBytesAsString();
     if (every_line) {
         // One finding on every line, the codes taking turns: every entry a target.
-        const auto line_count = static_cast<std::uint32_t>(std::min<std::size_t>(split_catalog_lines(text).size(), 5000));
+        const auto line_count =
+            static_cast<std::uint32_t>(std::min<std::size_t>(split_catalog_lines(text).size(), 5000));
         for (std::uint32_t line = 0; line < line_count; ++line) {
             findings.push_back({line, kCodes[(line + salt) % kCodes.size()]});
         }

@@ -19,9 +19,9 @@
 #include "fuzz_support.h"
 #include "lsp/framing.h"
 #include "lsp/jsonrpc.h"
-#include "server/document_sync.h"
-#include "server/lifecycle.h"
-#include "server/watched_files.h"
+#include "server/handlers/document_sync.h"
+#include "server/handlers/lifecycle.h"
+#include "server/handlers/watched_files.h"
 #include "util/lsp_types.h"
 
 namespace {

@@ -133,8 +133,7 @@ void check_round_trip(const TextBuffer& buffer, bool utf8) {
             require(to_byte_column(buffer, sent, utf8) == column, "a byte column sent out comes back unchanged");
             require(to_byte_column(std::string_view(buffer.text()), sent, utf8) == column,
                     "a byte column sent out comes back unchanged (text form)");
-            require(buffer.char_to_byte(position_to_char(buffer, sent, utf8)) ==
-                        buffer.line_start_byte(line) + offset,
+            require(buffer.char_to_byte(position_to_char(buffer, sent, utf8)) == buffer.line_start_byte(line) + offset,
                     "a position sent out names the character it was made from");
         });
     }

@@ -53,7 +53,7 @@ void check_pair(const std::string& a, const std::string& b) {
     require((x == y) == ((x <=> y) == 0), "key order agrees with key equality");
     require((x < y) == (y > x), "key order is antisymmetric");
     if (x == y) require(std::hash<PathKey>{}(x) == std::hash<PathKey>{}(y), "equal keys hash alike");
-    require(same_path(a, b) == (x == y), "same_path compares keys");
+    require(path_less(a, b) == (x < y), "path_less compares keys");
 }
 
 }  // namespace
