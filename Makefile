@@ -3,6 +3,8 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# Warnings are errors in CI (which sets CI=true), and only there by default.
+WERROR ?= $(if $(CI),ON,OFF)
 # Coverage-guided fuzzing: clang with libFuzzer and the sanitizers, in a build
 # directory of its own. `make fuzz` runs every harness (or FUZZERS="a b")
 # for FUZZ_SECONDS each; `make test` runs each over its seeds plus a short
@@ -12,13 +14,13 @@ FUZZ_SECONDS ?= 180
 FUZZ_SMOKE_SECONDS ?= 10
 FUZZERS ?=
 
-.PHONY: deps configure build test demo clean fuzz-build fuzz fuzz-smoke
+.PHONY: deps configure build build-demo test demo format-check clean fuzz-build fuzz fuzz-smoke
 
 deps:
 	bash scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVORLANE_WERROR=$(WERROR)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -29,7 +31,7 @@ test: build
 
 fuzz-build: deps
 	cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORLANE_FUZZ=ON
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORLANE_FUZZ=ON -DVORLANE_WERROR=$(WERROR)
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
 
 fuzz: fuzz-build
@@ -38,8 +40,17 @@ fuzz: fuzz-build
 fuzz-smoke: fuzz-build
 	bash fuzz/run.sh --smoke $(FUZZ_BUILD_DIR) $(FUZZ_SMOKE_SECONDS) $(FUZZERS)
 
-demo: build
-	-$(BUILD_DIR)/vorlane check examples
+# Only the program itself: the demo needs none of the tests.
+build-demo: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target vorlane
+
+# The findings are the demo's point, so they do not fail the target.
+demo: build-demo
+	$(BUILD_DIR)/vorlane check examples --exit-zero
+
+# Fails when a source file differs from what clang-format makes of it.
+format-check:
+	bash scripts/check-format.sh
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)

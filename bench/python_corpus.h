@@ -24,7 +24,8 @@ public:
     PythonCorpusStats write(const std::filesystem::path& root, std::size_t file_count, std::size_t functions_per_file) {
         PythonCorpusStats stats;
         for (std::size_t i = 0; i < file_count; ++i) {
-            const std::filesystem::path package = root / ("pkg" + std::to_string(i / 40)) / ("sub" + std::to_string(i % 4));
+            const std::filesystem::path package =
+                root / ("pkg" + std::to_string(i / 40)) / ("sub" + std::to_string(i % 4));
             std::filesystem::create_directories(package);
             if (i % 40 < 4) std::ofstream(package / "__init__.py") << "";
             const std::string text = module(i, functions_per_file, stats.calls);
@@ -37,9 +38,9 @@ public:
 
 private:
     std::string word() {
-        static const char* const words[] = {"account", "settings", "profile", "invoice", "report", "message",
-                                            "upload", "download", "password", "welcome", "error", "server",
-                                            "folder", "language", "country", "payment", "search", "result"};
+        static const char* const words[] = {"account", "settings", "profile",  "invoice", "report", "message",
+                                            "upload",  "download", "password", "welcome", "error",  "server",
+                                            "folder",  "language", "country",  "payment", "search", "result"};
         return words[rng_() % (sizeof words / sizeof *words)];
     }
     std::string sentence() {
@@ -55,7 +56,9 @@ private:
         switch (rng_() % 12) {
             case 0: return "    title = _(\"" + sentence() + "\")\n";
             case 1: return "    label = gettext('" + sentence() + "')\n";
-            case 2: return "    text = ngettext(\"%(num)d " + word() + "\", \"%(num)d " + word() + "s\", count) % {\"num\": count}\n";
+            case 2:
+                return "    text = ngettext(\"%(num)d " + word() + "\", \"%(num)d " + word() +
+                       "s\", count) % {\"num\": count}\n";
             case 3: return "    menu = pgettext(\"" + word() + "\", \"" + sentence() + "\")\n";
             case 4: return "    note = _(\"" + sentence() + " \"\n             \"" + sentence() + ".\")\n";
             // pybabel 2.10 fails on an f-string inside a call, so the f-string stays outside.
@@ -74,7 +77,9 @@ private:
             case 0: return "    result = [item." + word() + " for item in items if item.active]\n";
             case 1: return "    if not " + word() + ":\n        return None\n";
             case 2: return "    # " + sentence() + "\n";
-            case 3: return "    value = compute(" + word() + ", key=\"" + word() + "\", limit=" + std::to_string(rng_() % 100) + ")\n";
+            case 3:
+                return "    value = compute(" + word() + ", key=\"" + word() +
+                       "\", limit=" + std::to_string(rng_() % 100) + ")\n";
             case 4: return "    log.debug(\"" + sentence() + " %s\", " + word() + ")\n";
             case 5: return "    data = {\"" + word() + "\": " + word() + ", \"" + word() + "\": [1, 2, 3]}\n";
             case 6: return "    for index, entry in enumerate(entries):\n        total += entry.amount * index\n";

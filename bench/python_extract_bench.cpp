@@ -14,13 +14,13 @@
 #include "util/fs_walk.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,16 +35,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // CPU seconds (user + system) of this process or of its waited-for children.
 // On a busy machine these compare more fairly than wall-clock times.
 double cpu_seconds(int who) {
     rusage usage{};
     getrusage(who, &usage);
-    const auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    const auto secs = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return secs(usage.ru_utime) + secs(usage.ru_stime);
 }
 
@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--no-pybabel") {
             run_pybabel = false;
         } else {
-            std::fprintf(stderr, "usage: %s [--files N] [--functions N] [--threads N] [--dir DIR] [--no-pybabel]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--files N] [--functions N] [--threads N] [--dir DIR] [--no-pybabel]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -118,15 +119,16 @@ int main(int argc, char** argv) {
     std::size_t records = 0;
     const double ours_cpu_start = cpu_seconds(RUSAGE_SELF);
     const auto ours_start = Clock::now();
-    vorlane::walk_files(root, [](const std::filesystem::path&) { return true; },
-                        [&](const std::filesystem::path& path) {
-                            if (path.extension() != ".py") return;
-                            paths.push_back(path);
-                            auto text = vorlane::read_file(path);
-                            if (!text) return;
-                            bytes += text->size();
-                            records += vorlane::extract_python(*text, keywords).size();
-                        });
+    vorlane::walk_files(
+        root, [](const std::filesystem::path&) { return true; },
+        [&](const std::filesystem::path& path) {
+            if (path.extension() != ".py") return;
+            paths.push_back(path);
+            auto text = vorlane::read_file(path);
+            if (!text) return;
+            bytes += text->size();
+            records += vorlane::extract_python(*text, keywords).size();
+        });
     const double ours = seconds_since(ours_start);
     const double ours_cpu = cpu_seconds(RUSAGE_SELF) - ours_cpu_start;
     std::printf("vorlane, 1 thread:   %zu files, %.1f MB, %zu records: %.3f s wall, %.3f s CPU (%.1f MB/s)\n",
@@ -142,7 +144,8 @@ int main(int argc, char** argv) {
             workers.emplace_back([&] {
                 std::size_t found = 0;
                 for (std::size_t i = next++; i < paths.size(); i = next++) {
-                    if (auto text = vorlane::read_file(paths[i])) found += vorlane::extract_python(*text, keywords).size();
+                    if (auto text = vorlane::read_file(paths[i]))
+                        found += vorlane::extract_python(*text, keywords).size();
                 }
                 parallel_records += found;
             });
@@ -164,7 +167,8 @@ int main(int argc, char** argv) {
             exit_code = 1;
         } else {
             std::printf("pybabel extract:     %.3f s wall, %.3f s CPU\n", theirs, theirs_cpu);
-            std::printf("ratio vorlane/pybabel, 1 thread:   %.4f wall, %.4f CPU\n", ours / theirs, ours_cpu / theirs_cpu);
+            std::printf("ratio vorlane/pybabel, 1 thread:   %.4f wall, %.4f CPU\n", ours / theirs,
+                        ours_cpu / theirs_cpu);
             std::printf("ratio vorlane/pybabel, %zu threads: %.4f wall\n", threads, parallel / theirs);
         }
         std::filesystem::remove(output);

@@ -76,8 +76,9 @@ void check_fix(std::string_view text, const std::vector<FixRequest>& findings) {
                 "no edits without entry records");
         return;
     }
-    const std::vector<TextEdit> edits = compute_fix_edits(text, *entries, findings);
-    for (const TextEdit& edit : edits) require(!(edit.range.end < edit.range.start), "an edit's end follows its start");
+    const std::vector<ByteTextEdit> edits = compute_fix_edits(text, *entries, findings);
+    for (const ByteTextEdit& edit : edits)
+        require(!(edit.range.end < edit.range.start), "an edit's end follows its start");
     auto fixed = apply_text_edits(text, edits);
     if (!is_valid_utf8(text)) return;  // the check command refuses such a file before any fix
     require(static_cast<bool>(fixed), "the computed edits apply: " + (fixed ? std::string() : fixed.error()));

@@ -23,14 +23,14 @@ inline std::vector<std::string_view> lines_at_lf(std::string_view text) {
     return lines;
 }
 
-inline void require_in_text(const std::vector<std::string_view>& lines, const Range& range) {
+inline void require_in_text(const std::vector<std::string_view>& lines, const ByteRange& range) {
     require(!(range.end < range.start), "a range ends at or after its start");
     require(range.end.line < lines.size(), "a range ends on a line of the text");
-    require(range.start.character <= lines[range.start.line].size(), "a range starts inside its line");
-    require(range.end.character <= lines[range.end.line].size(), "a range ends inside its line");
+    require(range.start.byte_column <= lines[range.start.line].size(), "a range starts inside its line");
+    require(range.end.byte_column <= lines[range.end.line].size(), "a range ends inside its line");
 }
 
-inline bool contains(const Range& outer, const Range& inner) {
+inline bool contains(const ByteRange& outer, const ByteRange& inner) {
     return !(inner.start < outer.start) && !(outer.end < inner.end);
 }
 

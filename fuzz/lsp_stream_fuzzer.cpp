@@ -19,10 +19,10 @@
 #include "fuzz_support.h"
 #include "lsp/framing.h"
 #include "lsp/jsonrpc.h"
+#include "lsp/lsp_types.h"
 #include "server/handlers/document_sync.h"
 #include "server/handlers/lifecycle.h"
 #include "server/handlers/watched_files.h"
-#include "util/lsp_types.h"
 
 namespace {
 

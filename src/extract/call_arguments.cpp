@@ -16,7 +16,7 @@ std::optional<std::string> constant_value(Argument& argument) {
 }
 
 template <typename Arguments>
-ExtractedCall map_arguments(const Range& call_range, KeywordKind kind, Arguments& arguments) {
+ExtractedCall map_arguments(const ByteRange& call_range, KeywordKind kind, Arguments& arguments) {
     ExtractedCall call;
     call.range = call_range;
     call.keyword = kind;
@@ -50,12 +50,12 @@ ExtractedCall map_arguments(const Range& call_range, KeywordKind kind, Arguments
 
 }  // namespace
 
-ExtractedCall map_call_arguments(const Range& call_range, KeywordKind kind,
+ExtractedCall map_call_arguments(const ByteRange& call_range, KeywordKind kind,
                                  const std::vector<CallArgument>& arguments) {
     return map_arguments(call_range, kind, arguments);
 }
 
-ExtractedCall map_call_arguments(const Range& call_range, KeywordKind kind, std::vector<CallArgument>&& arguments) {
+ExtractedCall map_call_arguments(const ByteRange& call_range, KeywordKind kind, std::vector<CallArgument>&& arguments) {
     return map_arguments(call_range, kind, arguments);
 }
 

@@ -11,8 +11,9 @@ namespace vorlane {
 // its positional arguments in source order. Domain, context and plural take
 // their value only from literals or concatenations; only the msgid argument
 // carries an issue. Arguments beyond the layout are ignored.
-ExtractedCall map_call_arguments(const Range& call_range, KeywordKind kind, const std::vector<CallArgument>& arguments);
+ExtractedCall map_call_arguments(const ByteRange& call_range, KeywordKind kind,
+                                 const std::vector<CallArgument>& arguments);
 // The same, moving the values out of `arguments`.
-ExtractedCall map_call_arguments(const Range& call_range, KeywordKind kind, std::vector<CallArgument>&& arguments);
+ExtractedCall map_call_arguments(const ByteRange& call_range, KeywordKind kind, std::vector<CallArgument>&& arguments);
 
 }  // namespace vorlane

@@ -2,7 +2,7 @@
 // The records every extractor produces and every consumer reads: one
 // ExtractedCall per gettext call or trans block, grouped per document in a
 // SourceFile. Ranges count lines from 0 and columns in UTF-8 bytes of the line.
-#include "util/lsp_types.h"
+#include "util/byte_range.h"
 
 #include <cstdint>
 #include <optional>
@@ -41,9 +41,9 @@ struct ExtractedCall {
     std::optional<std::string> msgid_plural;
     std::optional<std::string> msgctxt;
     std::optional<std::string> domain;
-    Range range;  // the whole call (or trans block)
-    std::optional<Range> msgid_range;  // the msgid argument when msgid came from it
-    std::optional<Range> issue_range;  // the msgid argument when it is not a constant
+    ByteRange range;  // the whole call (or trans block)
+    std::optional<ByteRange> msgid_range;  // the msgid argument when msgid came from it
+    std::optional<ByteRange> issue_range;  // the msgid argument when it is not a constant
     bool implicit_concat = false;  // the msgid is an implicit concatenation of literals
     std::optional<ExtractIssue> issue;
     KeywordKind keyword = KeywordKind::Gettext;
@@ -62,19 +62,19 @@ struct SourceFile {
 // One positional argument of a call, as an extractor classifies it.
 struct LiteralArgument {
     std::string value;
-    Range range;
+    ByteRange range;
     friend bool operator==(const LiteralArgument&, const LiteralArgument&) = default;
 };
 // An implicit concatenation whose every part is a plain literal; `value` is
 // the parts joined with nothing between them, `range` the whole concatenation.
 struct ConcatenationArgument {
     std::string value;
-    Range range;
+    ByteRange range;
     friend bool operator==(const ConcatenationArgument&, const ConcatenationArgument&) = default;
 };
 struct NonConstantArgument {
     ExtractIssue issue = ExtractIssue::NonConstantId;
-    Range range;
+    ByteRange range;
     friend bool operator==(const NonConstantArgument&, const NonConstantArgument&) = default;
 };
 // A string whose text does not parse as a quoted string (templates only).

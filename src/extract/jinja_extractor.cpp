@@ -90,7 +90,7 @@ std::optional<ExtractedCall> trans_record(TSNode statement, std::string_view sou
     const std::span<const TSNode> body = all.subspan(1, body_end - 1);
     record.msgid = trans_body_text(body, source);
     if (!body.empty()) {
-        record.msgid_range = Range{node_range(body.front()).start, node_range(body.back()).end};
+        record.msgid_range = ByteRange{node_range(body.front()).start, node_range(body.back()).end};
     }
     if (pluralize) {
         const std::size_t plural_start = *pluralize + 1;
@@ -187,7 +187,7 @@ std::vector<CallArgument> jinja_call_arguments(TSNode call, std::string_view sou
         const char* field_name = ts_tree_cursor_current_field_name(cursor.get());
         if (field_name == nullptr || std::strcmp(field_name, "positional_argument") != 0) continue;
         const TSNode argument = ts_tree_cursor_current_node(cursor.get());
-        const Range range = node_range(argument);
+        const ByteRange range = node_range(argument);
         if (kind_is(argument, "string")) {
             if (auto value = parse_jinja_string(node_text(argument, source))) {
                 arguments.emplace_back(LiteralArgument{std::move(*value), range});

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace vorlane {
 
 namespace {
@@ -116,7 +115,7 @@ struct CallVisitor {
     TSTreeCursor* part_cursor;
 
     CallArgument classify_concatenation(TSNode node) const {
-        const Range range = node_range(node);
+        const ByteRange range = node_range(node);
         std::string joined;
         std::optional<ExtractIssue> failure;
         for_each_named_child(part_cursor, node, [&](TSNode part) {
@@ -137,7 +136,7 @@ struct CallVisitor {
     }
 
     CallArgument classify_argument(TSNode node) const {
-        const Range range = node_range(node);
+        const ByteRange range = node_range(node);
         if (grammar.is(node, kString)) {
             const std::string_view text = node_text(node, source);
             if (auto value = parse_python_string(text)) return LiteralArgument{std::move(*value), range};

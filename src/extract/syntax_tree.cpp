@@ -58,10 +58,10 @@ SyntaxTree parse_syntax_tree(const TSLanguage* language, std::string_view source
     return SyntaxTree(ts_parser_parse(parser.get(), nullptr, input));
 }
 
-Range node_range(TSNode node) {
+ByteRange node_range(TSNode node) {
     const TSPoint start = ts_node_start_point(node);
     const TSPoint end = ts_node_end_point(node);
-    return Range{{start.row, start.column}, {end.row, end.column}};
+    return ByteRange{{start.row, start.column}, {end.row, end.column}};
 }
 
 std::string_view node_text(TSNode node, std::string_view source) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "util/lsp_types.h"
+#include "util/byte_range.h"
 
 // The grammars: tree-sitter's Python grammar and our own Jinja2 grammar
 // (grammars/jinja2).
@@ -39,7 +39,7 @@ private:
 };
 
 // The node's range: 0-based rows, UTF-8 byte columns.
-Range node_range(TSNode node);
+ByteRange node_range(TSNode node);
 
 // The node's text, clipped to `source`.
 std::string_view node_text(TSNode node, std::string_view source);

@@ -43,7 +43,11 @@ void register_methods(lsp::Router& router, const Server& s) {
     on_typed_notification<DidSaveParams>(router, "textDocument/didSave", [s](const DidSaveParams& p) { on_did_save(s, p); });
     on_typed_notification<DidCloseParams>(router, "textDocument/didClose", [s](const DidCloseParams& p) { on_did_close(s, p); });
 
-    // Editor features
+    // Editor features at the cursor
+
+    // Navigation, rename, links and symbols
+
+    // Catalog maintenance: code actions and commands
 
     // Workspace
     on_typed_notification<DidChangeWatchedFilesParams>(router, "workspace/didChangeWatchedFiles", [s, order = FifoMutex::create()](const DidChangeWatchedFilesParams& p) { on_did_change_watched_files(s, order, p); });

@@ -104,9 +104,9 @@ Position PositionEncoder::to_lsp_position(std::uint32_t line, std::uint32_t byte
     return Position{line, to_u32(utf16_units_of_prefix(content, bytes))};
 }
 
-Range PositionEncoder::to_lsp_range(const Range& byte_range) const {
-    return Range{to_lsp_position(byte_range.start.line, byte_range.start.character),
-                 to_lsp_position(byte_range.end.line, byte_range.end.character)};
+Range PositionEncoder::to_lsp_range(const ByteRange& byte_range) const {
+    return Range{to_lsp_position(byte_range.start.line, byte_range.start.byte_column),
+                 to_lsp_position(byte_range.end.line, byte_range.end.byte_column)};
 }
 
 Position to_lsp_position(std::string_view text, std::uint32_t line, std::uint32_t byte_column, bool utf8_positions) {
@@ -114,9 +114,14 @@ Position to_lsp_position(std::string_view text, std::uint32_t line, std::uint32_
     return PositionEncoder(text, utf8_positions).to_lsp_position(line, byte_column);
 }
 
-Range to_lsp_range(std::string_view text, const Range& byte_range, bool utf8_positions) {
-    if (utf8_positions) return byte_range;
+Range to_lsp_range(std::string_view text, const ByteRange& byte_range, bool utf8_positions) {
+    if (utf8_positions) return unconverted_range(byte_range);
     return PositionEncoder(text, utf8_positions).to_lsp_range(byte_range);
+}
+
+Range unconverted_range(const ByteRange& byte_range) {
+    return Range{{byte_range.start.line, byte_range.start.byte_column},
+                 {byte_range.end.line, byte_range.end.byte_column}};
 }
 
 }  // namespace vorlane

@@ -1,5 +1,7 @@
 #pragma once
-// Conversions between protocol positions and the server's own offsets.
+// Conversions between protocol positions and the server's own offsets: the
+// one place where the editor's positions (lsp/lsp_types.h) and the engine's
+// byte columns (util/byte_range.h) meet.
 //
 // The client counts a position's character in the encoding negotiated at
 // initialize: UTF-8 bytes when `utf8_positions` is set, UTF-16 code units
@@ -17,8 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "lsp/lsp_types.h"
 #include "server/text_buffer.h"
-#include "util/lsp_types.h"
+#include "util/byte_range.h"
 
 namespace vorlane {
 
@@ -53,7 +56,7 @@ public:
     PositionEncoder(std::string_view text, bool utf8_positions);
 
     Position to_lsp_position(std::uint32_t line, std::uint32_t byte_column) const;
-    Range to_lsp_range(const Range& byte_range) const;
+    Range to_lsp_range(const ByteRange& byte_range) const;
 
 private:
     std::string_view text_;
@@ -66,6 +69,11 @@ private:
 // text the column was measured in. With UTF-8, or on a line past the last,
 // the column comes back unchanged.
 Position to_lsp_position(std::string_view text, std::uint32_t line, std::uint32_t byte_column, bool utf8_positions);
-Range to_lsp_range(std::string_view text, const Range& byte_range, bool utf8_positions);
+Range to_lsp_range(std::string_view text, const ByteRange& byte_range, bool utf8_positions);
+
+// The columns taken over unchanged: right when UTF-8 was negotiated, and for
+// ranges at column 0 or kEndOfLine (catalog findings and related items),
+// where bytes and UTF-16 units agree, so no text is needed.
+Range unconverted_range(const ByteRange& byte_range);
 
 }  // namespace vorlane

@@ -96,9 +96,9 @@ void append_diagnostic(std::string& out, const Diagnostic& diagnostic, std::stri
             first = false;
             // Related items point into catalogs at column 0, which reads the
             // same in every encoding; one in this document uses its text.
-            const Range& range = related.location.range;
+            const ByteRange& range = related.location.range;
             out += R"({"location":{"range":)";
-            append_range(out, related.location.uri == uri ? encoder.to_lsp_range(range) : range);
+            append_range(out, related.location.uri == uri ? encoder.to_lsp_range(range) : unconverted_range(range));
             out += R"(,"uri":)";
             append_string(out, related.location.uri);
             out += R"(},"message":)";

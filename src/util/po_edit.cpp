@@ -27,7 +27,7 @@ struct EditSpan {
 
 }  // namespace
 
-Result<std::string> apply_text_edits(std::string_view text, const std::vector<TextEdit>& edits) {
+Result<std::string> apply_text_edits(std::string_view text, const std::vector<ByteTextEdit>& edits) {
     using R = Result<std::string>;
     if (edits.empty()) return R::ok(std::string(text));
 
@@ -38,12 +38,12 @@ Result<std::string> apply_text_edits(std::string_view text, const std::vector<Te
     const std::uint64_t length = text.size();
 
     // Byte offset of a position, or none when it falls inside a character.
-    auto offset_of = [&](const Position& position) -> std::optional<std::uint64_t> {
+    auto offset_of = [&](const BytePosition& position) -> std::optional<std::uint64_t> {
         std::uint64_t line = position.line;
         std::uint64_t start = line < line_starts.size() ? line_starts[line] : length;
         std::uint64_t end = line + 1 < line_starts.size() ? line_starts[line + 1] : length;
         if (end > start && text[end - 1] == '\n') --end;
-        std::uint64_t offset = start + std::min<std::uint64_t>(position.character, end - start);
+        std::uint64_t offset = start + std::min<std::uint64_t>(position.byte_column, end - start);
         std::uint64_t at = start;
         while (at < offset) at += decode_utf8_at(text, at).byte_length;
         if (at != offset) return std::nullopt;
@@ -82,7 +82,7 @@ Result<std::string> apply_text_edits(std::string_view text, const std::vector<Te
 
     std::string out;
     std::uint64_t grown = 0;
-    for (const TextEdit& edit : edits) grown += edit.new_text.size();
+    for (const ByteTextEdit& edit : edits) grown += edit.new_text.size();
     out.reserve(static_cast<std::size_t>(length + grown));
     // Building front to back gives the same result as replacing from the end
     // backwards; within one start, later-given edits are applied later and so

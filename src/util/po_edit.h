@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/lsp_types.h"
+#include "util/byte_range.h"
 #include "util/result.h"
 
 namespace vorlane {
@@ -48,7 +48,7 @@ struct PoBlock {
 // start, edits that overlap (at one start offset only the first-given edit may
 // replace text; the others must be insertions), and an offset inside a UTF-8
 // character.
-Result<std::string> apply_text_edits(std::string_view text, const std::vector<TextEdit>& edits);
+Result<std::string> apply_text_edits(std::string_view text, const std::vector<ByteTextEdit>& edits);
 
 // The blocks of every entry whose "msgid \"" line (column 0) is followed by
 // a msgstr run; in text order. The header entry yields a block too.

@@ -24,7 +24,6 @@ bool is_unicode_numeric(char32_t c) {
     }
 }
 
-
 std::string to_lower_full(std::string_view text) {
     // ASCII text lower-cases byte by byte; only other text needs ICU.
     bool ascii = true;

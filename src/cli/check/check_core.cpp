@@ -55,9 +55,9 @@ std::optional<Finding> finding_from_diagnostic(const Diagnostic& diagnostic, con
     finding.code = *code;
     finding.message = diagnostic.message;
     finding.line = one_based(diagnostic.range.start.line);
-    finding.column = one_based(diagnostic.range.start.character);
+    finding.column = one_based(diagnostic.range.start.byte_column);
     finding.end_line = one_based(diagnostic.range.end.line);
-    finding.end_column = one_based(diagnostic.range.end.character);
+    finding.end_column = one_based(diagnostic.range.end.byte_column);
     finding.severity = diagnostic.severity ? static_cast<std::uint32_t>(*diagnostic.severity) : 2;
     return finding;
 }

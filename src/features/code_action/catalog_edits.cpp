@@ -15,9 +15,10 @@ bool starts_with(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
-TextEdit make_edit(std::uint32_t start_line, std::uint32_t start_char, std::uint32_t end_line, std::uint32_t end_char,
-                   std::string text) {
-    return TextEdit{Range{Position{start_line, start_char}, Position{end_line, end_char}}, std::move(text)};
+ByteTextEdit make_edit(std::uint32_t start_line, std::uint32_t start_char, std::uint32_t end_line,
+                       std::uint32_t end_char, std::string text) {
+    return ByteTextEdit{ByteRange{BytePosition{start_line, start_char}, BytePosition{end_line, end_char}},
+                        std::move(text)};
 }
 
 const CatalogEntry& deref(const CatalogEntry* entry) { return *entry; }
@@ -77,8 +78,8 @@ std::optional<std::uint32_t> catalog_nplurals(const std::vector<CatalogEntry>& e
     return find_nplurals(entries);
 }
 
-TextEdit copy_msgid_edit(const PoBlock& block, const CatalogEntry& entry, const CatalogLines& lines,
-                         std::optional<std::uint32_t> nplurals) {
+ByteTextEdit copy_msgid_edit(const PoBlock& block, const CatalogEntry& entry, const CatalogLines& lines,
+                             std::optional<std::uint32_t> nplurals) {
     const std::uint32_t last = block.msgstr_last_line;
     std::string text;
     const std::string msgid = escape_po_string(entry.msgid);
@@ -96,7 +97,7 @@ TextEdit copy_msgid_edit(const PoBlock& block, const CatalogEntry& entry, const 
     return make_edit(block.msgstr_first_line, 0, last, lines.length(last), std::move(text));
 }
 
-std::optional<TextEdit> remove_fuzzy_edit(const PoBlock& block, const CatalogLines& lines) {
+std::optional<ByteTextEdit> remove_fuzzy_edit(const PoBlock& block, const CatalogLines& lines) {
     if (!block.flags_line || *block.flags_line >= lines.size()) return std::nullopt;
     const std::uint32_t line = *block.flags_line;
     auto rest = flags_text(lines.line(line));
@@ -110,7 +111,7 @@ std::optional<TextEdit> remove_fuzzy_edit(const PoBlock& block, const CatalogLin
     return make_edit(line, 0, line, lines.length(line), fmt::format("#, {}", fmt::join(kept, ", ")));
 }
 
-TextEdit mark_fuzzy_edit(const PoBlock& block, const CatalogLines& lines) {
+ByteTextEdit mark_fuzzy_edit(const PoBlock& block, const CatalogLines& lines) {
     if (block.flags_line) {
         const std::uint32_t line = *block.flags_line;
         std::string_view rest = trim_unicode(flags_text(lines.line(line)).value_or(std::string_view()));
@@ -135,9 +136,9 @@ std::optional<PluralFormsEdit> missing_plural_forms_edit(const PoBlock& block, c
                            static_cast<std::uint32_t>(nplurals - block.msgstr_count)};
 }
 
-std::vector<TextEdit> bulk_copy_msgid_edits(const std::vector<std::pair<PoBlock, const CatalogEntry*>>& pairs,
-                                            const CatalogLines& lines, std::optional<std::uint32_t> nplurals) {
-    std::vector<TextEdit> edits;
+std::vector<ByteTextEdit> bulk_copy_msgid_edits(const std::vector<std::pair<PoBlock, const CatalogEntry*>>& pairs,
+                                                const CatalogLines& lines, std::optional<std::uint32_t> nplurals) {
+    std::vector<ByteTextEdit> edits;
     edits.reserve(pairs.size());
     for (const auto& [block, entry] : pairs) {
         if (entry != nullptr) edits.push_back(copy_msgid_edit(block, *entry, lines, nplurals));

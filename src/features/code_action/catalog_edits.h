@@ -15,7 +15,7 @@
 
 #include "catalog/catalog_entry.h"
 #include "features/code_action/catalog_lines.h"
-#include "util/lsp_types.h"
+#include "util/byte_range.h"
 #include "util/po_edit.h"
 
 namespace vorlane {
@@ -43,23 +43,23 @@ std::optional<std::uint32_t> catalog_nplurals(const std::vector<CatalogEntry>& e
 // `msgstr "ID"` line, or for a plural entry `msgstr[i]` lines, the msgid at
 // index 0 and the plural at the others, as many as `nplurals` (when known,
 // else as the block has; at least one).
-TextEdit copy_msgid_edit(const PoBlock& block, const CatalogEntry& entry, const CatalogLines& lines,
-                         std::optional<std::uint32_t> nplurals);
+ByteTextEdit copy_msgid_edit(const PoBlock& block, const CatalogEntry& entry, const CatalogLines& lines,
+                             std::optional<std::uint32_t> nplurals);
 
 // Drops "fuzzy" from the block's "#," line (for an entry with msgctxt the one
 // above its msgctxt line), or the whole line with its break when nothing else
 // is left on it. None when the block has no such line, or its flags line
 // does not hold the item "fuzzy" (the flag then sits on another "#," line and
 // rewriting this one would change nothing that matters).
-std::optional<TextEdit> remove_fuzzy_edit(const PoBlock& block, const CatalogLines& lines);
+std::optional<ByteTextEdit> remove_fuzzy_edit(const PoBlock& block, const CatalogLines& lines);
 
 // Puts "fuzzy" first on the block's flags line, or inserts a "#, fuzzy" line
 // above the entry: above its msgctxt line when it has one (PO allows no
 // comment between msgctxt and msgid), else above its msgid line.
-TextEdit mark_fuzzy_edit(const PoBlock& block, const CatalogLines& lines);
+ByteTextEdit mark_fuzzy_edit(const PoBlock& block, const CatalogLines& lines);
 
 struct PluralFormsEdit {
-    TextEdit edit;
+    ByteTextEdit edit;
     std::uint32_t added = 0;  // number of msgstr lines the edit appends
 };
 
@@ -71,7 +71,7 @@ std::optional<PluralFormsEdit> missing_plural_forms_edit(const PoBlock& block, c
 
 // copy_msgid_edit for each (block, entry) pair, in the given order. The pairs
 // must come from distinct blocks.
-std::vector<TextEdit> bulk_copy_msgid_edits(const std::vector<std::pair<PoBlock, const CatalogEntry*>>& pairs,
-                                            const CatalogLines& lines, std::optional<std::uint32_t> nplurals);
+std::vector<ByteTextEdit> bulk_copy_msgid_edits(const std::vector<std::pair<PoBlock, const CatalogEntry*>>& pairs,
+                                                const CatalogLines& lines, std::optional<std::uint32_t> nplurals);
 
 }  // namespace vorlane

@@ -25,7 +25,7 @@ enum class EditSlot { Flags, Msgstr };
 
 struct PlannedEdit {
     bool is_copy = false;  // for the msgstr slot: a copy, else a plural completion
-    TextEdit edit;
+    ByteTextEdit edit;
 };
 
 // block_at_line by bisection: the scan gives blocks in text order that never
@@ -46,11 +46,13 @@ bool all_forms_empty(const CatalogEntry& entry) {
 
 // Two edits conflict when they share a start or their ranges intersect; an
 // insertion touching the end of a replacement does not.
-bool conflicts(const Range& a, const Range& b) { return a.start == b.start || (a.start < b.end && b.start < a.end); }
+bool conflicts(const ByteRange& a, const ByteRange& b) {
+    return a.start == b.start || (a.start < b.end && b.start < a.end);
+}
 
 // Drops every edit that conflicts with one that starts earlier (on equal
 // starts, the earlier planned one stays), keeping the planned order.
-std::vector<TextEdit> without_conflicts(std::vector<PlannedEdit> planned) {
+std::vector<ByteTextEdit> without_conflicts(std::vector<PlannedEdit> planned) {
     std::vector<std::size_t> order(planned.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -65,7 +67,7 @@ std::vector<TextEdit> without_conflicts(std::vector<PlannedEdit> planned) {
         }
         previous = index;
     }
-    std::vector<TextEdit> edits;
+    std::vector<ByteTextEdit> edits;
     for (std::size_t i = 0; i < planned.size(); ++i) {
         if (keep[i]) edits.push_back(std::move(planned[i].edit));
     }
@@ -119,7 +121,7 @@ public:
         // plural completion of the entry alone.
         if (!all_forms_empty(*entry)) return;
         if (msgstr_edit != nullptr && msgstr_edit->is_copy) return;
-        TextEdit copy = copy_msgid_edit(po_block, *entry, lines_, nplurals_);
+        ByteTextEdit copy = copy_msgid_edit(po_block, *entry, lines_, nplurals_);
         if (msgstr_edit != nullptr) {
             // A plural completion is planned for this entry: the copy writes
             // every form the header asks for, so it takes the completion's place.
@@ -130,7 +132,7 @@ public:
         plan(block, EditSlot::Msgstr, true, std::move(copy));
     }
 
-    std::vector<TextEdit> edits() && { return without_conflicts(std::move(planned_)); }
+    std::vector<ByteTextEdit> edits() && { return without_conflicts(std::move(planned_)); }
 
 private:
     // The entry record of the block when the block as written is exactly it.
@@ -154,7 +156,7 @@ private:
         return index ? &planned_[*index] : nullptr;
     }
 
-    void plan(std::size_t block, EditSlot slot, bool is_copy, TextEdit edit) {
+    void plan(std::size_t block, EditSlot slot, bool is_copy, ByteTextEdit edit) {
         slots_[block][static_cast<std::size_t>(slot)] = planned_.size();
         planned_.push_back({is_copy, std::move(edit)});
     }
@@ -184,16 +186,16 @@ bool is_fixable_code(std::string_view code) {
     return std::find(FIXABLE_CODES.begin(), FIXABLE_CODES.end(), code) != FIXABLE_CODES.end();
 }
 
-std::vector<TextEdit> compute_fix_edits(std::string_view text, const std::vector<const CatalogEntry*>& entries,
-                                        const std::vector<FixRequest>& findings) {
+std::vector<ByteTextEdit> compute_fix_edits(std::string_view text, const std::vector<const CatalogEntry*>& entries,
+                                            const std::vector<FixRequest>& findings) {
     if (findings.empty()) return {};
     FixPlanner planner(text, entries);
     for (const FixRequest& finding : findings) planner.add(finding);
     return std::move(planner).edits();
 }
 
-std::vector<TextEdit> compute_fix_edits(std::string_view text, const std::vector<CatalogEntry>& entries,
-                                        const std::vector<FixRequest>& findings) {
+std::vector<ByteTextEdit> compute_fix_edits(std::string_view text, const std::vector<CatalogEntry>& entries,
+                                            const std::vector<FixRequest>& findings) {
     return compute_fix_edits(text, refs_of(entries), findings);
 }
 
@@ -208,7 +210,7 @@ Result<std::optional<std::string>> fix_catalog_text(std::string_view text, const
     if (!is_valid_utf8(text)) return R::err(fmt::format("{}: stream did not contain valid UTF-8", path.string()));
     auto entries = load_catalog_text(text, path, locale, domain);
     if (!entries) return R::err(entries.error());
-    std::vector<TextEdit> edits = compute_fix_edits(text, *entries, findings);
+    std::vector<ByteTextEdit> edits = compute_fix_edits(text, *entries, findings);
     if (edits.empty()) return R::ok(std::nullopt);
     auto fixed = apply_text_edits(text, edits);
     if (!fixed) return R::err(fmt::format("{}: fixes not applied: {}", path.string(), fixed.error()));

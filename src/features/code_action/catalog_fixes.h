@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "catalog/catalog_entry.h"
-#include "util/lsp_types.h"
+#include "util/byte_range.h"
 #include "util/result.h"
 
 namespace vorlane {
@@ -50,10 +50,10 @@ struct FixRequest {
 // The edits that fix the findings in `text`, whose records (all of the file's,
 // in load order) are `entries`. Edits come in the order of the findings that
 // asked for them; findings that cannot be fixed safely give nothing.
-std::vector<TextEdit> compute_fix_edits(std::string_view text, const std::vector<const CatalogEntry*>& entries,
-                                        const std::vector<FixRequest>& findings);
-std::vector<TextEdit> compute_fix_edits(std::string_view text, const std::vector<CatalogEntry>& entries,
-                                        const std::vector<FixRequest>& findings);
+std::vector<ByteTextEdit> compute_fix_edits(std::string_view text, const std::vector<const CatalogEntry*>& entries,
+                                            const std::vector<FixRequest>& findings);
+std::vector<ByteTextEdit> compute_fix_edits(std::string_view text, const std::vector<CatalogEntry>& entries,
+                                            const std::vector<FixRequest>& findings);
 
 // The whole fix of one catalog file for the check command, from the text it
 // read once: loads the entries from that same text, computes the edits and

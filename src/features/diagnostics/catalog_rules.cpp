@@ -34,9 +34,9 @@ std::optional<Diagnostic> header_diagnostic(const CatalogEntry* header, const st
                                             bool has_plural_entries) {
     const DiagnosticCodeInfo& info = rules::code_info("po/header-missing");
     if (header == nullptr) {
-        return make_diagnostic(Range{}, info.code, info.severity, kHeaderMissingNoHeaderMessage);
+        return make_diagnostic(ByteRange{}, info.code, info.severity, kHeaderMissingNoHeaderMessage);
     }
-    const Range range = entry_line_range(header->line);
+    const ByteRange range = entry_line_range(header->line);
     const std::string lowered = ascii_lower(header_text);
     if (lowered.find("content-type") == std::string::npos || lowered.find("charset=") == std::string::npos) {
         return make_diagnostic(range, info.code, info.severity, kHeaderMissingNoCharsetMessage);
@@ -53,7 +53,7 @@ Diagnostic duplicate_diagnostic(const CatalogEntry& entry, const CatalogEntry& f
     Diagnostic diagnostic = rules::formatted_code_diagnostic(entry_line_range(entry.line), "po/duplicate-id",
                                                              rules::message_value(entry.msgid), first.line);
     DiagnosticRelatedInformation related;
-    related.location = Location{std::string(uri), entry_line_range(first.line)};
+    related.location = ByteLocation{std::string(uri), entry_line_range(first.line)};
     related.message = fmt::format(fmt::runtime(kDuplicateIdRelatedMessage), first.line);
     diagnostic.related_information = std::vector<DiagnosticRelatedInformation>{std::move(related)};
     return diagnostic;
@@ -108,7 +108,7 @@ std::vector<Diagnostic> catalog_diagnostics(std::span<const CatalogEntry* const>
     first_seen.reserve(entries.size());
     for (const CatalogEntry* entry_pointer : entries) {
         const CatalogEntry& entry = *entry_pointer;
-        const Range range = entry_line_range(entry.line);
+        const ByteRange range = entry_line_range(entry.line);
 
         if (!entry.obsolete) {
             auto [it, inserted] = first_seen.try_emplace(key_view(entry), &entry);

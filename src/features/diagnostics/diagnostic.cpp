@@ -37,12 +37,12 @@ const DiagnosticCodeInfo* find_diagnostic_code(std::string_view code) {
     return &*it;
 }
 
-Diagnostic make_diagnostic(const Range& range, std::string_view code, DiagnosticSeverity severity,
+Diagnostic make_diagnostic(const ByteRange& range, std::string_view code, DiagnosticSeverity severity,
                            std::string_view message) {
     return make_formatted_diagnostic(range, code, severity, std::string(message));
 }
 
-Diagnostic make_formatted_diagnostic(const Range& range, std::string_view code, DiagnosticSeverity severity,
+Diagnostic make_formatted_diagnostic(const ByteRange& range, std::string_view code, DiagnosticSeverity severity,
                                      std::string message) {
     Diagnostic diagnostic;
     diagnostic.range = range;
@@ -52,12 +52,12 @@ Diagnostic make_formatted_diagnostic(const Range& range, std::string_view code, 
     return diagnostic;
 }
 
-Range entry_line_range(std::uint32_t line) {
+ByteRange entry_line_range(std::uint32_t line) {
     const std::uint32_t row = line == 0 ? 0 : line - 1;
-    return Range{{row, 0}, {row, 0}};
+    return ByteRange{{row, 0}, {row, 0}};
 }
 
-Range entry_range(const CatalogEntry& entry) { return entry_line_range(entry.line); }
+ByteRange entry_range(const CatalogEntry& entry) { return entry_line_range(entry.line); }
 
 std::optional<DiagnosticRelatedInformation> related_info_for_entry(const CatalogEntry& entry) {
     // The same URI the rule families give the entry's catalog, so that a
@@ -65,7 +65,7 @@ std::optional<DiagnosticRelatedInformation> related_info_for_entry(const Catalog
     auto uri = rules::catalog_document_uri(entry.path);
     if (!uri) return std::nullopt;
     DiagnosticRelatedInformation info;
-    info.location = Location{std::move(*uri), entry_range(entry)};
+    info.location = ByteLocation{std::move(*uri), entry_range(entry)};
     if (!entry.msgstr.empty()) info.message = entry.msgstr.front();
     return info;
 }
@@ -79,6 +79,29 @@ void from_json(const nlohmann::json& j, DiagnosticSeverity& value) {
         throw nlohmann::json::type_error::create(302, "severity must be 1, 2, 3 or 4", &j);
     }
     value = static_cast<DiagnosticSeverity>(j.get<std::int64_t>());
+}
+
+void to_json(nlohmann::json& j, const ByteRange& value) {
+    j = nlohmann::json{{"start", {{"line", value.start.line}, {"character", value.start.byte_column}}},
+                       {"end", {{"line", value.end.line}, {"character", value.end.byte_column}}}};
+}
+
+void from_json(const nlohmann::json& j, ByteRange& value) {
+    const auto read = [](const nlohmann::json& position, BytePosition& out) {
+        position.at("line").get_to(out.line);
+        position.at("character").get_to(out.byte_column);
+    };
+    read(j.at("start"), value.start);
+    read(j.at("end"), value.end);
+}
+
+void to_json(nlohmann::json& j, const ByteLocation& value) {
+    j = nlohmann::json{{"uri", value.uri}, {"range", value.range}};
+}
+
+void from_json(const nlohmann::json& j, ByteLocation& value) {
+    j.at("uri").get_to(value.uri);
+    j.at("range").get_to(value.range);
 }
 
 void to_json(nlohmann::json& j, const DiagnosticRelatedInformation& value) {

@@ -1,8 +1,9 @@
 #pragma once
-// The diagnostic record every rule produces (the protocol's Diagnostic), the
+// The diagnostic record every rule produces (the protocol's Diagnostic, with
+// ranges in UTF-8 byte columns until the server converts them), the
 // table of the 32 codes with their severities and messages, and the helpers
 // that place findings about catalog entries.
-#include "util/lsp_types.h"
+#include "util/byte_range.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -26,7 +27,7 @@ enum class DiagnosticSeverity : std::uint8_t {
 };
 
 struct DiagnosticRelatedInformation {
-    Location location;
+    ByteLocation location;
     std::string message;
     friend bool operator==(const DiagnosticRelatedInformation&, const DiagnosticRelatedInformation&) = default;
 };
@@ -37,7 +38,7 @@ using DiagnosticCode = std::variant<std::string, std::int32_t>;
 inline constexpr std::string_view kDiagnosticSource = "vorlane";
 
 struct Diagnostic {
-    Range range;
+    ByteRange range;
     std::optional<DiagnosticSeverity> severity;  // only the configured filter changes or removes it
     std::optional<DiagnosticCode> code;
     std::optional<std::string> source{std::string(kDiagnosticSource)};  // absent only in records read from a client
@@ -122,17 +123,17 @@ inline constexpr std::string_view kDuplicateIdRelatedMessage = "first defined at
 const DiagnosticCodeInfo* find_diagnostic_code(std::string_view code);
 
 // A record with the given code, severity and constant message (copied).
-Diagnostic make_diagnostic(const Range& range, std::string_view code, DiagnosticSeverity severity,
+Diagnostic make_diagnostic(const ByteRange& range, std::string_view code, DiagnosticSeverity severity,
                            std::string_view message);
 
 // The same for a message already formatted by the rule; the text is moved in.
-Diagnostic make_formatted_diagnostic(const Range& range, std::string_view code, DiagnosticSeverity severity,
+Diagnostic make_formatted_diagnostic(const ByteRange& range, std::string_view code, DiagnosticSeverity severity,
                                      std::string message);
 
 // The zero-width range at column 0 of a catalog entry's msgid line (1-based
 // line in the entry; an unknown line, 0, maps to line 0).
-Range entry_line_range(std::uint32_t line);
-Range entry_range(const CatalogEntry& entry);
+ByteRange entry_line_range(std::uint32_t line);
+ByteRange entry_range(const CatalogEntry& entry);
 
 // A related-information item pointing at an entry, carrying its first
 // translation as the message. A relative path is taken against the current
@@ -143,6 +144,12 @@ int severity_number(DiagnosticSeverity severity);
 
 // JSON in the protocol's form. Decoding is strict about the types of the
 // members it reads and ignores members it does not know.
+// The protocol's JSON shape with the columns still in UTF-8 bytes, as the
+// rules produce them: for records in tests and logs, never sent to a client.
+void to_json(nlohmann::json& j, const ByteRange& value);
+void from_json(const nlohmann::json& j, ByteRange& value);
+void to_json(nlohmann::json& j, const ByteLocation& value);
+void from_json(const nlohmann::json& j, ByteLocation& value);
 void to_json(nlohmann::json& j, const DiagnosticSeverity& value);
 void from_json(const nlohmann::json& j, DiagnosticSeverity& value);
 void to_json(nlohmann::json& j, const DiagnosticRelatedInformation& value);

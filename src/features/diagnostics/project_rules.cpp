@@ -152,7 +152,7 @@ void inconsistent_translations(const CatalogIndex& index, Findings& all_findings
                     const std::optional<std::string>& uri = findings.uri_of(member->path);
                     if (!uri) continue;
                     related.push_back(DiagnosticRelatedInformation{
-                        Location{*uri, entry_line_range(member->line)},
+                        ByteLocation{*uri, entry_line_range(member->line)},
                         member->msgstr.empty() ? std::string() : rules::message_value(member->msgstr.front())});
                 }
                 for (const CatalogEntry* member : members) {
@@ -248,7 +248,7 @@ void missing_locale_files(const CatalogIndex& index, Findings& findings) {
         for (const std::string& locale : index.locales) {
             if (catalogs.locales.contains(locale)) continue;
             findings.add(*uri, kMissingLocale,
-                         rules::formatted_code_diagnostic(Range{}, "proj/missing-locale-file",
+                         rules::formatted_code_diagnostic(ByteRange{}, "proj/missing-locale-file",
                                                           rules::message_value(locale), rules::message_value(domain)));
         }
     }

@@ -16,7 +16,7 @@ const DiagnosticCodeInfo& code_info(std::string_view code) {
     return *info;
 }
 
-Diagnostic code_diagnostic(const Range& range, std::string_view code) {
+Diagnostic code_diagnostic(const ByteRange& range, std::string_view code) {
     const DiagnosticCodeInfo& info = code_info(code);
     return make_diagnostic(range, info.code, info.severity, info.message);
 }

@@ -17,7 +17,7 @@ namespace vorlane::rules {
 const DiagnosticCodeInfo& code_info(std::string_view code);
 
 // A record for a code whose message has no placeholder.
-Diagnostic code_diagnostic(const Range& range, std::string_view code);
+Diagnostic code_diagnostic(const ByteRange& range, std::string_view code);
 
 // A text inserted into a message: unchanged when it is valid UTF-8, else with
 // every invalid byte replaced by U+FFFD (a published message must be UTF-8).
@@ -25,7 +25,7 @@ std::string message_value(std::string_view text);
 
 // A record for a code whose message has `{}` placeholders, filled in order.
 template <typename... Args>
-Diagnostic formatted_code_diagnostic(const Range& range, std::string_view code, const Args&... args) {
+Diagnostic formatted_code_diagnostic(const ByteRange& range, std::string_view code, const Args&... args) {
     const DiagnosticCodeInfo& info = code_info(code);
     return make_formatted_diagnostic(range, info.code, info.severity, fmt::format(fmt::runtime(info.message), args...));
 }

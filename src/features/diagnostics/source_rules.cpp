@@ -40,7 +40,7 @@ std::string join_locales(const std::vector<std::string>& locales) {
 }
 
 void check_msgid(const ExtractedCall& call, const CatalogIndex& index, std::vector<Diagnostic>& out) {
-    const Range& msgid_range = *call.msgid_range;
+    const ByteRange& msgid_range = *call.msgid_range;
     const std::string& msgid = *call.msgid;
 
     if (msgid.empty()) {

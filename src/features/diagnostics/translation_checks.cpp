@@ -44,7 +44,7 @@ std::vector<std::string> placeholders_of(PlaceholderStyle style, std::string_vie
     return style == PlaceholderStyle::Printf ? printf_placeholders(text) : brace_placeholders(text);
 }
 
-void check_placeholders(std::string_view source, std::string_view form, const Range& range,
+void check_placeholders(std::string_view source, std::string_view form, const ByteRange& range,
                         std::vector<Diagnostic>& out) {
     for (PlaceholderStyle style : {PlaceholderStyle::Printf, PlaceholderStyle::Brace}) {
         const std::vector<std::string> expected = placeholders_of(style, source);
@@ -153,7 +153,7 @@ bool numbers_differ(std::string_view source, std::string_view translation) {
     return false;
 }
 
-void compare_texts(std::string_view source, std::string_view translation, const Range& range,
+void compare_texts(std::string_view source, std::string_view translation, const ByteRange& range,
                    std::vector<Diagnostic>& out) {
     const std::string_view s = source;
     const std::string_view t = translation;
@@ -276,7 +276,7 @@ std::optional<double> parse_grouped_number(std::string_view text) {
 
 std::vector<Diagnostic> check_translation(const CatalogEntry& entry) {
     std::vector<Diagnostic> out;
-    const Range range = entry_line_range(entry.line);
+    const ByteRange range = entry_line_range(entry.line);
     const CheckedText msgid(entry.msgid);
     std::optional<CheckedText> plural;
     if (entry.msgid_plural) plural.emplace(*entry.msgid_plural);

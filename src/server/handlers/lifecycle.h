@@ -54,5 +54,4 @@ nlohmann::json handle_initialize(const Server& server, const InitializeParams& p
 // and starts the rebuild task, then the start-up task. Never waits.
 void handle_initialized(const Server& server, const LifecycleTasks& tasks);
 
-
 }  // namespace vorlane

@@ -139,11 +139,11 @@ void check_blocks(const std::string& text) {
 void check_edits(const std::string& text, std::mt19937& rng) {
     std::uniform_int_distribution<std::uint32_t> line(0, 12);
     std::uniform_int_distribution<std::uint32_t> column(0, 20);
-    std::vector<TextEdit> edits;
+    std::vector<ByteTextEdit> edits;
     for (int n = static_cast<int>(rng() % 4); n > 0; --n) {
-        Position a{line(rng), rng() % 7 == 0 ? kEndOfLine : column(rng)};
-        Position b{line(rng), column(rng)};
-        edits.push_back(TextEdit{Range{a, b}, kFragments[rng() % kFragments.size()]});
+        BytePosition a{line(rng), rng() % 7 == 0 ? kEndOfLine : column(rng)};
+        BytePosition b{line(rng), column(rng)};
+        edits.push_back(ByteTextEdit{ByteRange{a, b}, kFragments[rng() % kFragments.size()]});
     }
     auto result = apply_text_edits(text, edits);
     if (result && edits.size() == 1) {

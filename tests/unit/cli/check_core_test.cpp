@@ -13,7 +13,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 TEST(CheckCore, FindingPositionsAreOneBased) {
-    Diagnostic diagnostic = make_diagnostic(Range{}, "po/fuzzy", DiagnosticSeverity::Warning, "m");
+    Diagnostic diagnostic = make_diagnostic(ByteRange{}, "po/fuzzy", DiagnosticSeverity::Warning, "m");
     diagnostic.severity.reset();
     auto finding = finding_from_diagnostic(diagnostic, "/p/a.po");
     ASSERT_TRUE(finding.has_value());

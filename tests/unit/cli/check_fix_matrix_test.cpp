@@ -42,7 +42,7 @@ std::vector<const CatalogEntry*> refs(const std::vector<CatalogEntry>& entries) 
 // Runs the fixes over `text` and applies them; the result must still load.
 std::string fixed(std::string_view text, const std::vector<FixRequest>& findings) {
     const std::vector<CatalogEntry> entries = load(text);
-    const std::vector<TextEdit> edits = compute_fix_edits(text, refs(entries), findings);
+    const std::vector<ByteTextEdit> edits = compute_fix_edits(text, refs(entries), findings);
     auto applied = apply_text_edits(text, edits);
     EXPECT_TRUE(applied.has_value()) << (applied ? "" : applied.error());
     if (!applied) return std::string(text);

@@ -6,7 +6,7 @@
 namespace vorlane {
 namespace {
 
-Range r(std::uint32_t from, std::uint32_t to) { return Range{{0, from}, {0, to}}; }
+ByteRange r(std::uint32_t from, std::uint32_t to) { return ByteRange{{0, from}, {0, to}}; }
 
 CallArgument lit(std::string value, std::uint32_t from) { return LiteralArgument{std::move(value), r(from, from + 1)}; }
 CallArgument cat(std::string value, std::uint32_t from) {
@@ -110,7 +110,7 @@ TEST(CallArguments, MappingTable) {
              c.issue_range = r(3, 4);
          })},
     };
-    const Range whole{{2, 4}, {3, 1}};
+    const ByteRange whole{{2, 4}, {3, 1}};
     for (const Case& test : cases) {
         ExtractedCall expected = test.expected;
         expected.range = whole;

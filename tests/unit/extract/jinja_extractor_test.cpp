@@ -14,22 +14,24 @@ namespace {
 
 using K = KeywordKind;
 
-Range on(std::uint32_t line, std::uint32_t from, std::uint32_t to) { return Range{{line, from}, {line, to}}; }
-Range span(std::uint32_t l1, std::uint32_t c1, std::uint32_t l2, std::uint32_t c2) { return Range{{l1, c1}, {l2, c2}}; }
+ByteRange on(std::uint32_t line, std::uint32_t from, std::uint32_t to) { return ByteRange{{line, from}, {line, to}}; }
+ByteRange span(std::uint32_t l1, std::uint32_t c1, std::uint32_t l2, std::uint32_t c2) {
+    return ByteRange{{l1, c1}, {l2, c2}};
+}
 
 // Builds an expected record.
 struct Record {
     ExtractedCall c;
-    explicit Record(Range range, K kind = K::Gettext) {
+    explicit Record(ByteRange range, K kind = K::Gettext) {
         c.range = range;
         c.keyword = kind;
     }
-    Record& id(std::string value, std::optional<Range> range) {
+    Record& id(std::string value, std::optional<ByteRange> range) {
         c.msgid = std::move(value);
         c.msgid_range = range;
         return *this;
     }
-    Record& non_constant(Range range) {
+    Record& non_constant(ByteRange range) {
         c.issue = ExtractIssue::NonConstantId;
         c.issue_range = range;
         return *this;
@@ -220,13 +222,15 @@ TEST(JinjaExtractor, DeepNestingDoesNotExhaustTheStack) {
     const auto nested = extract_jinja(blocks, {});
     ASSERT_EQ(nested.size(), 1u);
     EXPECT_EQ(nested[0].msgid, "y");
-    EXPECT_EQ(nested[0].range.start.character, 10u * depth + 3);
+    EXPECT_EQ(nested[0].range.start.byte_column, 10u * depth + 3);
 
     // Unbalanced: the error tree is deep as well.
     EXPECT_NO_FATAL_FAILURE(extract_jinja(std::string(depth, '[') + "{{ " + std::string(depth, '['), {}));
 }
 
-bool within(const Range& inner, const Range& outer) { return !(inner.start < outer.start) && !(outer.end < inner.end); }
+bool within(const ByteRange& inner, const ByteRange& outer) {
+    return !(inner.start < outer.start) && !(outer.end < inner.end);
+}
 
 // Random templates from tag fragments: extraction never crashes and every
 // record is well formed.
@@ -298,7 +302,7 @@ TEST(JinjaExtractor, FuzzedTemplatesGiveWellFormedRecords) {
         std::string text;
         for (int i = length(random); i > 0; --i) text += fragments[pick(random)];
         const auto calls = extract_jinja(text, {});
-        Range previous{};
+        ByteRange previous{};
         for (const auto& call : calls) {
             EXPECT_FALSE(call.range.end < call.range.start) << text;
             EXPECT_FALSE(call.range.start < previous.start) << "document order: " << text;

@@ -7,34 +7,35 @@
 #include <string>
 #include <vector>
 
-
 namespace vorlane {
 namespace {
 
 using K = KeywordKind;
 using I = ExtractIssue;
 
-Range span(std::uint32_t l1, std::uint32_t c1, std::uint32_t l2, std::uint32_t c2) { return Range{{l1, c1}, {l2, c2}}; }
-Range on(std::uint32_t line, std::uint32_t from, std::uint32_t to) { return span(line, from, line, to); }
+ByteRange span(std::uint32_t l1, std::uint32_t c1, std::uint32_t l2, std::uint32_t c2) {
+    return ByteRange{{l1, c1}, {l2, c2}};
+}
+ByteRange on(std::uint32_t line, std::uint32_t from, std::uint32_t to) { return span(line, from, line, to); }
 
 // Builds an expected record.
 struct Call {
     ExtractedCall c;
-    explicit Call(Range range, K kind = K::Gettext) {
+    explicit Call(ByteRange range, K kind = K::Gettext) {
         c.range = range;
         c.keyword = kind;
     }
-    Call& id(std::string value, Range range) {
+    Call& id(std::string value, ByteRange range) {
         c.msgid = std::move(value);
         c.msgid_range = range;
         return *this;
     }
-    Call& concat(std::string value, Range range) {
+    Call& concat(std::string value, ByteRange range) {
         id(std::move(value), range);
         c.implicit_concat = true;
         return *this;
     }
-    Call& issue(I issue, Range range) {
+    Call& issue(I issue, ByteRange range) {
         c.issue = issue;
         c.issue_range = range;
         return *this;

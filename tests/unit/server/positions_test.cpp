@@ -105,9 +105,9 @@ TEST(ToLspPosition, Table) {
 
 TEST(ToLspRange, ConvertsBothEndsAgainstTheirLines) {
     const std::string text = "\u00fc = _(\"x\")\n\U0001F600 _(\"y\")";
-    const Range bytes{{0, 5}, {1, 11}};
+    const ByteRange bytes{{0, 5}, {1, 11}};
     EXPECT_EQ(to_lsp_range(text, bytes, false), (Range{{0, 4}, {1, 9}}));
-    EXPECT_EQ(to_lsp_range(text, bytes, true), bytes);
+    EXPECT_EQ(to_lsp_range(text, bytes, true), (Range{{0, 5}, {1, 11}}));
     PositionEncoder encoder(text, false);
     EXPECT_EQ(encoder.to_lsp_range(bytes), (Range{{0, 4}, {1, 9}}));
 }

@@ -9,16 +9,24 @@
 namespace vorlane {
 namespace {
 
+// The converted range carried back in a diagnostic, so the record's own JSON
+// form writes it.
+ByteRange carried(const Range& range) {
+    return ByteRange{{range.start.line, range.start.character}, {range.end.line, range.end.character}};
+}
+
 // What the params read as when built as a JSON tree and dumped, the way the
 // protocol layer dumps every other message.
 std::string dumped_tree(std::string_view uri, const std::vector<Diagnostic>& diagnostics,
                         const PositionEncoder& encoder) {
     nlohmann::json list = nlohmann::json::array();
     for (Diagnostic diagnostic : diagnostics) {
-        diagnostic.range = encoder.to_lsp_range(diagnostic.range);
+        diagnostic.range = carried(encoder.to_lsp_range(diagnostic.range));
         if (diagnostic.related_information) {
             for (DiagnosticRelatedInformation& related : *diagnostic.related_information) {
-                if (related.location.uri == uri) related.location.range = encoder.to_lsp_range(related.location.range);
+                if (related.location.uri == uri) {
+                    related.location.range = carried(encoder.to_lsp_range(related.location.range));
+                }
             }
         }
         list.push_back(diagnostic);
@@ -29,7 +37,7 @@ std::string dumped_tree(std::string_view uri, const std::vector<Diagnostic>& dia
 
 Diagnostic diagnostic_with(std::string message) {
     Diagnostic diagnostic;
-    diagnostic.range = Range{{1, 2}, {1, 9}};
+    diagnostic.range = ByteRange{{1, 2}, {1, 9}};
     diagnostic.severity = DiagnosticSeverity::Warning;
     diagnostic.code = std::string("msg/unknown-id");
     diagnostic.message = std::move(message);
@@ -59,10 +67,10 @@ TEST(PublishParams, TextIsByteForByteTheDumpOfTheTree) {
     }
     {
         Diagnostic related = diagnostic_with("with related information");
-        related.range = Range{{1, 9}, {1, 21}};
+        related.range = ByteRange{{1, 9}, {1, 21}};
         related.related_information = std::vector<DiagnosticRelatedInformation>{
-            {Location{"file:///p/locales/de/LC_MESSAGES/messages.po", Range{{7, 0}, {7, 0}}}, "in \"de\""},
-            {Location{uri, Range{{1, 16}, {1, 22}}}, "same document \xc3\xbc"},
+            {ByteLocation{"file:///p/locales/de/LC_MESSAGES/messages.po", ByteRange{{7, 0}, {7, 0}}}, "in \"de\""},
+            {ByteLocation{uri, ByteRange{{1, 16}, {1, 22}}}, "same document \xc3\xbc"},
         };
         Diagnostic empty_related = diagnostic_with("empty related list");
         empty_related.related_information = std::vector<DiagnosticRelatedInformation>{};

@@ -6,8 +6,8 @@
 
 namespace vorlane {
 
-inline void PrintTo(const Range& range, std::ostream* os) {
-    *os << range.start.line << ':' << range.start.character << '-' << range.end.line << ':' << range.end.character;
+inline void PrintTo(const ByteRange& range, std::ostream* os) {
+    *os << range.start.line << ':' << range.start.byte_column << '-' << range.end.line << ':' << range.end.byte_column;
 }
 
 inline void PrintTo(const ExtractedCall& call, std::ostream* os) {

@@ -19,8 +19,8 @@ void PrintTo(const PoBlock& b, std::ostream* os) {
 
 namespace {
 
-TextEdit edit(std::uint32_t l1, std::uint32_t c1, std::uint32_t l2, std::uint32_t c2, std::string text) {
-    return TextEdit{Range{Position{l1, c1}, Position{l2, c2}}, std::move(text)};
+ByteTextEdit edit(std::uint32_t l1, std::uint32_t c1, std::uint32_t l2, std::uint32_t c2, std::string text) {
+    return ByteTextEdit{ByteRange{BytePosition{l1, c1}, BytePosition{l2, c2}}, std::move(text)};
 }
 
 PoBlock block(std::optional<std::uint32_t> flags, std::uint32_t msgid, std::uint32_t first_str, std::uint32_t last_str,
@@ -39,7 +39,7 @@ TEST(PoEdit, ApplyTextEditsTable) {
     struct Case {
         const char* name;
         std::string text;
-        std::vector<TextEdit> edits;
+        std::vector<ByteTextEdit> edits;
         std::string expected;
     };
     const std::vector<Case> cases = {
@@ -75,7 +75,7 @@ TEST(PoEdit, ApplyTextEditsRefusesBadEdits) {
     struct Case {
         const char* name;
         std::string text;
-        std::vector<TextEdit> edits;
+        std::vector<ByteTextEdit> edits;
     };
     const std::vector<Case> cases = {
         {"overlapping ranges", "abcdef", {edit(0, 0, 0, 3, "x"), edit(0, 2, 0, 4, "y")}},

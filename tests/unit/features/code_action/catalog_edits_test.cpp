@@ -13,7 +13,7 @@ namespace vorlane {
 namespace {
 
 // The text after applying one optional edit; none when there is no edit.
-std::optional<std::string> applied(const std::string& text, const std::optional<TextEdit>& edit) {
+std::optional<std::string> applied(const std::string& text, const std::optional<ByteTextEdit>& edit) {
     if (!edit) return std::nullopt;
     auto result = apply_text_edits(text, {*edit});
     EXPECT_TRUE(result.has_value()) << result.error();
@@ -185,7 +185,7 @@ TEST(CatalogEdits, MarkFuzzy) {
         for (bool with_crlf : {false, true}) {
             const std::string text = with_crlf ? crlf(c.text) : c.text;
             const std::string expected = with_crlf ? crlf(c.expected) : c.expected;
-            TextEdit edit = mark_fuzzy_edit(block_of(text, "msgid"), split_catalog_lines(text));
+            ByteTextEdit edit = mark_fuzzy_edit(block_of(text, "msgid"), split_catalog_lines(text));
             EXPECT_EQ(applied(text, edit), expected) << c.name << (with_crlf ? " (CRLF)" : "");
         }
     }
@@ -226,7 +226,8 @@ TEST(CatalogEdits, CopyMsgid) {
             const std::string text = with_crlf ? crlf(c.text) : c.text;
             const std::string expected = with_crlf ? crlf(c.expected) : c.expected;
             if (with_crlf && c.entry.msgid.find('\r') != std::string::npos) continue;
-            TextEdit edit = copy_msgid_edit(block_of(text, "msgid"), c.entry, split_catalog_lines(text), c.nplurals);
+            ByteTextEdit edit =
+                copy_msgid_edit(block_of(text, "msgid"), c.entry, split_catalog_lines(text), c.nplurals);
             EXPECT_EQ(applied(text, edit), expected) << c.name << (with_crlf ? " (CRLF)" : "");
         }
     }
@@ -259,7 +260,7 @@ TEST(CatalogEdits, MissingPluralForms) {
             auto expected = c.expected;
             if (with_crlf && expected) expected = crlf(*expected);
             auto plural = missing_plural_forms_edit(block_of(text, "msgid"), split_catalog_lines(text), c.nplurals);
-            EXPECT_EQ(applied(text, plural ? std::optional<TextEdit>(plural->edit) : std::nullopt), expected)
+            EXPECT_EQ(applied(text, plural ? std::optional<ByteTextEdit>(plural->edit) : std::nullopt), expected)
                 << c.name << (with_crlf ? " (CRLF)" : "");
             if (plural) {
                 EXPECT_EQ(plural->added, c.added) << c.name;
@@ -273,7 +274,7 @@ TEST(CatalogEdits, BulkCopyOneEditPerPair) {
     CatalogEntry a = entry("a"), c = entry("c");
     const std::vector<std::pair<PoBlock, const CatalogEntry*>> pairs{{block_of(text, "msgid \"c\""), &c},
                                                                      {block_of(text, "msgid \"a\""), &a}};
-    const std::vector<TextEdit> edits = bulk_copy_msgid_edits(pairs, split_catalog_lines(text), std::nullopt);
+    const std::vector<ByteTextEdit> edits = bulk_copy_msgid_edits(pairs, split_catalog_lines(text), std::nullopt);
     ASSERT_EQ(edits.size(), 2u);
     EXPECT_EQ(edits[0].range.start.line, 7u);
     auto result = apply_text_edits(text, edits);

@@ -311,7 +311,7 @@ TEST(CatalogFixes, EditsFollowTheFindingsAndNeverOverlap) {
     const std::vector<FixRequest> findings = {
         {12, "po/missing-translation"}, {8, "po/plural-count"},        {8, "po/unknown"}, {8, "po/fuzzy"},
         {8, "po/missing-translation"},  {12, "po/missing-translation"}};
-    const std::vector<TextEdit> edits = compute_fix_edits(text, *entries, findings);
+    const std::vector<ByteTextEdit> edits = compute_fix_edits(text, *entries, findings);
     // b's copy; a's plural completion, replaced in place by a's copy; a's flags.
     ASSERT_EQ(edits.size(), 3u);
     EXPECT_EQ(edits[0].new_text, "msgstr \"b\"");

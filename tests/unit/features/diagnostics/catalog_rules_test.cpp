@@ -135,12 +135,12 @@ TEST(CatalogDiagnostics, HeaderTable) {
 
     const auto missing = check({message("a", {"b"}, 7)});
     ASSERT_FALSE(missing.empty());
-    EXPECT_EQ(missing[0].range, (Range{{0, 0}, {0, 0}}));
+    EXPECT_EQ(missing[0].range, (ByteRange{{0, 0}, {0, 0}}));
     EXPECT_EQ(missing[0].severity, DiagnosticSeverity::Warning);
     const auto no_charset_found = check({message("a", {"b"}), header("X\n", 4)});
     ASSERT_FALSE(no_charset_found.empty());
     EXPECT_EQ(no_charset_found[0].message, no_charset) << "the header finding comes first";
-    EXPECT_EQ(no_charset_found[0].range, (Range{{3, 0}, {3, 0}}));
+    EXPECT_EQ(no_charset_found[0].range, (ByteRange{{3, 0}, {3, 0}}));
 }
 
 TEST(CatalogDiagnostics, EmptyListGivesNothing) { EXPECT_TRUE(check({}).empty()); }
@@ -179,9 +179,9 @@ TEST(CatalogDiagnostics, MessagesAndLines) {
                                     plural("f", "fs", {"a", "b", "c"}, 10)});
     ASSERT_EQ(codes_of(diagnostics), (Codes{"po/missing-translation", "po/missing-translation", "po/plural-count"}));
     EXPECT_EQ(diagnostics[0].message, "'Bye\n'now'' has no translation");
-    EXPECT_EQ(diagnostics[0].range, (Range{{0, 0}, {0, 0}}));
-    EXPECT_EQ(diagnostics[1].range, (Range{{0, 0}, {0, 0}}));
-    EXPECT_EQ(diagnostics[2].range, (Range{{9, 0}, {9, 0}}));
+    EXPECT_EQ(diagnostics[0].range, (ByteRange{{0, 0}, {0, 0}}));
+    EXPECT_EQ(diagnostics[1].range, (ByteRange{{0, 0}, {0, 0}}));
+    EXPECT_EQ(diagnostics[2].range, (ByteRange{{9, 0}, {9, 0}}));
     EXPECT_EQ(diagnostics[2].message, "expected 2 plural form(s) (nplurals=2), found 3");
     EXPECT_EQ(diagnostics[2].severity, DiagnosticSeverity::Warning);
     for (const auto& d : diagnostics) EXPECT_FALSE(d.related_information.has_value());
@@ -196,20 +196,20 @@ TEST(CatalogDiagnostics, DuplicatesReferToTheFirstEntry) {
     const auto diagnostics = check({header(kGoodHeader, 3), message("Save", {"A"}, 10), message("Save", {"B"}, 20),
                                     message("Save", {"C"}, 30), header(kGoodHeader, 40)});
     ASSERT_EQ(codes_of(diagnostics), (Codes{"po/duplicate-id", "po/duplicate-id", "po/duplicate-id"}));
-    const Range first_line{{9, 0}, {9, 0}};
+    const ByteRange first_line{{9, 0}, {9, 0}};
     for (std::size_t i = 0; i < 2; ++i) {
         const Diagnostic& d = diagnostics[i];
         EXPECT_EQ(d.message, "duplicate msgid 'Save' \u2014 first defined at line 10");
         EXPECT_EQ(d.severity, DiagnosticSeverity::Error);
         ASSERT_TRUE(d.related_information.has_value());
         ASSERT_EQ(d.related_information->size(), 1u);
-        EXPECT_EQ(d.related_information->front().location, (Location{kUri, first_line}));
+        EXPECT_EQ(d.related_information->front().location, (ByteLocation{kUri, first_line}));
         EXPECT_EQ(d.related_information->front().message, "first defined at line 10");
     }
-    EXPECT_EQ(diagnostics[0].range, (Range{{19, 0}, {19, 0}}));
-    EXPECT_EQ(diagnostics[1].range, (Range{{29, 0}, {29, 0}}));
+    EXPECT_EQ(diagnostics[0].range, (ByteRange{{19, 0}, {19, 0}}));
+    EXPECT_EQ(diagnostics[1].range, (ByteRange{{29, 0}, {29, 0}}));
     EXPECT_EQ(diagnostics[2].message, "duplicate msgid '' \u2014 first defined at line 3");
-    EXPECT_EQ(diagnostics[2].range, (Range{{39, 0}, {39, 0}}));
+    EXPECT_EQ(diagnostics[2].range, (ByteRange{{39, 0}, {39, 0}}));
 }
 
 TEST(CatalogDiagnostics, DuplicateKeysTable) {
@@ -258,9 +258,9 @@ TEST(CatalogDiagnostics, DuplicatesThroughLoaderAndIndex) {
         duplicates.push_back(d.message);
         ASSERT_TRUE(d.related_information.has_value());
         ASSERT_EQ(d.related_information->size(), 1u);
-        EXPECT_EQ(d.related_information->front().location, (Location{kUri, Range{{3, 0}, {3, 0}}}));
+        EXPECT_EQ(d.related_information->front().location, (ByteLocation{kUri, ByteRange{{3, 0}, {3, 0}}}));
         EXPECT_EQ(d.related_information->front().message, "first defined at line 4");
-        EXPECT_EQ(d.range, (Range{{9, 0}, {9, 0}}));
+        EXPECT_EQ(d.range, (ByteRange{{9, 0}, {9, 0}}));
     }
     // The loader yields one entry per occurrence up to the second, so the
     // third occurrence adds no further entry and no further finding.
@@ -284,7 +284,7 @@ TEST(CatalogDiagnostics, ObsoleteEntriesAgainstTemplates) {
     const auto diagnostics = check(file, CatalogIndex::build(project));
     ASSERT_EQ(codes_of(diagnostics), Codes{"po/obsolete"});
     EXPECT_EQ(diagnostics[0].message, "obsolete entry 'Gone' is absent from the .pot template");
-    EXPECT_EQ(diagnostics[0].range, (Range{{19, 0}, {19, 0}}));
+    EXPECT_EQ(diagnostics[0].range, (ByteRange{{19, 0}, {19, 0}}));
     EXPECT_EQ(diagnostics[0].severity, DiagnosticSeverity::Hint);
 }
 

@@ -8,7 +8,7 @@ namespace {
 Diagnostic diagnostic_at(std::uint32_t line, std::optional<DiagnosticCode> code,
                          std::optional<DiagnosticSeverity> severity = DiagnosticSeverity::Warning) {
     Diagnostic d;
-    d.range = Range{{line, 4}, {line, 9}};
+    d.range = ByteRange{{line, 4}, {line, 9}};
     d.code = std::move(code);
     d.severity = severity;
     d.message = "m";

@@ -87,7 +87,7 @@ TEST(DiagnosticCodes, TableGolden) {
 }
 
 TEST(Diagnostic, ConstructorsAndJson) {
-    const Range range{{3, 4}, {3, 9}};
+    const ByteRange range{{3, 4}, {3, 9}};
     const Diagnostic plain =
         make_diagnostic(range, "po/fuzzy", DiagnosticSeverity::Information, "entry is marked fuzzy and needs review");
     EXPECT_EQ(nlohmann::json(plain).dump(),
@@ -132,9 +132,9 @@ TEST(Diagnostic, JsonFromClient) {
 }
 
 TEST(Diagnostic, EntryLineRange) {
-    EXPECT_EQ(entry_line_range(12), (Range{{11, 0}, {11, 0}}));
-    EXPECT_EQ(entry_line_range(1), (Range{{0, 0}, {0, 0}}));
-    EXPECT_EQ(entry_line_range(0), (Range{{0, 0}, {0, 0}}));
+    EXPECT_EQ(entry_line_range(12), (ByteRange{{11, 0}, {11, 0}}));
+    EXPECT_EQ(entry_line_range(1), (ByteRange{{0, 0}, {0, 0}}));
+    EXPECT_EQ(entry_line_range(0), (ByteRange{{0, 0}, {0, 0}}));
 }
 
 TEST(Diagnostic, RelatedInfoForEntry) {
@@ -145,7 +145,7 @@ TEST(Diagnostic, RelatedInfoForEntry) {
     auto info = related_info_for_entry(entry);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->location.uri, "file:///p/locales/de/LC_MESSAGES/messages.po");
-    EXPECT_EQ(info->location.range, (Range{{11, 0}, {11, 0}}));
+    EXPECT_EQ(info->location.range, (ByteRange{{11, 0}, {11, 0}}));
     EXPECT_EQ(entry_range(entry), info->location.range);
     EXPECT_EQ(info->message, "eins");
 
@@ -153,7 +153,7 @@ TEST(Diagnostic, RelatedInfoForEntry) {
     entry.msgstr.clear();
     info = related_info_for_entry(entry);
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->location.range, (Range{{0, 0}, {0, 0}}));
+    EXPECT_EQ(info->location.range, (ByteRange{{0, 0}, {0, 0}}));
     EXPECT_EQ(info->message, "");
 
     // A catalog loaded by a relative path points at the same file as the

@@ -41,7 +41,7 @@ Lines summary(const std::map<std::string, std::vector<Diagnostic>>& findings) {
     for (const auto& [uri, diagnostics] : findings) {
         for (const auto& d : diagnostics) {
             EXPECT_EQ(d.range.start, d.range.end);
-            EXPECT_EQ(d.range.start.character, 0u);
+            EXPECT_EQ(d.range.start.byte_column, 0u);
             lines.push_back(relative(uri) + ":" + std::to_string(d.range.start.line) + " " + *d.code_text() + " " +
                             d.message);
             if (!d.related_information) continue;

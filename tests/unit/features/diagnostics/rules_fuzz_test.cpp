@@ -174,7 +174,7 @@ TEST(RulesFuzz, ChecksAndCatalogRulesAcceptAnyText) {
         const auto diagnostics = catalog_diagnostics(pointers, "file:///p/messages.po", index);
         for (const auto& d : diagnostics) {
             EXPECT_TRUE(is_valid_utf8(d.message)) << d.message;
-            EXPECT_EQ(d.range.start.character, 0u);
+            EXPECT_EQ(d.range.start.byte_column, 0u);
         }
 
         const std::string text = generator.text(30);

@@ -7,7 +7,7 @@
 namespace vorlane {
 namespace {
 
-Range on(std::uint32_t line, std::uint32_t from, std::uint32_t to) { return Range{{line, from}, {line, to}}; }
+ByteRange on(std::uint32_t line, std::uint32_t from, std::uint32_t to) { return ByteRange{{line, from}, {line, to}}; }
 
 CatalogEntry entry(std::string locale, std::string domain, std::string msgid, std::vector<std::string> msgstr,
                    std::optional<std::string> msgctxt = std::nullopt) {
@@ -44,9 +44,9 @@ CatalogIndex sample_index() {
     });
 }
 
-ExtractedCall literal(std::string msgid, Range msgid_range, std::optional<std::string> msgctxt = std::nullopt) {
+ExtractedCall literal(std::string msgid, ByteRange msgid_range, std::optional<std::string> msgctxt = std::nullopt) {
     ExtractedCall call;
-    call.range = Range{{msgid_range.start.line, 0}, {msgid_range.end.line, msgid_range.end.character + 1}};
+    call.range = ByteRange{{msgid_range.start.line, 0}, {msgid_range.end.line, msgid_range.end.byte_column + 1}};
     call.msgid = std::move(msgid);
     call.msgid_range = msgid_range;
     call.msgctxt = std::move(msgctxt);
@@ -56,7 +56,7 @@ ExtractedCall literal(std::string msgid, Range msgid_range, std::optional<std::s
 struct Expected {
     const char* code;
     DiagnosticSeverity severity;
-    Range range;
+    ByteRange range;
     std::string message;
 };
 

@@ -147,7 +147,7 @@ TEST(CheckTranslation, MessagesAndPlacement) {
         std::vector<std::string> messages;
         for (const auto& d : diagnostics) {
             messages.push_back(d.message);
-            EXPECT_EQ(d.range, (Range{{9, 0}, {9, 0}}));
+            EXPECT_EQ(d.range, (ByteRange{{9, 0}, {9, 0}}));
             EXPECT_EQ(d.source, "vorlane");
             EXPECT_FALSE(d.related_information.has_value());
         }
@@ -163,7 +163,7 @@ TEST(CheckTranslation, EntryWithoutLineSitsAtLineZero) {
     for (std::uint32_t line : {0u, 1u}) {
         const auto diagnostics = check_translation(entry_of("Hello", std::nullopt, {"Hello"}, line));
         ASSERT_EQ(diagnostics.size(), 1u);
-        EXPECT_EQ(diagnostics[0].range, (Range{{0, 0}, {0, 0}}));
+        EXPECT_EQ(diagnostics[0].range, (ByteRange{{0, 0}, {0, 0}}));
     }
 }
 

@@ -1,4 +1,5 @@
-#include "util/lsp_types.h"
+#include "lsp/lsp_types.h"
+#include "util/byte_range.h"
 
 #include <gtest/gtest.h>
 

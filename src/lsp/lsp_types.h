@@ -1,8 +1,8 @@
 #pragma once
-// Protocol value types shared by the engine and the server: positions,
-// ranges, text edits and locations, with their JSON forms as the Language
-// Server Protocol defines them. Engine code uses the same Range for extracted
-// calls (columns in UTF-8 bytes) as for diagnostics.
+// Protocol value types: positions, ranges, text edits and locations as the
+// client sees them (characters in the negotiated position encoding), with
+// their JSON forms as the Language Server Protocol defines them. The engine's
+// byte-column places are util/byte_range.h; server/positions.h converts.
 #include <nlohmann/json_fwd.hpp>
 
 #include <compare>
@@ -22,9 +22,6 @@ struct Range {
     Position end;
     friend auto operator<=>(const Range&, const Range&) = default;
 };
-
-// Character 4294967295 stands for the end of the line in catalog edits.
-inline constexpr std::uint32_t kEndOfLine = 4294967295u;
 
 struct TextEdit {
     Range range;

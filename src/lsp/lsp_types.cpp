@@ -1,4 +1,4 @@
-#include "util/lsp_types.h"
+#include "lsp/lsp_types.h"
 
 #include <nlohmann/json.hpp>
 
