@@ -131,14 +131,20 @@ void check_fix(std::string_view text, const std::vector<FixRequest>& findings) {
     std::size_t old_from = 0;
     std::size_t new_from = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
-        require(
-            line_span(old_lines, old_from, before[i].first_line) == line_span(new_lines, new_from, after[i].first_line),
-            "the lines between entry blocks are unchanged");
+        // The comment lines above a block and the block itself. A fix that
+        // drops a "#, fuzzy" line may let the scan find a "#," line further
+        // up as the block's start, so the split between the two is compared
+        // only for blocks no finding targeted.
+        const std::string old_gap = line_span(old_lines, old_from, before[i].first_line);
+        const std::string old_block = line_span(old_lines, before[i].first_line, before[i].msgstr_last_line + 1);
+        const std::string new_gap = line_span(new_lines, new_from, after[i].first_line);
+        const std::string new_block = line_span(new_lines, after[i].first_line, after[i].msgstr_last_line + 1);
         const bool is_header = header_line && before[i].msgid_line + 1 == *header_line;
         if (!targeted.contains(i) || is_header) {
-            require(line_span(old_lines, before[i].first_line, before[i].msgstr_last_line + 1) ==
-                        line_span(new_lines, after[i].first_line, after[i].msgstr_last_line + 1),
-                    "an entry block no finding may change is byte-identical");
+            require(old_gap == new_gap, "the lines between entry blocks are unchanged");
+            require(old_block == new_block, "an entry block no finding may change is byte-identical");
+        } else {
+            require((new_gap + new_block).starts_with(old_gap), "the lines above a fixed entry block are unchanged");
         }
         old_from = before[i].msgstr_last_line + 1;
         new_from = after[i].msgstr_last_line + 1;
