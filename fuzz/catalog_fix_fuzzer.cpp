@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalog/loader.h"
@@ -62,6 +63,15 @@ std::optional<std::size_t> block_holding(const std::vector<PoBlock>& blocks, std
     return std::nullopt;
 }
 
+std::string describe(const CatalogEntry& entry) {
+    std::string out = "line " + std::to_string(entry.line) + " msgid \"" + entry.msgid + "\"";
+    if (entry.msgctxt) out += " msgctxt \"" + *entry.msgctxt + "\"";
+    for (const std::string& form : entry.msgstr) out += " msgstr \"" + form + "\"";
+    if (entry.fuzzy) out += " fuzzy";
+    if (entry.obsolete) out += " obsolete";
+    return out;
+}
+
 bool same_record_but_line(CatalogEntry a, CatalogEntry b) {
     a.line = 0;
     b.line = 0;
@@ -105,6 +115,12 @@ void check_fix(std::string_view text, const std::vector<FixRequest>& findings) {
     }
     std::set<std::uint32_t> targeted_lines;  // 1-based msgid lines of targeted blocks
     for (std::size_t block : targeted) targeted_lines.insert(before[block].msgid_line + 1);
+    // A key written twice gives one record per occurrence, each carrying the
+    // last occurrence's content: a fix of one occurrence shows in all of them.
+    std::set<std::pair<std::string, std::optional<std::string>>> targeted_keys;
+    for (const CatalogEntry& entry : *entries) {
+        if (targeted_lines.contains(entry.line) && !entry.obsolete) targeted_keys.insert({entry.msgid, entry.msgctxt});
+    }
 
     for (std::size_t i = 0; i < entries->size(); ++i) {
         const CatalogEntry& old_entry = (*entries)[i];
@@ -113,8 +129,11 @@ void check_fix(std::string_view text, const std::vector<FixRequest>& findings) {
                     old_entry.obsolete == new_entry.obsolete,
                 "the fixed text holds the same messages in the same order");
         const bool header = i == 0 && old_entry.msgid.empty() && !old_entry.obsolete;
-        if (header || !targeted_lines.contains(old_entry.line)) {
-            require(same_record_but_line(old_entry, new_entry), "an entry no finding targeted keeps its record");
+        const bool key_targeted = !old_entry.obsolete && targeted_keys.contains({old_entry.msgid, old_entry.msgctxt});
+        if (header || (!targeted_lines.contains(old_entry.line) && !key_targeted)) {
+            require(same_record_but_line(old_entry, new_entry),
+                    "an entry no finding targeted keeps its record: " + describe(old_entry) + " became " +
+                        describe(new_entry));
             continue;
         }
         for (std::size_t form = 0; form < old_entry.msgstr.size(); ++form) {
