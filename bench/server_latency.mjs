@@ -1,6 +1,8 @@
 // Server latency on a large generated project:
 //   1. from `initialized` to the first published catalog diagnostics;
-//   2. from a didChange on a 2,000-line Python file to its publish.
+//   2. from a didChange on a 2,000-line Python file to its publish;
+//   3. a burst of changes sent back to back: from the last send to the
+//      publish of each document's final text, and the most server threads.
 //
 // Usage: node bench/server_latency.mjs [path/to/vorlane] [catalog megabytes]
 // (the binary defaults to $VORLANE_BIN, then build/vorlane).
@@ -10,68 +12,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import * as rpc from 'vscode-jsonrpc/node.js';
+import { DOMAINS, LOCALES, SOURCE_FILES, generate } from './server_project.mjs';
 
 const binary = process.argv[2] ?? process.env.VORLANE_BIN ?? 'build/vorlane';
 const catalogMegabytes = Number(process.argv[3] ?? 20);
-
-const LOCALES = ['de', 'fr', 'es', 'it', 'nl', 'pt', 'pl', 'sv', 'da', 'fi'];
-const DOMAINS = ['messages', 'admin', 'mail', 'errors'];
-const SOURCE_FILES = 3000;
-const CALLS_PER_SOURCE = 12;
-
-function header(locale) {
-  return [
-    'msgid ""',
-    'msgstr ""',
-    '"Content-Type: text/plain; charset=UTF-8\\n"',
-    `"Language: ${locale}\\n"`,
-    '"Plural-Forms: nplurals=2; plural=(n != 1);\\n"',
-    '',
-    '',
-  ].join('\n');
-}
-
-function entryText(domain, i, locale) {
-  const id = `${domain} message number ${i} with %(name)s and some more words`;
-  const translated = locale ? `[${locale}] ${domain} Nachricht ${i} mit %(name)s und weiteren Worten` : '';
-  const fuzzy = locale && i % 17 === 0 ? '#, fuzzy\n' : '';
-  return `#: app/module_${i % SOURCE_FILES}.py:${(i % 40) + 1}\n${fuzzy}msgid "${id}"\nmsgstr "${translated}"\n\n`;
-}
-
-function generate(root) {
-  const perFile = Math.ceil((catalogMegabytes * 1024 * 1024) / (LOCALES.length * DOMAINS.length));
-  const entrySize = entryText('messages', 1000, 'de').length;
-  const entriesPerFile = Math.ceil(perFile / entrySize);
-  for (const domain of DOMAINS) {
-    let pot = header('');
-    for (let i = 0; i < entriesPerFile; i++) pot += entryText(domain, i, '');
-    fs.mkdirSync(path.join(root, 'locales'), { recursive: true });
-    fs.writeFileSync(path.join(root, 'locales', `${domain}.pot`), pot);
-    for (const locale of LOCALES) {
-      let po = header(locale);
-      for (let i = 0; i < entriesPerFile; i++) po += entryText(domain, i, locale);
-      const dir = path.join(root, 'locales', locale, 'LC_MESSAGES');
-      fs.mkdirSync(dir, { recursive: true });
-      fs.writeFileSync(path.join(dir, `${domain}.po`), po);
-    }
-  }
-  fs.mkdirSync(path.join(root, 'app'), { recursive: true });
-  for (let f = 0; f < SOURCE_FILES; f++) {
-    let text = 'from gettext import gettext as _\n\n';
-    for (let c = 0; c < CALLS_PER_SOURCE; c++) {
-      const i = (f * CALLS_PER_SOURCE + c) % entriesPerFile;
-      text += `value_${c} = _("messages message number ${i} with %(name)s and some more words")\n`;
-    }
-    fs.writeFileSync(path.join(root, 'app', `module_${f}.py`), text);
-  }
-  fs.writeFileSync(path.join(root, 'setup.py'), '');
-  const lines = ['from gettext import gettext as _', ''];
-  for (let i = 0; lines.length < 2000; i++) {
-    lines.push(i % 4 === 0 ? `x_${i} = _("messages message number ${i} with %(name)s and some more words")` : `y_${i} = ${i} * 2  # plain code`);
-  }
-  fs.writeFileSync(path.join(root, 'app', 'big.py'), lines.join('\n') + '\n');
-  return { entriesPerFile, totalBytes: perFile * LOCALES.length * DOMAINS.length };
-}
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -80,7 +24,7 @@ function median(values) {
 
 async function main() {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-'));
-  const { entriesPerFile } = generate(root);
+  const { entriesPerFile } = generate(root, catalogMegabytes);
   const child = spawn(binary, ['lsp'], { stdio: ["pipe", "pipe", "ignore"] });
   const connection = rpc.createMessageConnection(
     new rpc.StreamMessageReader(child.stdout),
@@ -128,11 +72,48 @@ async function main() {
     });
     changeTimes.push((await published) - t0);
   }
+  // A burst: 2,000 changes back to back on big.py and 200 on each of three
+  // other files, each change rewriting line 1 to a call with a new msgid.
+  const burstDocs = [['big.py', 2000], ['module_1.py', 200], ['module_2.py', 200], ['module_3.py', 200]]
+    .map(([name, changes]) => ({ uri: pathToFileURL(path.join(root, 'app', name)).href, changes, line: '' }));
+  for (const doc of burstDocs.slice(1)) {
+    const opened = waitFor((p) => p.uri === doc.uri);
+    await connection.sendNotification('textDocument/didOpen', {
+      textDocument: { uri: doc.uri, languageId: 'python', version: 1,
+        text: fs.readFileSync(new URL(doc.uri), 'utf8') },
+    });
+    await opened;
+  }
+  const threads = () => Number(/^Threads:\s+(\d+)$/m.exec(fs.readFileSync(`/proc/${child.pid}/status`, 'utf8'))[1]);
+  let maxThreads = threads();
+  const sampler = setInterval(() => { maxThreads = Math.max(maxThreads, threads()); }, 2);
+  const finals = burstDocs.map((doc) => waitFor((p) => p.uri === doc.uri &&
+    p.diagnostics.some((d) => d.message.includes(`'burst ${doc.changes - 1}'`))));
+  const sends = [];
+  for (let step = 0; step < 2000; step++) {
+    for (const doc of burstDocs) {
+      if (step >= doc.changes) continue;
+      const line = `b = _("burst ${step}")`;
+      sends.push(connection.sendNotification('textDocument/didChange', {
+        textDocument: { uri: doc.uri, version: 100 + step },
+        contentChanges: [{ range: { start: { line: 1, character: 0 }, end: { line: 1, character: doc.line.length } },
+          text: line }],
+      }));
+      doc.line = line;
+    }
+  }
+  await Promise.all(sends);
+  const lastSent = performance.now();
+  const burstMs = Math.max(...(await Promise.all(finals))) - lastSent;
+  clearInterval(sampler);
+
   console.log(`catalogs: ${LOCALES.length * DOMAINS.length} files, ${catalogMegabytes} MB, ${entriesPerFile} entries each; ` +
     `${SOURCE_FILES} source files`);
   console.log(`initialized -> first catalog diagnostics: ${startupMs.toFixed(0)} ms (includes the 300 ms debounce)`);
   console.log(`didChange on a 2,000-line file -> publish: median ${median(changeTimes).toFixed(1)} ms, ` +
     `max ${Math.max(...changeTimes).toFixed(1)} ms`);
+  console.log(`burst of 2,000 + 3 x 200 changes sent back to back: last publish ${burstMs.toFixed(0)} ms ` +
+    `after the last send; at most ${maxThreads} server threads`);
   connection.dispose();
   child.kill();
   fs.rmSync(root, { recursive: true, force: true });

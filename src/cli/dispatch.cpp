@@ -7,6 +7,8 @@
 
 #include "cli/check/check_command.h"
 #include "cli/command_line.h"
+#include "cli/pybabel/pybabel_command.h"
+#include "cli/stats/stats_command.h"
 #include "server/run_server.h"
 
 namespace vorlane {
@@ -16,16 +18,6 @@ namespace {
 void write_all(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
-}
-
-// Exit code of a command whose driver is not part of this build yet: the
-// command line was valid (so not the usage-error code 2), but nothing ran, so
-// a script must not read it as success.
-constexpr int kNotAvailableExitCode = 1;
-
-int not_available(std::string_view command) {
-    write_all(stderr, "error: the '" + std::string(command) + "' command is not available in this build\n");
-    return kNotAvailableExitCode;
 }
 
 }  // namespace
@@ -48,16 +40,14 @@ int run_cli(const std::vector<std::string>& argv) {
             } else if constexpr (std::is_same_v<T, CheckArgs>) {
                 return check_command(command);
             } else if constexpr (std::is_same_v<T, StatsArgs>) {
-                // The coverage and pybabel drivers are built separately; until
-                // they exist these commands parse but report that they cannot run.
-                return not_available("stats");
+                return run_stats(command);
             } else if constexpr (std::is_same_v<T, ExtractArgs>) {
-                return not_available("extract");
+                return run_pybabel_command(PybabelCommand::Extract, command.path, std::nullopt);
             } else if constexpr (std::is_same_v<T, UpdateArgs>) {
-                return not_available("update");
+                return run_pybabel_command(PybabelCommand::Update, command.path, command.locale);
             } else {
                 static_assert(std::is_same_v<T, CompileArgs>);
-                return not_available("compile");
+                return run_pybabel_command(PybabelCommand::Compile, command.path, command.locale);
             }
         },
         *cli.command);

@@ -16,6 +16,8 @@ void ClientChannel::send_notification_text(std::string_view method, std::string 
     send_notification(method, nlohmann::json::parse(params_text));
 }
 
+void ClientHandle::wait_for_output() const { channel_->wait_for_output(); }
+
 ClientResult ClientHandle::request(std::string_view method, const nlohmann::json& params) const {
     return channel_->send_request(method, params);
 }

@@ -30,6 +30,9 @@ public:
     // Sends a request under a fresh id and blocks until the client answers
     // or the connection ends.
     virtual ClientResult send_request(std::string_view method, const nlohmann::json& params) = 0;
+    // Waits until what was sent before has been written out (or the
+    // connection ended). Channels that write at once need not override it.
+    virtual void wait_for_output() {}
 };
 
 class ClientHandle {
@@ -45,6 +48,11 @@ public:
     // and while it waits the input queue can fill up, which pauses the
     // reading that would bring the answer.
     ClientResult request(std::string_view method, const nlohmann::json& params) const;
+    // Waits until every message sent before the call has been written to the
+    // editor, or the connection ended: a sender of many large messages (the
+    // rebuild's publishes) keeps one of them in memory at a time. Background
+    // tasks only, as for request().
+    void wait_for_output() const;
 
 private:
     std::shared_ptr<ClientChannel> channel_;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -56,8 +57,17 @@ public:
         std::lock_guard lock(mutex_);
         if (closed_) return false;
         frames_.push_back(encode_frame(body));
+        ++queued_;
         wake_.notify_one();
         return true;
+    }
+
+    // Waits until every message queued before the call has been written, or
+    // nothing more will be.
+    void wait_written() {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t target = queued_;
+        progress_.wait(lock, [&] { return written_ >= target || closed_; });
     }
 
     // Writes what is queued (giving up after the drain limit), then stops.
@@ -68,6 +78,7 @@ public:
             deadline_ = Clock::now() + kOutputDrainLimit;
             finishing_ = true;
             wake_.notify_one();
+            progress_.notify_all();
         }
         if (thread_.joinable()) thread_.join();
     }
@@ -84,7 +95,10 @@ private:
             const auto deadline = deadline_;
             lock.unlock();
             const bool ok = finishing ? write_until(frame, deadline) : write_all(frame);
+            frame = std::string();  // released before the next one is taken
             lock.lock();
+            ++written_;
+            progress_.notify_all();
             if (!ok) {
                 closed_ = true;
                 frames_.clear();
@@ -140,7 +154,10 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable progress_;
     std::deque<std::string> frames_;
+    std::uint64_t queued_ = 0;
+    std::uint64_t written_ = 0;
     bool closed_ = false;
     bool finishing_ = false;
     Clock::time_point deadline_{};
@@ -316,6 +333,8 @@ public:
         shared_->writer.enqueue(encode_notification_text(method, params_text));
     }
 
+    void wait_for_output() override { shared_->writer.wait_written(); }
+
     ClientResult send_request(std::string_view method, const nlohmann::json& params) override {
         auto call = std::make_shared<PendingCall>();
         std::int64_t id = 0;
@@ -454,8 +473,12 @@ enum class Lifecycle { Uninitialized, Initialized, ShutDown };
 
 class Dispatcher {
 public:
-    Dispatcher(std::shared_ptr<Shared> shared, const Router& router, std::size_t max_in_flight)
-        : shared_(std::move(shared)), router_(router), max_in_flight_(std::max<std::size_t>(max_in_flight, 1)) {}
+    Dispatcher(std::shared_ptr<Shared> shared, const Router& router, std::size_t max_in_flight,
+               std::shared_ptr<vorlane::TaskExecutor> workers)
+        : shared_(std::move(shared)),
+          router_(router),
+          max_in_flight_(std::max<std::size_t>(max_in_flight, 1)),
+          workers_(workers ? std::move(workers) : std::make_shared<vorlane::TaskExecutor>()) {}
 
     // Dispatches until `exit`, the end of the input or an aborted queue.
     ServeEnd run() {
@@ -517,31 +540,34 @@ private:
             shared_->answer_error(*in_flight, *error);
             return;
         }
-        const RequestHandler* handler = router_.find_request(request.method);
-        if (handler == nullptr) {
+        const RequestRoute* route = router_.find_request(request.method);
+        if (route == nullptr) {
             shared_->answer_error(*in_flight, ResponseError::method_not_found());
             return;
         }
         if (request.method == "initialize") {
             // Nothing else is dispatched while `initialize` runs: it runs here.
-            if (run_request(*handler, request, *shared_, in_flight)) lifecycle_ = Lifecycle::Initialized;
+            if (run_request(route->handler, request, *shared_, in_flight)) lifecycle_ = Lifecycle::Initialized;
             return;
         }
         if (request.method == "shutdown") {
             // Answered here, so the answer is queued before an `exit` behind it.
             lifecycle_ = Lifecycle::ShutDown;
-            run_request(*handler, request, *shared_, in_flight);
+            run_request(route->handler, request, *shared_, in_flight);
             return;
         }
         take_slot();
         auto shared = shared_;
         auto slots = slots_;
-        workers_.spawn([handler = *handler, request = std::move(request), shared, slots, in_flight] {
-            run_request(handler, request, *shared, in_flight);
-            std::lock_guard lock(slots->mutex);
-            --slots->running;
-            slots->freed.notify_all();
-        });
+        // A request waiting for a pool thread holds its slot: the in-flight
+        // limit counts queued and running requests alike.
+        workers_->spawn(route->work,
+                        [handler = route->handler, request = std::move(request), shared, slots, in_flight] {
+                            run_request(handler, request, *shared, in_flight);
+                            std::lock_guard lock(slots->mutex);
+                            --slots->running;
+                            slots->freed.notify_all();
+                        });
     }
 
     // Waits until fewer than `max_in_flight_` requests run; meanwhile the
@@ -580,7 +606,7 @@ private:
     const Router& router_;
     std::size_t max_in_flight_;
     std::shared_ptr<Slots> slots_ = std::make_shared<Slots>();
-    vorlane::TaskExecutor workers_;
+    std::shared_ptr<vorlane::TaskExecutor> workers_;
     Lifecycle lifecycle_ = Lifecycle::Uninitialized;
 };
 
@@ -605,7 +631,7 @@ ServeEnd serve(int in_fd, int out_fd, const ServiceBuilder& build, const ServeOp
 
     ServeEnd end;
     {
-        Dispatcher dispatcher(shared, router, options.max_in_flight);
+        Dispatcher dispatcher(shared, router, options.max_in_flight, options.executor);
         end = dispatcher.run();
         if (end == ServeEnd::InputEnded) dispatcher.wait_for_requests(kInFlightGrace);
     }

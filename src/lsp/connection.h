@@ -6,7 +6,8 @@
 // `$/cancelRequest`; everything else goes into a bounded queue, and reading
 // pauses while it is full. The calling thread is the dispatcher: it applies
 // the lifecycle gate and runs notification handlers itself, in arrival order;
-// requests run on worker threads, at most `max_in_flight` at once. A writer
+// requests run on the executor's pools (the pool each route names), at most
+// `max_in_flight` at once counting those waiting for a pool thread. A writer
 // thread frames and writes every outgoing message.
 //
 // Lifecycle gate: before `initialize` requests are refused with "Server not
@@ -16,7 +17,9 @@
 // not found"; notifications without one are dropped.
 #include <cstddef>
 #include <functional>
+#include <memory>
 
+#include "concurrency/task_executor.h"
 #include "lsp/client_handle.h"
 #include "lsp/router.h"
 
@@ -25,6 +28,8 @@ namespace vorlane::lsp {
 struct ServeOptions {
     std::size_t max_in_flight = 32;
     std::size_t queue_capacity = 100;
+    // Runs the request handlers; none: the connection makes its own.
+    std::shared_ptr<vorlane::TaskExecutor> executor;
 };
 
 // Registers the handlers of the service; the client handle stays valid for as

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "concurrency/task_executor.h"
 #include "lsp/jsonrpc_types.h"
 
 namespace vorlane::lsp {
@@ -39,19 +40,27 @@ using RequestHandler = std::function<std::optional<ResponseError>(const nlohmann
                                                                   const RequestContext& context)>;
 using NotificationHandler = std::function<void(const nlohmann::json& params)>;
 
+// A request handler and the pool it runs on: WorkKind::Cpu for handlers that
+// compute, WorkKind::Blocking for those that wait on the outside world
+// (workspace scans, child processes, the editor's answers).
+struct RequestRoute {
+    RequestHandler handler;
+    WorkKind work = WorkKind::Cpu;
+};
+
 class Router {
 public:
     // A method registered twice keeps the later handler.
-    void on_request(std::string method, RequestHandler handler);
+    void on_request(std::string method, RequestHandler handler, WorkKind work = WorkKind::Cpu);
     void on_notification(std::string method, NotificationHandler handler);
 
-    const RequestHandler* find_request(std::string_view method) const;
+    const RequestRoute* find_request(std::string_view method) const;
     const NotificationHandler* find_notification(std::string_view method) const;
     // Every registered method in registration order.
     const std::vector<std::string>& methods() const { return order_; }
 
 private:
-    std::map<std::string, RequestHandler, std::less<>> requests_;
+    std::map<std::string, RequestRoute, std::less<>> requests_;
     std::map<std::string, NotificationHandler, std::less<>> notifications_;
     std::vector<std::string> order_;
 };

@@ -17,23 +17,26 @@ namespace vorlane::lsp {
 // What a typed request handler returns: the result's JSON or an error.
 using HandlerResult = Result<nlohmann::json, ResponseError>;
 
-// `handler(const Params&, const RequestContext&) -> HandlerResult`.
+// `handler(const Params&, const RequestContext&) -> HandlerResult`, run on
+// the pool `work` names.
 template <typename Params, typename Handler>
-void on_typed_request(Router& router, std::string method, Handler handler) {
-    router.on_request(std::move(method),
-                      [handler = std::move(handler)](const nlohmann::json& params, nlohmann::json& result,
-                                                     const RequestContext& context) -> std::optional<ResponseError> {
-                          Params decoded;
-                          try {
-                              decoded = params.get<Params>();
-                          } catch (const nlohmann::json::exception& error) {
-                              return ResponseError::invalid_params(error.what());
-                          }
-                          HandlerResult outcome = handler(decoded, context);
-                          if (!outcome) return outcome.error();
-                          result = std::move(outcome.value());
-                          return std::nullopt;
-                      });
+void on_typed_request(Router& router, std::string method, Handler handler, WorkKind work = WorkKind::Cpu) {
+    router.on_request(
+        std::move(method),
+        [handler = std::move(handler)](const nlohmann::json& params, nlohmann::json& result,
+                                       const RequestContext& context) -> std::optional<ResponseError> {
+            Params decoded;
+            try {
+                decoded = params.get<Params>();
+            } catch (const nlohmann::json::exception& error) {
+                return ResponseError::invalid_params(error.what());
+            }
+            HandlerResult outcome = handler(decoded, context);
+            if (!outcome) return outcome.error();
+            result = std::move(outcome.value());
+            return std::nullopt;
+        },
+        work);
 }
 
 // `handler(const Params&)`.

@@ -18,13 +18,16 @@ DocumentKind document_kind(std::string_view uri) {
 }
 
 std::vector<Diagnostic> lint_open_document(std::string_view uri, std::string_view text, DocumentKind kind,
-                                           const Config& config, const CatalogIndex& index) {
+                                           const Config& config, const CatalogIndex& index,
+                                           std::vector<Diagnostic> project_findings) {
     std::vector<Diagnostic> diagnostics;
     if (kind == DocumentKind::Source) {
         diagnostics = source_diagnostics(extract_document(text, uri, config), index);
     } else if (auto path = uri_to_path(uri)) {
         const std::vector<const CatalogEntry*> entries = entries_in_catalog_file(index, *path);
         diagnostics = catalog_diagnostics(entries, uri, index);
+        diagnostics.insert(diagnostics.end(), std::make_move_iterator(project_findings.begin()),
+                           std::make_move_iterator(project_findings.end()));
     }
     diagnostics = apply_diagnostics_config(std::move(diagnostics), config.diagnostics);
     if (kind == DocumentKind::Source) diagnostics = filter_noqa(std::move(diagnostics), text);

@@ -25,11 +25,13 @@ DocumentKind document_kind(std::string_view uri);
 
 // The diagnostics the client sees for one open document: for a source, its
 // calls' findings; for a catalog, the catalog rules over the entries the index
-// holds for its path (not the text just received). Then the configured
-// filter, and "# noqa" for sources. The caller holds `config` and `index`
-// for reading.
+// holds for its path (not the text just received) followed by
+// `project_findings`, the project rules' findings the last rebuild stored for
+// it. Then the configured filter, and "# noqa" for sources. The caller holds
+// `config` and `index` for reading.
 std::vector<Diagnostic> lint_open_document(std::string_view uri, std::string_view text, DocumentKind kind,
-                                           const Config& config, const CatalogIndex& index);
+                                           const Config& config, const CatalogIndex& index,
+                                           std::vector<Diagnostic> project_findings = {});
 
 // Sends textDocument/publishDiagnostics for `uri` (no version), every range
 // expressed in the negotiated encoding against `text`, the text the

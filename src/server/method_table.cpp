@@ -2,9 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "concurrency/serial_queue.h"
 #include "lsp/typed_handlers.h"
+#include "server/handlers/code_action.h"
+#include "server/handlers/document_link.h"
 #include "server/handlers/document_sync.h"
+#include "server/handlers/execute_command.h"
 #include "server/handlers/lifecycle.h"
+#include "server/handlers/navigation.h"
+#include "server/handlers/rename.h"
+#include "server/handlers/symbols.h"
 #include "server/handlers/watched_files.h"
 #include "server/tasks/rebuild_task.h"
 #include "server/tasks/startup_task.h"
@@ -46,11 +53,20 @@ void register_methods(lsp::Router& router, const Server& s) {
     // Editor features at the cursor
 
     // Navigation, rename, links and symbols
+    on_typed_request<DocumentPositionParams>(router, "textDocument/definition", [s](const DocumentPositionParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_definition(s, p)); });
+    on_typed_request<DocumentPositionParams>(router, "textDocument/references", [s](const DocumentPositionParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_references(s, p)); }, WorkKind::Blocking);
+    on_typed_request<DocumentPositionParams>(router, "textDocument/prepareRename", [s](const DocumentPositionParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_prepare_rename(s, p)); });
+    on_typed_request<RenameParams>(router, "textDocument/rename", [s](const RenameParams& p, const RequestContext&) { return handle_rename(s, p); }, WorkKind::Blocking);
+    on_typed_request<DocumentLinkParams>(router, "textDocument/documentLink", [s](const DocumentLinkParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_document_link(s, p)); });
+    on_typed_request<DocumentSymbolParams>(router, "textDocument/documentSymbol", [s](const DocumentSymbolParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_document_symbol(s, p)); });
+    on_typed_request<WorkspaceSymbolParams>(router, "workspace/symbol", [s](const WorkspaceSymbolParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_workspace_symbol(s, p)); });
 
     // Catalog maintenance: code actions and commands
+    on_typed_request<CodeActionParams>(router, "textDocument/codeAction", [s](const CodeActionParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_code_action(s, p)); });
+    on_typed_request<ExecuteCommandParams>(router, "workspace/executeCommand", [s](const ExecuteCommandParams& p, const RequestContext&) { return handle_execute_command(s, p); }, WorkKind::Blocking);
 
     // Workspace
-    on_typed_notification<DidChangeWatchedFilesParams>(router, "workspace/didChangeWatchedFiles", [s, order = FifoMutex::create()](const DidChangeWatchedFilesParams& p) { on_did_change_watched_files(s, order, p); });
+    on_typed_notification<DidChangeWatchedFilesParams>(router, "workspace/didChangeWatchedFiles", [s, order = std::make_shared<SerialQueue>(s.tasks, WorkKind::Blocking)](const DidChangeWatchedFilesParams& p) { on_did_change_watched_files(s, *order, p); });
     // clang-format on
 }
 

@@ -2,11 +2,16 @@
 // Everything the server answers, in one table (method_table.cpp): one line per
 // protocol method, naming the handler in src/server/handlers that serves it.
 //
-// How handlers run (see lsp/connection.h): notification handlers run on the
-// dispatcher thread one at a time, in arrival order, so they must not block;
-// work that waits (locks held by tasks, blocking I/O, the editor's answers)
-// goes to `server.tasks->spawn(...)`. Request handlers run on worker threads,
-// at most 32 at once. lsp::on_typed_request and lsp::on_typed_notification
+// How handlers run (see lsp/connection.h and concurrency/task_executor.h):
+// notification handlers run on the dispatcher thread one at a time, in
+// arrival order, so they must not block; their work goes to
+// `server.tasks->spawn_cpu(...)` or `spawn_blocking(...)`, or to a
+// SerialQueue when its pieces must keep their order (a document's lints go
+// through schedule_lint, server/document_lint.h). Request handlers run on the
+// CPU pool, or on the blocking pool when registered with WorkKind::Blocking
+// (workspace scans, pybabel runs, the editor's answers), at most 32 requests
+// at once; a handler does its work itself and never waits for another task.
+// lsp::on_typed_request and lsp::on_typed_notification
 // (lsp/typed_handlers.h) decode the params; params that do not decode are
 // answered with "Invalid params" (requests) or logged (notifications).
 //

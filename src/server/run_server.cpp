@@ -2,15 +2,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "concurrency/task_executor.h"
 #include "lsp/connection.h"
 #include "server/method_table.h"
 #include "server/server.h"
 #include "util/logging.h"
+#include "util/memory.h"
 
 namespace vorlane {
 
@@ -24,11 +27,16 @@ int run_lsp_server() {
                                             fd_log_sink(STDERR_FILENO)));
     log_event(LogLevel::Info, kLogTarget, "vorlane v" VORLANE_VERSION " (built " VORLANE_BUILD_TIME ") starting");
 
+    // Repeated rebuilds must not grow the heap (see bench/README.md, server
+    // memory). One arena per core: the pools use about as many threads.
+    configure_allocator_for_long_run(std::max(1u, std::thread::hardware_concurrency()));
+
     // Background tasks hold the executor (through their Server copies) for as
     // long as they run; they are never joined and end with the process.
     auto tasks = std::make_shared<TaskExecutor>();
     lsp::ServeOptions options;
     options.max_in_flight = kMaxInFlight;
+    options.executor = tasks;  // requests and background work share the pools
     lsp::serve(
         STDIN_FILENO, STDOUT_FILENO,
         [&tasks](const lsp::ClientHandle& client, lsp::Router& router) {

@@ -1,7 +1,8 @@
 #pragma once
 // What every handler and background task holds: the client handle, the shared
-// state, and the executor that runs background tasks and blocking work (never
-// on the dispatcher). Copies are cheap and share everything.
+// state, and the executor whose pools run the request handlers and the
+// background work (concurrency/task_executor.h: spawn_cpu, spawn_blocking,
+// start_loop). Copies are cheap and share everything.
 #include <memory>
 
 #include "concurrency/task_executor.h"

@@ -2,10 +2,6 @@
 
 namespace vorlane {
 
-std::shared_ptr<FifoMutex> document_lock(ServerState& state, const std::string& uri) {
-    return state.document_locks.get_or_insert_with(uri, [] { return FifoMutex::create(); });
-}
-
 void set_rebuild_trigger(ServerState& state, RebuildSender sender) { state.rebuild_trigger.set(std::move(sender)); }
 
 void fire_rebuild_trigger(const ServerState& state) {

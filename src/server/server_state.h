@@ -3,23 +3,27 @@
 // and the rebuild trigger's two operations.
 //
 // Locks, when more than one is held, are taken in this order and released in
-// reverse: the document's mutex (from `document_locks`), `config`,
-// `catalog_files`, `index`. An entry of `open_documents` or `document_locks`
-// is held only inside one map call, never across a wait: a document's mutex is
-// copied out of `document_locks` before it is waited for.
+// reverse: an `open_documents` entry, `config`, `catalog_files`, `index`,
+// `project_findings`. An entry of `open_documents` is held only inside one map
+// call, never across a wait. A document's order comes from its lint queue
+// (OpenDocument::lints), not from a lock.
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "catalog/catalog_index.h"
 #include "concurrency/concurrent_map.h"
-#include "concurrency/fifo_mutex.h"
 #include "concurrency/rebuild_trigger.h"
 #include "concurrency/rw_lock.h"
 #include "concurrency/write_once.h"
 #include "config/config.h"
+#include "features/diagnostics/diagnostic.h"
 #include "server/open_document.h"
+#include "util/path_key.h"
 
 namespace vorlane {
 
@@ -28,9 +32,8 @@ class FileWatcher;
 struct ServerState {
     // Document URI -> the editor's text and version, from didOpen to didClose.
     ConcurrentMap<std::string, OpenDocument> open_documents;
-    // Document URI -> the document's FIFO mutex, inserted on first use by the
-    // document notifications and removed by didClose.
-    ConcurrentMap<std::string, std::shared_ptr<FifoMutex>> document_locks;
+    // The next OpenDocument::generation.
+    std::atomic<std::uint64_t> next_generation{1};
     // Set by initialize from the first workspace folder when it is a file URI.
     WriteOnce<std::filesystem::path> workspace_root;
     RwLock<Config> config{Config{}};
@@ -38,6 +41,10 @@ struct ServerState {
     RwLock<std::vector<std::filesystem::path>> catalog_files;
     // Replaced whole by the rebuild only.
     RwLock<CatalogIndex> index{CatalogIndex::build({})};
+    // The project rules' findings of the last rebuild by catalog file, before
+    // the configured filter: an open catalog's own lint adds them to its
+    // catalog rules. Replaced whole by the rebuild only.
+    RwLock<std::map<PathKey, std::vector<Diagnostic>>> project_findings;
     // Set by initialized; fires before that are lost.
     WriteOnce<RebuildSender> rebuild_trigger;
     // Keeps the own catalog watcher alive; set at most once.
@@ -50,11 +57,6 @@ struct ServerState {
     bool inlay_hint_refresh = false;
     bool code_lens_refresh = false;
 };
-
-// The document's FIFO mutex, created on first use. Take a ticket
-// (`->enqueue()`) in the handler, in arrival order, and wait for it where the
-// work is done.
-std::shared_ptr<FifoMutex> document_lock(ServerState& state, const std::string& uri);
 
 // Stores the sender if no trigger is set yet; otherwise the sender is dropped,
 // which closes its channel (its receiver's next wait fails at once).

@@ -113,13 +113,14 @@ public:
             }
             return;
         }
-        // "po/format-mismatch" and "po/missing-translation" copy the msgid, but
-        // only into an entry with no translated form: a copy over a translator's
-        // text would destroy work, so a format mismatch in a translated entry is
-        // left for a person to correct. The text's forms equal the record's here
-        // (target() checked it). A refused copy leaves any planned or later
-        // plural completion of the entry alone.
-        if (!all_forms_empty(*entry)) return;
+        // Both remaining codes copy the msgid. "po/missing-translation" does so
+        // only into an entry with no translated form, so a translator's text is
+        // never overwritten; "po/format-mismatch" replaces the translation by
+        // the source text on purpose (its placeholders are then right by
+        // construction). The text's forms equal the record's here (target()
+        // checked it). A refused copy leaves any planned or later plural
+        // completion of the entry alone.
+        if (finding.code == "po/missing-translation" && !all_forms_empty(*entry)) return;
         if (msgstr_edit != nullptr && msgstr_edit->is_copy) return;
         ByteTextEdit copy = copy_msgid_edit(po_block, *entry, lines_, nplurals_);
         if (msgstr_edit != nullptr) {

@@ -9,10 +9,10 @@
 // - a key written twice in the file gets no content fix (the loader carries
 //   one occurrence's text for both, so a copy could overwrite a translation);
 //   removing a fuzzy flag that stands on the block's own flags line is fine;
-// - "po/missing-translation" and "po/format-mismatch" copy the msgid only when
-//   every form is empty both in the record and in the text, so a translator's
-//   text is never overwritten (a format mismatch in a translated entry is left
-//   for a person to correct);
+// - "po/missing-translation" copies the msgid only when every form is empty
+//   both in the record and in the text, so a translator's text is never
+//   overwritten; "po/format-mismatch" replaces the translation by the source
+//   text, whatever its forms hold;
 // - one block gets at most one edit of its msgstr lines: a copy and a plural
 //   completion of one entry merge into the copy, which writes every form the
 //   header asks for; repeated findings of one kind give one edit;

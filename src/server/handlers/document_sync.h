@@ -1,10 +1,7 @@
 #pragma once
 // Text synchronisation: textDocument/didOpen, didChange, didSave and
-// didClose. One document's notifications take effect one at a time in
-// arrival order (each takes its place in the document's FIFO mutex on the
-// dispatcher, in arrival order); different documents proceed in parallel.
-// didOpen and didChange do their work on the task executor; didSave and
-// didClose work inline.
+// didClose. Every notification takes effect on the dispatcher, in arrival
+// order; lints follow on the CPU pool, one document's in order.
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -44,20 +41,15 @@ void from_json(const nlohmann::json& j, DidChangeParams& params);
 void from_json(const nlohmann::json& j, DidSaveParams& params);
 void from_json(const nlohmann::json& j, DidCloseParams& params);
 
-// The work of each notification once the document's mutex is held (the
-// caller holds it). didOpen stores the document and publishes its lint;
-// didChange applies the changes (positions read with `utf8_positions` as it
-// was when the notification arrived) and publishes, or fires the rebuild
-// trigger for a catalog; didSave replaces the text when it carries one and
-// does the same; didClose forgets the document.
-void did_open_work(const Server& server, const DidOpenParams& params);
-void did_change_work(const Server& server, const DidChangeParams& params, bool utf8_positions);
-void did_save_work(const Server& server, const DidSaveParams& params);
-void did_close_work(const Server& server, const DidCloseParams& params);
-
-// The notification handlers, called on the dispatcher in arrival order.
-// didOpen and didChange take the document's place in its FIFO mutex and do
-// their work on the task executor; didSave and didClose work inline.
+// The notification handlers, called on the dispatcher in arrival order. Each
+// applies its change to the stored text at once (so no change ever waits for
+// a thread, and none is lost when the executor is busy) and leaves the lint
+// to the document's queue (server/document_lint.h). didOpen stores the
+// document; didChange applies the changes, positions read in the negotiated
+// encoding; didSave replaces the text when it carries one; a change of a
+// catalog fires the rebuild trigger instead of a lint; didClose forgets the
+// document. A didChange for a document that is not open publishes an empty
+// list.
 void on_did_open(const Server& server, const DidOpenParams& params);
 void on_did_change(const Server& server, const DidChangeParams& params);
 void on_did_save(const Server& server, const DidSaveParams& params);

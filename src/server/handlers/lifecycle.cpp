@@ -111,12 +111,13 @@ void handle_initialized(const Server& server, const LifecycleTasks& tasks) {
     set_rebuild_trigger(*server.state, std::move(sender));
     if (tasks.rebuild_catalog_index_task) {
         auto shared_receiver = std::make_shared<RebuildReceiver>(std::move(receiver));
-        server.tasks->spawn([server, task = tasks.rebuild_catalog_index_task, shared_receiver] {
-            task(server, std::move(*shared_receiver));
-        });
+        const bool started = server.tasks->start_loop([server, task = tasks.rebuild_catalog_index_task,
+                                                       shared_receiver] { task(server, std::move(*shared_receiver)); });
+        if (!started) log_event(LogLevel::Error, kServerLogTarget, "the catalog index rebuild could not start");
     }
     if (tasks.initialized_task) {
-        server.tasks->spawn([server, task = tasks.initialized_task] { task(server); });
+        // Loads files, scans the workspace and waits for the editor's answer.
+        server.tasks->spawn_blocking([server, task = tasks.initialized_task] { task(server); });
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <exception>
 
-#include "concurrency/fifo_mutex.h"
 #include "config/config.h"
 #include "server/catalog_paths.h"
 #include "util/logging.h"
@@ -71,13 +70,8 @@ std::size_t handle_did_change_watched_files(const Server& server, const DidChang
     return fires;
 }
 
-void on_did_change_watched_files(const Server& server, const std::shared_ptr<FifoMutex>& order,
-                                 const DidChangeWatchedFilesParams& params) {
-    auto ticket = std::make_shared<FifoMutex::Ticket>(order->enqueue());
-    server.tasks->spawn([server, params, ticket] {
-        auto turn = std::move(*ticket).wait();
-        handle_did_change_watched_files(server, params);
-    });
+void on_did_change_watched_files(const Server& server, SerialQueue& order, const DidChangeWatchedFilesParams& params) {
+    order.post([server, params] { handle_did_change_watched_files(server, params); });
 }
 
 }  // namespace vorlane

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "concurrency/fifo_mutex.h"
+#include "concurrency/serial_queue.h"
 #include "server/server.h"
 
 namespace vorlane {
@@ -37,9 +37,8 @@ void from_json(const nlohmann::json& j, DidChangeWatchedFilesParams& params);
 std::size_t handle_did_change_watched_files(const Server& server, const DidChangeWatchedFilesParams& params);
 
 // The notification handler. Batches run one after another in arrival order
-// (each takes its place in `order`, one FIFO mutex for all batches) on the
-// task executor, so a configuration load never holds up the dispatcher.
-void on_did_change_watched_files(const Server& server, const std::shared_ptr<FifoMutex>& order,
-                                 const DidChangeWatchedFilesParams& params);
+// through `order` (one queue for all batches, on the blocking pool), so a
+// configuration load never holds up the dispatcher.
+void on_did_change_watched_files(const Server& server, SerialQueue& order, const DidChangeWatchedFilesParams& params);
 
 }  // namespace vorlane

@@ -67,8 +67,9 @@ void start_catalog_watcher(const Server& server, const std::vector<std::filesyst
     // the task then ends after what was queued.
     server.state->catalog_watcher.set(std::move(watcher));
     auto shared_receiver = std::make_shared<UnboundedReceiver<WatchEvent>>(std::move(receiver));
-    server.tasks->spawn(
+    const bool started = server.tasks->start_loop(
         [state = server.state, shared_receiver] { catalog_watcher_task(std::move(*shared_receiver), state); });
+    if (!started) log_event(LogLevel::Warn, kServerLogTarget, "catalog files are not watched");
 }
 
 }  // namespace vorlane

@@ -19,9 +19,12 @@
 #include "features/diagnostics/diagnostic_filter.h"
 #include "features/diagnostics/project_rules.h"
 #include "server/catalog_paths.h"
+#include "server/document_lint.h"
 #include "server/lint.h"
 #include "server/open_documents.h"
 #include "util/logging.h"
+#include "util/memory.h"
+#include "util/path_key.h"
 #include "util/uri.h"
 
 namespace vorlane {
@@ -29,21 +32,6 @@ namespace vorlane {
 namespace {
 
 using DocumentText = std::pair<std::string, std::string>;  // URI, text
-
-// Publishes a rebuild's findings for an open document through the document's
-// queue, and only while the document still holds the text they were computed
-// from: a change that came after the snapshot publishes its own, fresher list.
-void publish_if_unchanged(const Server& server, const DocumentText& document, const std::vector<Diagnostic>& list) {
-    ServerState& state = *server.state;
-    std::optional<std::shared_ptr<FifoMutex>> mutex = state.document_locks.get(document.first);
-    if (!mutex) return;  // closed since the snapshot
-    auto guard = (*mutex)->lock();
-    const std::optional<bool> unchanged = state.open_documents.read(
-        document.first, [&](const OpenDocument& open) { return open.text.text() == document.second; });
-    if (unchanged.value_or(false)) {
-        publish_document_diagnostics(server.client, document.first, document.second, list, state.utf8_positions);
-    }
-}
 
 std::set<std::string> uris_of(const std::vector<DocumentText>& documents) {
     std::set<std::string> uris;
@@ -113,7 +101,16 @@ void rebuild_catalog_index(const Server& server) {
         scanned = workspace_calls(*root, config, uris_of(open_sources));
     }
     calls.insert(calls.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
-    std::vector<std::vector<Diagnostic>> open_lists;
+    // The documents open now are linted again below, against the new index;
+    // one opened later gets its first lint from didOpen, after the swap.
+    // Open catalogs are published by those lints, which see the same index
+    // and findings. (Read before the index lock: an entry of `open_documents`
+    // comes first in the lock order.)
+    const std::vector<std::string> open_uris = state.open_documents.keys();
+    std::set<PathKey> open_paths;
+    for (const std::string& uri : open_uris) {
+        if (std::optional<std::filesystem::path> path = uri_to_path(uri)) open_paths.insert(PathKey(*path));
+    }
     {
         auto index = state.index.read();
         // Every listed catalog gets a publish, an empty one clearing what
@@ -134,23 +131,40 @@ void rebuild_catalog_index(const Server& server) {
             list.insert(list.end(), std::make_move_iterator(per_file[i].begin()),
                         std::make_move_iterator(per_file[i].end()));
         }
+        per_file = {};
+        // The project findings are kept by catalog file: an open catalog's
+        // own lint shows them too, until the next rebuild replaces them.
+        std::map<PathKey, std::vector<Diagnostic>> project_by_path;
         for (auto& [uri, found] : project.get()) {
-            std::vector<Diagnostic>& list = by_uri[uri];
-            list.insert(list.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+            by_uri.try_emplace(uri);
+            if (std::optional<std::filesystem::path> path = uri_to_path(uri)) {
+                project_by_path[PathKey(*path)] = std::move(found);
+            }
         }
-        for (auto& [uri, list] : by_uri) {
+        state.project_findings.replace(std::move(project_by_path));
+        auto stored_project = state.project_findings.read();
+        // One document at a time: its list is written out and released
+        // before the next one's is built.
+        while (!by_uri.empty()) {
+            auto node = by_uri.extract(by_uri.begin());
+            const std::optional<std::filesystem::path> path = uri_to_path(node.key());
+            if (path && open_paths.count(PathKey(*path)) != 0) continue;
+            std::vector<Diagnostic> list = std::move(node.mapped());
+            if (path) {
+                if (auto found = stored_project->find(PathKey(*path)); found != stored_project->end()) {
+                    list.insert(list.end(), found->second.begin(), found->second.end());
+                }
+            }
             // Catalog and project findings sit at column 0: no text needed.
-            publish_document_diagnostics(server.client, uri, "",
+            publish_document_diagnostics(server.client, node.key(), "",
                                          apply_diagnostics_config(std::move(list), config.diagnostics),
                                          state.utf8_positions);
-        }
-        for (const DocumentText& document : open_sources) {
-            open_lists.push_back(
-                lint_open_document(document.first, document.second, DocumentKind::Source, config, *index));
+            server.client.wait_for_output();
         }
     }
-    // The index lock is released before any document's mutex is waited for.
-    for (std::size_t i = 0; i < open_sources.size(); ++i) publish_if_unchanged(server, open_sources[i], open_lists[i]);
+    // In each document's own lint queue, after any lint that started before
+    // the swap.
+    for (const std::string& uri : open_uris) schedule_lint(server, uri);
 
     // Answers, results or errors, are not looked at.
     if (state.inlay_hint_refresh) server.client.request("workspace/inlayHint/refresh", nlohmann::json());
@@ -171,6 +185,8 @@ void rebuild_catalog_index_task(const Server& server, RebuildReceiver receiver,
         } catch (const std::exception& error) {
             log_event(LogLevel::Error, kServerLogTarget, std::string("catalog index rebuild failed: ") + error.what());
         }
+        // The old index and the rebuild's lists are gone by now.
+        release_free_memory();
     }
 }
 

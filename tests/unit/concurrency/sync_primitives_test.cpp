@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "concurrency/concurrent_map.h"
-#include "concurrency/fifo_mutex.h"
 #include "concurrency/rebuild_trigger.h"
 #include "concurrency/rw_lock.h"
 #include "concurrency/write_once.h"
@@ -79,41 +78,6 @@ TEST(WriteOnce, KeepsTheFirstValue) {
     EXPECT_FALSE(cell.set("second"));
     ASSERT_NE(cell.get(), nullptr);
     EXPECT_EQ(*cell.get(), "first");
-}
-
-TEST(FifoMutex, AdmitsHoldersInTicketOrder) {
-    auto mutex = FifoMutex::create();
-    std::vector<int> order;
-    std::vector<std::thread> threads;
-    std::vector<FifoMutex::Ticket> tickets;
-    for (int i = 0; i < 8; ++i) tickets.push_back(mutex->enqueue());
-    // Start the waiters in reverse: the tickets, not the threads, decide.
-    for (int i = 7; i >= 0; --i) {
-        threads.emplace_back([&, i, ticket = std::move(tickets[static_cast<std::size_t>(i)])]() mutable {
-            auto guard = std::move(ticket).wait();
-            order.push_back(i);  // guarded by the FIFO mutex itself
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
-}
-
-TEST(FifoMutex, DroppedTicketsGiveUpTheirTurn) {
-    auto mutex = FifoMutex::create();
-    auto held = mutex->lock();
-    { auto dropped = mutex->enqueue(); }
-    auto dropped_later = std::make_unique<FifoMutex::Ticket>(mutex->enqueue());
-    auto last = mutex->enqueue();
-    std::atomic<bool> got{false};
-    std::thread waiter([&] {
-        auto guard = std::move(last).wait();
-        got = true;
-    });
-    { [[maybe_unused]] auto release = std::move(held); }
-    dropped_later.reset();
-    waiter.join();
-    EXPECT_TRUE(got);
-    auto again = mutex->lock();  // free again afterwards
 }
 
 TEST(ConcurrentMap, BasicOperations) {

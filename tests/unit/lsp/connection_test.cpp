@@ -80,11 +80,14 @@ public:
                               [](const json&, json&, const RequestContext&) -> std::optional<ResponseError> {
                                   throw std::runtime_error("boom");
                               });
-            router.on_request("slow", [this](const json&, json& result, const RequestContext&) {
-                gate.pass();
-                result = "done";
-                return std::optional<ResponseError>();
-            });
+            router.on_request(
+                "slow",
+                [this](const json&, json& result, const RequestContext&) {
+                    gate.pass();
+                    result = "done";
+                    return std::optional<ResponseError>();
+                },
+                WorkKind::Blocking);
             on_typed_request<Probe>(router, "typed", [](const Probe& probe, const RequestContext&) {
                 return HandlerResult::ok(probe.value * 2);
             });
@@ -275,6 +278,26 @@ TEST(Connection, AtMostTheInFlightLimitRunsAndEveryRequestIsAnswered) {
     EXPECT_EQ(s.gate.max_running, 4);
 }
 
+TEST(Connection, RequestsRunOnThePoolTheirRouteNames) {
+    ServeOptions options;
+    options.executor = std::make_shared<vorlane::TaskExecutor>(vorlane::ExecutorLimits{1, 3});
+    Session s({}, options);
+    s.initialize();
+    for (int id = 1; id <= 4; ++id) s.request(id, "slow");  // blocking: three run, one waits
+    s.gate.wait_running(3);
+    s.request(5, "typed", {{"value", 4}});  // the CPU pool is free
+    json answer = s.next();
+    EXPECT_EQ(answer["id"], 5);
+    EXPECT_EQ(answer["result"], 8);
+    {
+        std::lock_guard lock(s.gate.mutex);
+        EXPECT_EQ(s.gate.started, 3);
+    }
+    s.gate.release();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(s.next()["result"], "done");
+    EXPECT_EQ(s.gate.max_running, 3);
+}
+
 TEST(Connection, CancellationAnswersOnce) {
     ServeOptions options;
     options.max_in_flight = 1;
@@ -327,6 +350,22 @@ TEST(Connection, ClientRequestsGetFreshIdsAndTheirAnswers) {
 
     s.client().notify("window/logMessage", {{"type", 3}});
     EXPECT_EQ(s.next()["method"], "window/logMessage");
+}
+
+TEST(Connection, WaitForOutputReturnsOnceEarlierMessagesAreWritten) {
+    Session s;
+    s.initialize();
+    // Far more than a pipe holds: the writer can only finish as the test reads.
+    const int count = 20;
+    const std::string big(100 * 1024, 'x');
+    std::future<void> written = std::async(std::launch::async, [&] {
+        for (int i = 0; i < count; ++i) s.client().notify("big", {{"i", i}, {"text", big}});
+        s.client().wait_for_output();
+    });
+    EXPECT_EQ(s.next()["params"]["i"], 0);
+    EXPECT_EQ(written.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    for (int i = 1; i < count; ++i) EXPECT_EQ(s.next()["params"]["i"], i);
+    EXPECT_EQ(written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
 TEST(Connection, PendingClientRequestsFailWhenTheInputEnds) {

@@ -80,6 +80,22 @@ TEST(JsonRpc, EncodesMessages) {
     EXPECT_NO_THROW(encode_result(RequestId(std::int64_t{1}), std::string("\xff")));
 }
 
+TEST(JsonRpc, ResultIsTheDumpOfTheWholeMessage) {
+    const nlohmann::json result = {{"b", {1, "x\xff"}}, {"a", nullptr}};
+    for (const RequestId& id : {RequestId(std::int64_t{7}), RequestId(std::string("q\"1"))}) {
+        const nlohmann::json whole{{"jsonrpc", "2.0"}, {"id", request_id_json(id)}, {"result", result}};
+        EXPECT_EQ(encode_result(id, result), whole.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+}
+
+TEST(JsonRpc, PreserializedResultIsWrittenAsItIs) {
+    EXPECT_EQ(encode_result(RequestId(std::int64_t{3}), preserialized_result(R"([{"a":1},null])")),
+              R"({"id":3,"jsonrpc":"2.0","result":[{"a":1},null]})");
+    // Other binary values are no preserialized text.
+    const nlohmann::json binary = nlohmann::json::binary({'[', ']'}, 0x6A736F6E + 1);
+    EXPECT_NE(encode_result(RequestId(std::int64_t{3}), binary).find(R"("bytes")"), std::string::npos);
+}
+
 TEST(JsonRpc, NotificationTextIsTheDumpOfTheWholeMessage) {
     const auto whole = [](std::string_view method, const nlohmann::json& params) {
         nlohmann::json message{{"jsonrpc", "2.0"}, {"method", method}};

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "concurrency/rebuild_trigger.h"
@@ -50,11 +51,33 @@ private:
     std::vector<SentMessage> sent_;
 };
 
+// Starts no thread: the system "refuses" every one, so each pool task runs on
+// the thread that spawns it before spawn returns. A handler's publishes are
+// then there as soon as it returns.
+inline void refuse_threads(std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
 struct TestServer {
+    TestServer() = default;
+    explicit TestServer(std::shared_ptr<TaskExecutor> executor)
+        : server(new_server(lsp::ClientHandle(channel), executor)) {}
+    // A server whose tasks run inline (see refuse_threads).
+    static TestServer inline_tasks() {
+        return TestServer(std::make_shared<TaskExecutor>(ExecutorLimits{}, refuse_threads));
+    }
+
     std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();
     Server server = new_server(lsp::ClientHandle(channel), std::make_shared<TaskExecutor>());
     ServerState& state = *server.state;
 };
+
+// Stores `text` as the open document `uri`, as didOpen does, without linting it.
+inline void store_open_document(TestServer& t, const std::string& uri, std::string text, std::int32_t version = 1) {
+    t.state.open_documents.insert_or_assign(
+        uri, OpenDocument{TextBuffer(std::move(text)), version, t.state.next_generation.fetch_add(1),
+                          std::make_shared<SerialQueue>(t.server.tasks, WorkKind::Cpu)});
+}
 
 // A rebuild channel stored as the state's trigger; `pending()` tells whether
 // a fire came since the last look.

@@ -190,21 +190,21 @@ std::vector<FixCase> fix_cases() {
              "msgid \"One kiwi\"\nmsgid_plural \"%d kiwis\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n"
              "msgstr[2] \"\"\nmsgstr[3] \"\"\n\n"
              "msgid \"One plum\"\nmsgid_plural \"%d plums\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
-         {{"One apple", "po/format-mismatch"},  // translated: no copy, the completion still comes
+         {{"One apple", "po/format-mismatch"},  // the copy writes every form; the completion merges into it
           {"One apple", "po/plural-count"},
           {"One pear", "po/plural-count"},
           {"One fig", "po/plural-count"},
-          {"One fig", "po/format-mismatch"},  // translated: left as it is
+          {"One fig", "po/format-mismatch"},  // the copy writes the header's three forms
           {"One kiwi", "po/format-mismatch"},
           {"One plum", "po/missing-translation"},
           {"One plum", "po/plural-count"}},
          header_with("\"Plural-Forms: nplurals=3; plural=0;\\n\"\n") +
-             "msgid \"One apple\"\nmsgid_plural \"%d apples\"\nmsgstr[0] \"Ein Apfel\"\nmsgstr[1] \"%d Äpfel\"\n"
-             "msgstr[2] \"\"\n\n"
+             "msgid \"One apple\"\nmsgid_plural \"%d apples\"\nmsgstr[0] \"One apple\"\nmsgstr[1] \"%d apples\"\n"
+             "msgstr[2] \"%d apples\"\n\n"
              "msgid \"One pear\"\nmsgid_plural \"%d pears\"\nmsgstr[0] \"Eine Birne\"\nmsgstr[1] \"Birnen\"\n"
              "msgstr[2] \"Birnen\"\nmsgstr[3] \"Birnen\"\n\n"
-             "msgid \"One fig\"\nmsgid_plural \"%d figs\"\nmsgstr[0] \"Eine Feige\"\nmsgstr[1] \"\"\n"
-             "msgstr[2] \"\"\nmsgstr[3] \"\"\n\n"
+             "msgid \"One fig\"\nmsgid_plural \"%d figs\"\nmsgstr[0] \"One fig\"\nmsgstr[1] \"%d figs\"\n"
+             "msgstr[2] \"%d figs\"\n\n"
              "msgid \"One kiwi\"\nmsgid_plural \"%d kiwis\"\nmsgstr[0] \"One kiwi\"\nmsgstr[1] \"%d kiwis\"\n"
              "msgstr[2] \"%d kiwis\"\n\n"
              "msgid \"One plum\"\nmsgid_plural \"%d plums\"\nmsgstr[0] \"One plum\"\nmsgstr[1] \"%d plums\"\n"
@@ -245,16 +245,18 @@ std::vector<FixCase> fix_cases() {
           {"%(n)s left", "po/format-mismatch"},
           {"%(n)s left", "po/fuzzy"}},
          kHeader2 + "msgid \"One tree\"\nmsgid_plural \"%d trees\"\nmsgstr[0] \"Ein Baum\"\nmsgstr[1] \"\"\n\n"
-                    "#, python-format\nmsgid \"%(n)s left\"\nmsgstr \"übrig\"\n"},
-        // A copy over a translation would destroy the translator's work: a
-        // format mismatch there is for a person to correct.
-        {"format mismatch in translated entries leaves the file as it is",
+                    "#, python-format\nmsgid \"%(n)s left\"\nmsgstr \"%(n)s left\"\n"},
+        // The placeholder fix puts the source text in place of a translation
+        // whose placeholders are wrong, whatever its forms hold.
+        {"format mismatch in translated entries writes the source text",
          kHeader2 + "#, python-format\nmsgid \"%(n)d dog\"\nmsgstr \"Hund\"\n\n"
                     "#, python-format\nmsgid \"%(n)d cat\"\nmsgid_plural \"%(n)d cats\"\nmsgstr[0] \"\"\nmsgstr[1] "
                     "\"Katzen\"\n",
          {{"%(n)d dog", "po/format-mismatch"}, {"%(n)d cat", "po/format-mismatch"}},
-         std::nullopt},
-        {"format mismatch copies only into entries whose forms are all empty",
+         kHeader2 + "#, python-format\nmsgid \"%(n)d dog\"\nmsgstr \"%(n)d dog\"\n\n"
+                    "#, python-format\nmsgid \"%(n)d cat\"\nmsgid_plural \"%(n)d cats\"\nmsgstr[0] \"%(n)d cat\"\n"
+                    "msgstr[1] \"%(n)d cats\"\n"},
+        {"format mismatch copies into translated and empty entries alike",
          kHeader2 + "#, python-format\nmsgid \"%(n)d dog\"\nmsgstr \"Hund\"\n\n"
                     "#, python-format\nmsgid \"%(n)d bird\"\nmsgstr \"\"\n\n"
                     "msgid \"%(n)d cow\"\nmsgid_plural \"%(n)d cows\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
@@ -264,7 +266,7 @@ std::vector<FixCase> fix_cases() {
           {"%(n)d bird", "po/missing-translation"},
           {"%(n)d cow", "po/format-mismatch"}},
          kHeader2 +
-             "#, python-format\nmsgid \"%(n)d dog\"\nmsgstr \"Hund\"\n\n"
+             "#, python-format\nmsgid \"%(n)d dog\"\nmsgstr \"%(n)d dog\"\n\n"
              "#, python-format\nmsgid \"%(n)d bird\"\nmsgstr \"%(n)d bird\"\n\n"
              "msgid \"%(n)d cow\"\nmsgid_plural \"%(n)d cows\"\nmsgstr[0] \"%(n)d cow\"\nmsgstr[1] \"%(n)d cows\"\n"},
         {"nothing to change",

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <map>
+#include <thread>
+
 #include "catalog/loader.h"
 #include "server/lint.h"
 #include "server/open_documents.h"
@@ -68,47 +73,146 @@ TEST(DocumentSync, NotificationsOnOneServer) {
     const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
     const std::string po_uri = *path_to_uri(po);
     const std::string py_uri = "file:///p/app.py";
-    TestServer t;
+    TestServer t = TestServer::inline_tasks();
     t.state.index.replace(CatalogIndex::build(load_catalog_file(po, "de", "messages").value()));
     testing::TriggerProbe probe(t.state);
 
     // Opening a catalog publishes what the index holds for it; no rebuild.
-    did_open_work(t.server, {po_uri, kCatalog, 1});
+    on_did_open(t.server, {po_uri, kCatalog, 1});
     EXPECT_EQ(publishes(t.channel->sent()).back()["diagnostics"][0]["code"], "po/fuzzy");
     EXPECT_FALSE(probe.pending());
 
     // Changing it publishes nothing and fires once, whatever the number of changes.
     const std::size_t before = t.channel->sent().size();
-    did_change_work(t.server, {po_uri, 2, {{Range{{0, 0}, {0, 0}}, "#"}, {Range{{0, 0}, {0, 1}}, ""}}}, false);
+    on_did_change(t.server, {po_uri, 2, {{Range{{0, 0}, {0, 0}}, "#"}, {Range{{0, 0}, {0, 1}}, ""}}});
     EXPECT_EQ(t.channel->sent().size(), before);
     EXPECT_TRUE(probe.pending());
     EXPECT_FALSE(probe.pending());
 
     // A source: open, save with new text, save without text.
-    did_open_work(t.server, {py_uri, "_(\"Bye\")\n", 1});
+    on_did_open(t.server, {py_uri, "_(\"Bye\")\n", 1});
     EXPECT_EQ(publishes(t.channel->sent()).back()["diagnostics"].size(), 0u);
-    did_save_work(t.server, {py_uri, std::string("_(\"Nope\")\n")});
+    on_did_save(t.server, {py_uri, std::string("_(\"Nope\")\n")});
     EXPECT_EQ(t.state.open_documents.get(py_uri)->text.text(), "_(\"Nope\")\n");
     EXPECT_EQ(t.state.open_documents.get(py_uri)->version, 1);
     EXPECT_EQ(publishes(t.channel->sent()).back()["diagnostics"][0]["code"], "msg/unknown-id");
-    did_save_work(t.server, {py_uri, std::nullopt});
+    on_did_save(t.server, {py_uri, std::nullopt});
     EXPECT_EQ(publishes(t.channel->sent()).back()["diagnostics"][0]["code"], "msg/unknown-id");
     EXPECT_FALSE(publishes(t.channel->sent()).back().contains("version"));
 
-    // didSave of a document never opened publishes nothing.
+    // didSave of a document never opened publishes nothing; didChange of one
+    // publishes an empty list.
     const std::size_t sent_before_save = t.channel->sent().size();
-    did_save_work(t.server, {"file:///p/never.py", std::string("_(\"x\")")});
+    on_did_save(t.server, {"file:///p/never.py", std::string("_(\"x\")")});
     EXPECT_EQ(t.channel->sent().size(), sent_before_save);
+    EXPECT_FALSE(t.state.open_documents.contains("file:///p/never.py"));
+    on_did_change(t.server, {"file:///p/never.py", 2, {{std::nullopt, "_(\"x\")"}}});
+    ASSERT_EQ(t.channel->sent().size(), sent_before_save + 1);
+    EXPECT_EQ(publishes(t.channel->sent()).back()["diagnostics"].size(), 0u);
     EXPECT_FALSE(t.state.open_documents.contains("file:///p/never.py"));
 
     // Closing publishes nothing; a catalog's close fires.
-    document_lock(t.state, py_uri);
-    did_close_work(t.server, {py_uri});
-    did_close_work(t.server, {po_uri});
-    EXPECT_EQ(t.channel->sent().size(), sent_before_save);
+    on_did_close(t.server, {py_uri});
+    on_did_close(t.server, {po_uri});
+    EXPECT_EQ(t.channel->sent().size(), sent_before_save + 1);
     EXPECT_FALSE(t.state.open_documents.contains(py_uri));
-    EXPECT_FALSE(t.state.document_locks.contains(py_uri));
     EXPECT_TRUE(probe.pending());
+}
+
+// `_("<text>")` on one line; each change appends one character to the msgid.
+DidChangeParams append_to_msgid(const std::string& uri, std::int32_t version, std::uint32_t column, char c) {
+    return {uri, version, {{Range{{0, column}, {0, column}}, std::string(1, c)}}};
+}
+
+std::string unknown_id_message(const nlohmann::json& publish) {
+    if (publish["diagnostics"].empty()) return "";
+    return publish["diagnostics"][0]["message"].get<std::string>();
+}
+
+// With no thread to be had, every task runs on the dispatcher: slow, but no
+// change is lost and every publish matches the text it follows.
+TEST(DocumentSync, NoChangeIsLostWhenThreadsAreRefused) {
+    TestServer t = TestServer::inline_tasks();
+    const std::string uri = "file:///p/app.py";
+    on_did_open(t.server, {uri, "_(\"\")\n", 1});
+    std::string msgid;
+    for (int i = 0; i < 2000; ++i) {
+        const char c = static_cast<char>('a' + i % 26);
+        on_did_change(t.server, append_to_msgid(uri, i + 2, static_cast<std::uint32_t>(3 + msgid.size()), c));
+        msgid += c;
+    }
+    EXPECT_EQ(t.state.open_documents.get(uri)->text.text(), "_(\"" + msgid + "\")\n");
+    const std::vector<nlohmann::json> sent = publishes(t.channel->sent());
+    EXPECT_EQ(sent.size(), 2001u);
+    EXPECT_EQ(unknown_id_message(sent.back()), "msgid '" + msgid + "' is in no catalog or template");
+}
+
+// Changes that come while the document's lint waits for a thread fold into
+// it: one lint, of the final text.
+TEST(DocumentSync, ChangesWaitingForALintFoldIntoIt) {
+    auto executor = std::make_shared<TaskExecutor>(ExecutorLimits{1, 1});
+    TestServer t(executor);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    executor->spawn_cpu([released] { released.wait(); });  // holds the only CPU thread
+
+    const std::string uri = "file:///p/app.py";
+    on_did_open(t.server, {uri, "_(\"\")\n", 1});
+    std::string msgid;
+    for (int i = 0; i < 500; ++i) {
+        on_did_change(t.server, append_to_msgid(uri, i + 2, static_cast<std::uint32_t>(3 + msgid.size()), 'x'));
+        msgid += 'x';
+    }
+    EXPECT_TRUE(publishes(t.channel->sent()).empty());
+    release.set_value();
+    const std::string expected = "msgid '" + msgid + "' is in no catalog or template";
+    ASSERT_TRUE(t.channel->wait_until([&](const std::vector<SentMessage>& sent) { return !publishes(sent).empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // room for a wrong extra publish
+    const std::vector<nlohmann::json> sent = publishes(t.channel->sent());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(unknown_id_message(sent[0]), expected);
+}
+
+// A lint that read the text before a change does not publish its list:
+// the change's own lint, queued behind it, publishes the fresh one.
+TEST(DocumentSync, AListOfOlderTextIsNotPublished) {
+    auto executor = std::make_shared<TaskExecutor>(ExecutorLimits{2, 1});
+    TestServer t(executor);
+    const std::string uri = "file:///p/app.py";
+    // The configuration lock stands in for a slow lint: the first lint reads
+    // the text, then waits for it.
+    std::optional<RwLock<Config>::WriteGuard> hold(t.state.config.write());
+    on_did_open(t.server, {uri, "_(\"a\")\n", 1});
+    while (t.state.open_documents.get(uri)->lint_queued) std::this_thread::yield();
+    on_did_change(t.server, {uri, 2, {{std::nullopt, "_(\"b\")\n"}}});
+    hold.reset();
+    ASSERT_TRUE(t.channel->wait_until([&](const std::vector<SentMessage>& sent) { return !publishes(sent).empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<nlohmann::json> sent = publishes(t.channel->sent());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(unknown_id_message(sent[0]), "msgid 'b' is in no catalog or template");
+}
+
+// Opening a catalog shows the project findings of the last rebuild beside
+// its catalog rules, filtered as configured.
+TEST(DocumentSync, AnOpenCatalogKeepsItsProjectFindings) {
+    TempDir root;
+    const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
+    const std::string po_uri = *path_to_uri(po);
+    TestServer t = TestServer::inline_tasks();
+    t.state.index.replace(CatalogIndex::build(load_catalog_file(po, "de", "messages").value()));
+    std::map<PathKey, std::vector<Diagnostic>> findings;
+    Diagnostic unused;
+    unused.range = ByteRange{{7, 0}, {7, 0}};
+    unused.code = std::string("proj/unused-id");
+    unused.message = "msgid 'Bye' is not used";
+    findings[PathKey(po)] = {unused};
+    t.state.project_findings.replace(std::move(findings));
+    on_did_open(t.server, {po_uri, kCatalog, 1});
+    const std::vector<nlohmann::json> sent = publishes(t.channel->sent());
+    std::vector<std::string> codes;
+    for (const auto& d : sent.back()["diagnostics"]) codes.push_back(d["code"]);
+    EXPECT_EQ(codes, (std::vector<std::string>{"po/fuzzy", "proj/unused-id"}));
 }
 
 TEST(OpenDocuments, PathQueriesCompareComponents) {

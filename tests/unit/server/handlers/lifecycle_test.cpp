@@ -201,8 +201,6 @@ TEST(Lifecycle, FreshStateHoldsTheDefaults) {
     EXPECT_FALSE(server.state->workspace_root.is_set());
     EXPECT_FALSE(server.state->rebuild_trigger.is_set());
     EXPECT_FALSE(server.state->catalog_watcher.is_set());
-    EXPECT_EQ(document_lock(*server.state, "file:///a.py"), document_lock(*server.state, "file:///a.py"));
-    EXPECT_NE(document_lock(*server.state, "file:///a.py"), document_lock(*server.state, "file:///b.py"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "server/handlers/document_sync.h"
 #include "server/server_fixture.h"
 #include "test_support/temp_dir.h"
 #include "util/uri.h"
@@ -63,27 +64,25 @@ TEST(Rebuild, AFileListedTwiceIsLoadedOnce) {
 TEST(Rebuild, OpenCatalogTextWinsUnlessItDoesNotParse) {
     TempDir root;
     const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
-    TestServer t;
+    TestServer t = TestServer::inline_tasks();
     *t.state.catalog_files.write() = {po};
     const std::string uri = *path_to_uri(po);
 
     std::string edited = kCatalog;
     edited.erase(edited.find("#, fuzzy\n"), 9);
-    t.state.open_documents.insert_or_assign(uri, OpenDocument{TextBuffer(edited), 1});
+    store_open_document(t, uri, edited);
     rebuild_catalog_index(t.server);
     EXPECT_EQ(fuzzy_count(publishes_for(t.channel->sent(), uri).back()), 0);
 
-    t.state.open_documents.insert_or_assign(uri, OpenDocument{TextBuffer("msgid \"unterminated\nmsgstr"), 2});
+    store_open_document(t, uri, "msgid \"unterminated\nmsgstr", 2);
     rebuild_catalog_index(t.server);
     EXPECT_EQ(fuzzy_count(publishes_for(t.channel->sent(), uri).back()), 1);
 }
 
 TEST(Rebuild, EmptyCatalogListStillChecksOpenDocuments) {
-    TestServer t;
-    t.state.open_documents.insert_or_assign("file:///p/app.py", OpenDocument{TextBuffer("_(\"Hello\")\n"), 1});
-    t.state.open_documents.insert_or_assign("file:///p/babel.cfg", OpenDocument{TextBuffer("[python: **.py]\n"), 1});
-    document_lock(t.state, "file:///p/app.py");  // as didOpen leaves them
-    document_lock(t.state, "file:///p/babel.cfg");
+    TestServer t = TestServer::inline_tasks();
+    store_open_document(t, "file:///p/app.py", "_(\"Hello\")\n");
+    store_open_document(t, "file:///p/babel.cfg", "[python: **.py]\n");
     t.state.inlay_hint_refresh = true;
     rebuild_catalog_index(t.server);
     const auto sent = t.channel->sent();
@@ -93,28 +92,27 @@ TEST(Rebuild, EmptyCatalogListStillChecksOpenDocuments) {
     EXPECT_EQ(sent.back().method, "workspace/inlayHint/refresh");
 }
 
-TEST(Rebuild, StalePublishIsSkippedWhenTheDocumentChangedMeanwhile) {
+// The project findings stay with an open catalog: the rebuild's publish of
+// it (through its own lint) has them, and so has its next didOpen.
+TEST(Rebuild, AnOpenCatalogKeepsItsProjectFindings) {
     TempDir root;
     const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
-    TestServer t;
+    root.write("app.py", "_(\"Hello\")\n");
+    TestServer t = TestServer::inline_tasks();
+    t.state.workspace_root.set(root.path());
     *t.state.catalog_files.write() = {po};
-    const std::string uri = "file:///p/app.py";
-    t.state.open_documents.insert_or_assign(uri, OpenDocument{TextBuffer("_(\"Hello\")\n"), 1});
-
-    // Hold the document's mutex as a didChange would; the rebuild takes its
-    // snapshot, publishes the catalog and then waits for the document.
-    auto guard = std::make_optional(document_lock(t.state, uri)->lock());
-    std::thread rebuild([&] { rebuild_catalog_index(t.server); });
-    ASSERT_TRUE(
-        t.channel->wait_until([&](const auto& sent) { return !publishes_for(sent, *path_to_uri(po)).empty(); }));
-    t.state.open_documents.modify(uri, [](OpenDocument& d) { d.text.assign("_(\"Changed\")\n"); });
-    guard.reset();
-    rebuild.join();
-    EXPECT_TRUE(publishes_for(t.channel->sent(), uri).empty());
-
-    // Unchanged, the same rebuild publishes.
+    const std::string uri = *path_to_uri(po);
+    store_open_document(t, uri, kCatalog);
     rebuild_catalog_index(t.server);
-    EXPECT_EQ(publishes_for(t.channel->sent(), uri).size(), 1u);
+    const std::vector<std::string> expected{"po/fuzzy", "proj/unused-id"};
+    auto published = publishes_for(t.channel->sent(), uri);
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(codes_of(published[0]), expected);
+
+    on_did_open(t.server, {uri, kCatalog, 2});
+    published = publishes_for(t.channel->sent(), uri);
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(codes_of(published[1]), expected);
 }
 
 // Runs one rebuild whose only catalog, `po`, is a pipe: `meanwhile` runs
@@ -134,12 +132,11 @@ void rebuild_while_loading(TestServer& t, const fs::path& po, const std::functio
 TEST(Rebuild, ADocumentOpenedWhileCatalogsLoadIsCheckedAgainstTheNewIndex) {
     TempDir root;
     const fs::path po = root.mkdir("locales/de/LC_MESSAGES") / "messages.po";
-    TestServer t;
+    TestServer t = TestServer::inline_tasks();
     const std::string uri = "file:///p/app.py";
     rebuild_while_loading(t, po, [&] {
         // Its didOpen was checked against the index still in place.
-        t.state.open_documents.insert_or_assign(uri, OpenDocument{TextBuffer("_(\"Hello\")\n"), 1});
-        document_lock(t.state, uri);
+        store_open_document(t, uri, "_(\"Hello\")\n");
     });
     const auto published = publishes_for(t.channel->sent(), uri);
     ASSERT_EQ(published.size(), 1u);

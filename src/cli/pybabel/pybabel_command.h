@@ -1,0 +1,24 @@
+#pragma once
+// The `extract`, `update` and `compile` commands: run pybabel on the project
+// found from a path and report the outcome with an exit code.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "config/pybabel.h"
+
+namespace vorlane {
+
+// The project's root from the optional path (canonical when possible; the
+// current directory without one), its configuration and locale directories,
+// then one pybabel run. Nothing on success (0); one message on `err` for a
+// missing tool or a failed run (1).
+int run_pybabel_command(PybabelCommand command, const std::optional<std::filesystem::path>& path,
+                        const std::optional<std::string>& locale, std::FILE* err = stderr);
+
+// The start path of a command-line run: the path made canonical (as given
+// when that fails), or the current directory ("." when it cannot be read).
+std::filesystem::path command_start_path(const std::optional<std::filesystem::path>& path);
+
+}  // namespace vorlane

@@ -1,0 +1,67 @@
+#include "cli/stats/stats_command.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog_index.h"
+#include "catalog/discovery.h"
+#include "catalog/loader.h"
+#include "cli/pybabel/pybabel_command.h"
+#include "cli/stats/stats.h"
+#include "concurrency/parallel_for.h"
+#include "config/config.h"
+#include "config/project_root.h"
+
+namespace vorlane {
+
+namespace {
+
+void write_text(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+int run_stats(const StatsArgs& args, std::FILE* out, std::FILE* err) {
+    const std::filesystem::path start =
+        command_start_path(args.paths.empty() ? std::nullopt : std::optional(args.paths.front()));
+    const std::filesystem::path root = find_project_root(start).value_or(start);
+    const Config config = load_config(root);
+    const std::vector<std::filesystem::path> catalog_paths = discover_catalogs(resolve_locale_dirs(root, config));
+
+    // Files load in parallel; their entries and errors keep discovery order.
+    std::vector<std::optional<Result<std::vector<CatalogEntry>>>> loads(catalog_paths.size());
+    parallel_for(catalog_paths.size(), [&](std::size_t i) {
+        if (std::optional<LocaleDomain> locale_domain = catalog_locale_domain(catalog_paths[i])) {
+            loads[i] = load_catalog_file(catalog_paths[i], locale_domain->locale, locale_domain->domain);
+        }
+    });
+    std::vector<std::vector<CatalogEntry>> files;
+    files.reserve(loads.size());
+    std::string errors;
+    for (auto& load : loads) {
+        if (!load) continue;
+        if (!*load) {
+            errors += "error: " + load->error() + "\n";
+            continue;
+        }
+        files.push_back(std::move(load->value()));
+    }
+    if (!errors.empty()) write_text(err, errors);
+    // The process ends right after the report: the index is left to the
+    // exit instead of being taken apart entry by entry (a sixth of the run).
+    const CatalogIndex& index = *new CatalogIndex(CatalogIndex::build_from_files(std::move(files)));
+
+    if (index.locales.empty()) {
+        write_text(err, "no catalogs found\n");
+        write_text(out, args.output_format == StatsFormat::Json ? std::string_view("[]\n") : kStatsTableHeader);
+        return 0;
+    }
+    const std::map<std::string, LocaleStats> rows = compute_locale_stats(index, collect_stats_keys(index));
+    write_text(out, args.output_format == StatsFormat::Json ? write_stats_json(rows) : write_stats_table(rows));
+    return 0;
+}
+
+}  // namespace vorlane

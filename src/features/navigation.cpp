@@ -1,0 +1,87 @@
+#include "features/navigation.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "features/call_at_cursor.h"
+#include "util/uri.h"
+
+namespace vorlane {
+
+std::optional<ByteLocation> catalog_location(const CatalogEntry& entry) {
+    auto uri = path_to_uri(entry.path.get());
+    if (!uri) return std::nullopt;
+    const std::uint32_t line = entry.line == 0 ? 0 : entry.line - 1;
+    return ByteLocation{std::move(*uri), ByteRange{{line, 0}, {line, 0}}};
+}
+
+std::vector<ByteLocation> catalog_locations(const CatalogIndex& index, const CatalogKey& key) {
+    std::vector<ByteLocation> locations;
+    if (const CatalogEntry* template_entry = index.template_entry(key)) {
+        if (auto location = catalog_location(*template_entry)) locations.push_back(std::move(*location));
+    }
+    const std::span<const CatalogEntry> entries = index.get(key);
+    std::vector<const CatalogEntry*> by_locale;
+    by_locale.reserve(entries.size());
+    for (const CatalogEntry& entry : entries) by_locale.push_back(&entry);
+    std::stable_sort(by_locale.begin(), by_locale.end(),
+                     [](const CatalogEntry* a, const CatalogEntry* b) { return a->locale < b->locale; });
+    for (const CatalogEntry* entry : by_locale) {
+        if (auto location = catalog_location(*entry)) locations.push_back(std::move(*location));
+    }
+    return locations;
+}
+
+std::vector<ByteLocation> definition_locations(const std::vector<ExtractedCall>& calls, const BytePosition& cursor,
+                                               const CatalogIndex& index) {
+    const ExtractedCall* call = call_at_cursor(calls, cursor);
+    if (call == nullptr) return {};
+    return catalog_locations(index, CatalogKey{*call->msgid, call->msgctxt});
+}
+
+std::vector<ReferenceLocation> reference_locations(const CatalogKey& key, const CatalogIndex& index,
+                                                   std::span<const SourceDocument> sources) {
+    std::vector<ReferenceLocation> locations;
+    // (URI, start line, start column) of every place listed so far.
+    std::set<std::tuple<std::string, std::uint32_t, std::uint32_t>> seen;
+    const auto add = [&](ByteLocation location, std::optional<std::size_t> source) {
+        const auto start = location.range.start;
+        if (!seen.emplace(location.uri, start.line, start.byte_column).second) return;
+        locations.push_back(ReferenceLocation{std::move(location), source});
+    };
+    for (ByteLocation& place : catalog_locations(index, key)) add(std::move(place), std::nullopt);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        for (const ExtractedCall& call : sources[i].file.calls) {
+            if (!call.msgid || !call.msgid_range || *call.msgid != key.msgid || call.msgctxt != key.msgctxt) continue;
+            add(ByteLocation{sources[i].file.uri, *call.msgid_range}, i);
+        }
+    }
+    return locations;
+}
+
+const CatalogEntry* catalog_entry_on_msgid_line(const std::vector<const CatalogEntry*>& entries, std::uint32_t line) {
+    for (const CatalogEntry* entry : entries) {
+        if (entry->line != 0 && entry->line - 1 == line && !entry->msgid.empty()) return entry;
+    }
+    return nullptr;
+}
+
+std::optional<CatalogMsgid> catalog_msgid_at_line(const std::vector<const CatalogEntry*>& entries,
+                                                  const CatalogLines& lines, std::uint32_t line) {
+    const CatalogEntry* entry = catalog_entry_on_msgid_line(entries, line);
+    if (entry == nullptr || entry->obsolete || line >= lines.size()) return std::nullopt;
+    const std::string_view text = lines.line(line);
+    const std::size_t keyword = text.find("msgid \"");
+    const std::size_t last_quote = text.rfind('"');
+    if (keyword == std::string_view::npos || last_quote == std::string_view::npos || last_quote <= keyword + 7) {
+        return std::nullopt;
+    }
+    const auto start = static_cast<std::uint32_t>(keyword + 7);
+    const auto end = static_cast<std::uint32_t>(last_quote);
+    return CatalogMsgid{ByteRange{{line, start}, {line, end}}, entry->key()};
+}
+
+}  // namespace vorlane

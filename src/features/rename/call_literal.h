@@ -1,0 +1,42 @@
+#pragma once
+// The text a rename writes at a call site, and how it reads the name the
+// user typed. The rename box of a call shows the msgid argument as written,
+// quotes included, so a name typed as one complete string literal of the
+// document's language means that literal's value; anything else is the
+// message text itself. Written back, the value must read as the same msgid
+// to the extractor: write_call_literal and decode_new_name are inverses for
+// every value (decode_new_name(write_call_literal(old, v, kind), kind) == v
+// whenever `old` is a literal of that language).
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/file_kind.h"
+
+namespace vorlane {
+
+// Whether `text` is exactly one complete string literal: for Python an
+// optional prefix (r, u, R or U), then one of ' " ''' """ with nothing after
+// the closing delimiter; for Jinja2 a single- or double-quoted string.
+bool is_complete_literal(std::string_view text, SourceKind kind);
+
+// The message text a typed name stands for: the value of the literal when
+// the name is one complete literal of the language, else the name as typed.
+std::string decode_new_name(std::string_view new_name, SourceKind kind);
+
+// A literal holding `value`, in the style of `old_literal` (the msgid
+// argument as written; for an implicit concatenation its first part decides):
+// the same prefix and quotes, with backslash, that quote, newline, carriage
+// return, tab (and NUL, for Python) escaped. A Python raw literal that cannot
+// hold the value as it is loses its "r" and is escaped instead. When
+// `old_literal` starts with no recognisable literal, a double-quoted one is
+// written.
+std::string write_call_literal(std::string_view old_literal, std::string_view value, SourceKind kind);
+
+// The body of a Jinja2 trans block holding `value`: "%(name)s" placeholders
+// become "{{ name }}", "%%" becomes "%", and the old body's leading and
+// trailing white space is kept around it. None when the value holds "{{",
+// "{%" or "{#", which a trans body cannot carry as text.
+std::optional<std::string> write_trans_body(std::string_view old_body, std::string_view value);
+
+}  // namespace vorlane

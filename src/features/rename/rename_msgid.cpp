@@ -1,0 +1,170 @@
+#include "features/rename/rename_msgid.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
+#include "features/code_action/block_text.h"
+#include "features/code_action/catalog_edits.h"
+#include "features/code_action/catalog_lines.h"
+#include "features/rename/call_literal.h"
+#include "util/po_edit.h"
+#include "util/uri.h"
+
+namespace vorlane {
+
+namespace {
+
+bool same_context(const std::optional<std::string>& a, const std::optional<std::string>& b) { return a == b; }
+
+// The text a call range covers. Extracted ranges count rows at LF only.
+class RowText {
+public:
+    explicit RowText(std::string_view text) : text_(text) {
+        row_starts_.push_back(0);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') row_starts_.push_back(i + 1);
+        }
+    }
+    std::string_view slice(const ByteRange& range) const {
+        const std::size_t start = offset(range.start), end = offset(range.end);
+        return end > start ? text_.substr(start, end - start) : std::string_view();
+    }
+
+private:
+    std::size_t offset(const BytePosition& position) const {
+        if (position.line >= row_starts_.size()) return text_.size();
+        const std::size_t row_start = row_starts_[position.line];
+        const std::size_t row_end =
+            position.line + 1 < row_starts_.size() ? row_starts_[position.line + 1] - 1 : text_.size();
+        return std::min(row_start + position.byte_column, row_end);
+    }
+    std::string_view text_;
+    std::vector<std::size_t> row_starts_;
+};
+
+bool starts_trans_block(const ExtractedCall& call, const RowText& rows, SourceKind kind) {
+    if (kind != SourceKind::Jinja) return false;
+    const ByteRange head{call.range.start, {call.range.start.line, call.range.start.byte_column + 2}};
+    return rows.slice(head) == "{%";
+}
+
+std::string display_path(std::string_view uri) {
+    if (auto path = uri_to_path(uri)) return path->string();
+    return std::string(uri);
+}
+
+DocumentEdits& edits_of(std::vector<DocumentEdits>& all, const std::string& uri, std::optional<std::size_t> source) {
+    for (DocumentEdits& document : all) {
+        if (document.uri == uri) return document;
+    }
+    all.push_back(DocumentEdits{uri, {}, source});
+    return all.back();
+}
+
+std::string stale_refusal(const std::filesystem::path& path) {
+    return "Cannot rename: " + path.string() + " changed since it was indexed \u2014 try again";
+}
+
+// The edit of one catalog's entry, or a refusal when the text no longer
+// holds the entry where the index saw it.
+Result<ByteTextEdit, std::string> catalog_edit(const CatalogEntry& entry, std::string_view text,
+                                               const std::string& new_msgid) {
+    const CatalogLines lines = split_catalog_lines(text);
+    const std::uint32_t msgid_line = entry.line == 0 ? 0 : entry.line - 1;
+    const std::optional<PoBlock> block = block_at_line(scan_po_blocks(text), msgid_line);
+    const auto refused = Result<ByteTextEdit, std::string>::err(stale_refusal(entry.path.get()));
+    if (entry.line == 0 || !block || block->msgid_line != msgid_line) return refused;
+    const std::optional<BlockStrings> strings = read_block_strings(lines, *block);
+    if (!strings || strings->msgid != entry.msgid || strings->msgctxt != entry.msgctxt ||
+        strings->msgid_plural != entry.msgid_plural) {
+        return refused;
+    }
+    const std::uint32_t end_line = block->has_plural ? *block->plural_line : block->msgstr_first_line;
+    std::string line = "msgid \"" + escape_po_string(new_msgid) + "\"";
+    line += lines.break_of(block->msgid_line);
+    return Result<ByteTextEdit, std::string>::ok(
+        ByteTextEdit{ByteRange{{block->msgid_line, 0}, {end_line, 0}}, std::move(line)});
+}
+
+}  // namespace
+
+bool is_trans_block(const ExtractedCall& call, std::string_view text, SourceKind kind) {
+    return kind == SourceKind::Jinja && starts_trans_block(call, RowText(text), kind);
+}
+
+std::vector<const CatalogEntry*> rename_entries(const CatalogIndex& index, const CatalogKey& key) {
+    std::vector<const CatalogEntry*> entries;
+    for (const CatalogEntry& entry : index.get(key)) {
+        if (!entry.obsolete) entries.push_back(&entry);
+    }
+    if (const CatalogEntry* template_entry = index.template_entry(key)) {
+        if (!template_entry->obsolete) entries.push_back(template_entry);
+    }
+    return entries;
+}
+
+Result<std::vector<DocumentEdits>, std::string> rename_msgid(const CatalogKey& key, const std::string& new_msgid,
+                                                             const std::string& shown_name, const CatalogIndex& index,
+                                                             const CatalogTexts& catalog_texts,
+                                                             std::span<const SourceDocument> sources) {
+    using Answer = Result<std::vector<DocumentEdits>, std::string>;
+    if (new_msgid.empty()) return Answer::err("Cannot rename: the new msgid is empty");
+    const CatalogKey new_key{new_msgid, key.msgctxt};
+    if (!index.get(new_key).empty() || index.template_entry(new_key) != nullptr) {
+        return Answer::err("Cannot rename: a message '" + shown_name +
+                           "' already exists \u2014 renaming would merge two messages");
+    }
+    if (new_msgid != key.msgid) {
+        for (const SourceDocument& source : sources) {
+            for (const ExtractedCall& call : source.file.calls) {
+                if (call.msgid == new_msgid && same_context(call.msgctxt, key.msgctxt)) {
+                    return Answer::err("Cannot rename: a call site already uses '" + shown_name +
+                                       "' as a msgid \u2014 renaming would create a collision");
+                }
+            }
+        }
+    }
+
+    std::vector<DocumentEdits> result;
+    std::unordered_set<PathKey> handled;
+    for (const CatalogEntry* entry : rename_entries(index, key)) {
+        PathKey path(entry->path.get());
+        if (!handled.insert(path).second) continue;
+        const auto found = catalog_texts.find(path);
+        if (found == catalog_texts.end() || !found->second.text) return Answer::err(stale_refusal(entry->path.get()));
+        if (found->second.uri.empty()) continue;
+        auto edit = catalog_edit(*entry, *found->second.text, new_msgid);
+        if (!edit) return Answer::err(edit.error());
+        edits_of(result, found->second.uri, std::nullopt).edits.push_back(std::move(*edit));
+    }
+
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const SourceDocument& source = sources[i];
+        std::optional<RowText> rows;
+        for (const ExtractedCall& call : source.file.calls) {
+            if (!call.msgid || !call.msgid_range || *call.msgid != key.msgid ||
+                !same_context(call.msgctxt, key.msgctxt)) {
+                continue;
+            }
+            if (!rows) rows.emplace(source.text);
+            const std::string_view old_text = rows->slice(*call.msgid_range);
+            std::string written;
+            if (starts_trans_block(call, *rows, source.kind)) {
+                auto body = write_trans_body(old_text, new_msgid);
+                if (!body) {
+                    return Answer::err("Cannot rename: '" + shown_name +
+                                       "' cannot be written into the trans block in " + display_path(source.file.uri) +
+                                       " (a trans block's text cannot hold \"{{\", \"{%\" or \"{#\")");
+                }
+                written = std::move(*body);
+            } else {
+                written = write_call_literal(old_text, new_msgid, source.kind);
+            }
+            edits_of(result, source.file.uri, i).edits.push_back(ByteTextEdit{*call.msgid_range, std::move(written)});
+        }
+    }
+    return Answer::ok(std::move(result));
+}
+
+}  // namespace vorlane

@@ -1,0 +1,63 @@
+#pragma once
+// A message id renamed everywhere at once: every catalog and template entry
+// of the message, and every call site in the given source documents. The
+// message keeps its context. The result is a list of edits per document; the
+// editor applies them, nothing is written here.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "catalog/catalog_index.h"
+#include "catalog/catalog_key.h"
+#include "features/source_document.h"
+#include "util/byte_range.h"
+#include "util/path_key.h"
+#include "util/result.h"
+
+namespace vorlane {
+
+// The text of one catalog file as the edits are computed on it, and the URI
+// its edits go to (the open document's own URI when the editor has it open).
+// `text` is none when the file could not be read.
+struct CatalogText {
+    std::string uri;
+    std::optional<std::string> text;
+};
+using CatalogTexts = std::unordered_map<PathKey, CatalogText>;
+
+// The edits of one document, in the order they were made. Catalog edits
+// start and end at column 0; call-site edits count columns in the text of
+// `sources[source]`.
+struct DocumentEdits {
+    std::string uri;
+    std::vector<ByteTextEdit> edits;
+    std::optional<std::size_t> source;  // none for a catalog
+};
+
+// Whether the call is a Jinja2 trans block (its msgid range is the block's
+// body, not a string literal). `text` is the text the call was extracted from.
+bool is_trans_block(const ExtractedCall& call, std::string_view text, SourceKind kind);
+
+// The entries a rename of `key` edits, in order: the translation entries,
+// then the template entry. Obsolete entries are left out: they are history,
+// never renamed.
+std::vector<const CatalogEntry*> rename_entries(const CatalogIndex& index, const CatalogKey& key);
+
+// Renames `key` to `new_msgid` (the message text itself). `shown_name` is
+// the name as the user typed it, quoted in refusals. Refused with a message:
+// an empty msgid (that is the catalog header's); a message with the new id
+// and the same context already in a catalog or template; a call site using
+// the new id with that context; a catalog whose entry, read from its text
+// now, no longer is the entry the index holds (nothing is edited on lines
+// that moved); a trans block that cannot carry the new id as text.
+Result<std::vector<DocumentEdits>, std::string> rename_msgid(const CatalogKey& key, const std::string& new_msgid,
+                                                             const std::string& shown_name, const CatalogIndex& index,
+                                                             const CatalogTexts& catalog_texts,
+                                                             std::span<const SourceDocument> sources);
+
+}  // namespace vorlane

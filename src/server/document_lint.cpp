@@ -1,0 +1,74 @@
+#include "server/document_lint.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "server/lint.h"
+#include "server/publish_params.h"
+#include "util/uri.h"
+
+namespace vorlane {
+
+namespace {
+
+struct LintSnapshot {
+    std::string text;
+    std::uint64_t generation = 0;
+};
+
+// The project findings the last rebuild stored for the catalog `uri` names.
+std::vector<Diagnostic> stored_project_findings(const ServerState& state, const std::string& uri) {
+    const std::optional<std::filesystem::path> path = uri_to_path(uri);
+    if (!path) return {};
+    auto findings = state.project_findings.read();
+    auto it = findings->find(PathKey(*path));
+    return it == findings->end() ? std::vector<Diagnostic>{} : it->second;
+}
+
+// One queued lint: `queue` is the queue it runs in, which names the opening
+// of the document it belongs to.
+void lint_latest(const Server& server, const std::string& uri, const SerialQueue* queue) {
+    ServerState& state = *server.state;
+    std::optional<LintSnapshot> snapshot;
+    state.open_documents.modify(uri, [&](OpenDocument& document) {
+        if (document.lints.get() != queue) return;  // closed and opened again: its own queue lints it
+        document.lint_queued = false;  // a change from now on queues the next lint
+        snapshot = LintSnapshot{document.text.text(), document.generation};
+    });
+    if (!snapshot) return;
+
+    const DocumentKind kind = document_kind(uri);
+    std::vector<Diagnostic> project;
+    if (kind == DocumentKind::Catalog) project = stored_project_findings(state, uri);
+    std::vector<Diagnostic> diagnostics;
+    {
+        auto config = state.config.read();
+        auto index = state.index.read();
+        diagnostics = lint_open_document(uri, snapshot->text, kind, *config, *index, std::move(project));
+    }
+    std::string params = publish_params_text(uri, diagnostics, PositionEncoder(snapshot->text, state.utf8_positions));
+    diagnostics = {};
+    // Sent under the entry, so no edit comes between the check and the send.
+    state.open_documents.read(uri, [&](const OpenDocument& document) {
+        if (document.lints.get() == queue && document.generation == snapshot->generation) {
+            server.client.notify_text("textDocument/publishDiagnostics", std::move(params));
+        }
+        return true;
+    });
+}
+
+}  // namespace
+
+void schedule_lint(const Server& server, const std::string& uri) {
+    std::shared_ptr<SerialQueue> queue;
+    server.state->open_documents.modify(uri, [&](OpenDocument& document) {
+        if (document.lint_queued || !document.lints) return;
+        document.lint_queued = true;
+        queue = document.lints;
+    });
+    if (!queue) return;
+    queue->post([server, uri, queue = queue.get()] { lint_latest(server, uri, queue); });
+}
+
+}  // namespace vorlane

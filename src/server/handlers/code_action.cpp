@@ -1,0 +1,95 @@
+#include "server/handlers/code_action.h"
+
+#include <nlohmann/json.hpp>
+
+#include "catalog/catalog_index.h"
+#include "config/project_root.h"
+#include "extract/document_kind.h"
+#include "features/code_action/code_actions.h"
+#include "server/positions.h"
+#include "util/uri.h"
+
+namespace vorlane {
+
+namespace {
+
+using nlohmann::json;
+
+json action_json(const CatalogCodeAction& action, const std::string& uri, const PositionEncoder* encoder) {
+    json out{{"title", action.title}, {"kind", action.kind == CodeActionKind::QuickFix ? "quickfix" : "source"}};
+    if (action.command) {
+        out["command"] = json{{"title", action.title}, {"command", *action.command}};
+        return out;
+    }
+    json edits = json::array();
+    for (const ByteTextEdit& edit : action.edits) {
+        edits.push_back(TextEdit{encoder->to_lsp_range(edit.range), edit.new_text});
+    }
+    out["edit"] = json{{"changes", json{{uri, std::move(edits)}}}};
+    return out;
+}
+
+// Whether the workspace has locale directories; false without a root.
+bool has_locale_dirs(const ServerState& state) {
+    const std::filesystem::path* root = state.workspace_root.get();
+    if (root == nullptr) return false;
+    auto config = state.config.read();
+    return !resolve_locale_dirs(*root, *config).empty();
+}
+
+}  // namespace
+
+void from_json(const json& j, CodeActionParams& params) {
+    params = CodeActionParams{};
+    params.uri = j.at("textDocument").at("uri").get<std::string>();
+    params.range = j.at("range").get<Range>();
+    const json& context = j.at("context");
+    if (auto diagnostics = context.find("diagnostics"); diagnostics != context.end() && diagnostics->is_array()) {
+        for (const json& diagnostic : *diagnostics) {
+            auto code = diagnostic.is_object() ? diagnostic.find("code") : diagnostic.end();
+            if (diagnostic.is_object() && code != diagnostic.end() && code->is_string()) {
+                params.diagnostic_codes.emplace_back(code->get<std::string>());
+            } else {
+                params.diagnostic_codes.emplace_back(std::nullopt);
+            }
+        }
+    }
+}
+
+json handle_code_action(const Server& server, const CodeActionParams& params) {
+    ServerState& state = *server.state;
+    const bool catalog = is_catalog_document(params.uri);
+    if (!catalog && !is_config_document(params.uri)) return nullptr;
+
+    const bool locale_dirs = has_locale_dirs(state);
+    if (!catalog) {
+        if (!locale_dirs) return nullptr;
+        return json::array({action_json(make_extract_action(), params.uri, nullptr)});
+    }
+
+    std::optional<std::string> text =
+        state.open_documents.read(params.uri, [](const OpenDocument& document) { return document.text.text(); });
+    if (!text) return nullptr;
+    std::optional<std::filesystem::path> path = uri_to_path(params.uri);
+    if (!path) return nullptr;
+
+    CatalogActionRequest request;
+    request.start_line = params.range.start.line;
+    request.end_line = params.range.end.line;
+    request.diagnostic_codes = params.diagnostic_codes;
+
+    std::vector<CatalogCodeAction> actions;
+    {
+        auto index = state.index.read();
+        actions = compute_po_code_actions(request, *text, entries_in_catalog_file(*index, *path));
+    }
+    for (CatalogCodeAction& action : make_command_actions(locale_dirs)) actions.push_back(std::move(action));
+    if (actions.empty()) return nullptr;
+
+    const PositionEncoder encoder(*text, state.utf8_positions);
+    json answer = json::array();
+    for (const CatalogCodeAction& action : actions) answer.push_back(action_json(action, params.uri, &encoder));
+    return answer;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,43 @@
+#pragma once
+// Child processes: started from an argument vector (never through a shell),
+// with standard input read from /dev/null, standard output and standard error
+// captured through close-on-exec pipes that are drained while the child runs
+// (a child that writes more than a pipe holds never blocks), and waited for.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vorlane {
+
+struct ProcessSpec {
+    // A name without a slash is looked up on PATH; a path is used as given.
+    std::filesystem::path program;
+    std::vector<std::string> arguments;  // without the program name
+    std::optional<std::filesystem::path> working_directory;
+    bool keep_stdout = false;  // when false, the child's standard output is read and dropped
+};
+
+// The child could not be started; `error` is the errno of the failure.
+struct ProcessStartError {
+    int error = 0;
+    std::string message;
+};
+
+struct ProcessExit {
+    // Set when the child ended by itself.
+    std::optional<int> exit_status;
+    // Set when a signal ended the child.
+    std::optional<int> signal;
+    std::string stdout_bytes;  // empty unless ProcessSpec::keep_stdout
+    std::string stderr_bytes;
+};
+
+using ProcessOutcome = std::variant<ProcessStartError, ProcessExit>;
+
+// Starts the child and blocks until it ends. An argument, program or working
+// directory holding a NUL byte is refused (EINVAL) without starting anything.
+ProcessOutcome run_process(const ProcessSpec& spec);
+
+}  // namespace vorlane

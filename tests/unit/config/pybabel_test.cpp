@@ -1,0 +1,236 @@
+#include "config/pybabel.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "test_support/temp_dir.h"
+
+namespace vorlane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A stand-in for pybabel: records its working directory and arguments (one a
+// line) in `record`, then runs `body`.
+std::filesystem::path fake_pybabel(const TempDir& dir, std::string_view body, std::string name = "fake-pybabel") {
+    const std::filesystem::path record = dir.path() / "record";
+    std::string script = "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" + record.string() +
+                         "'\n" + std::string(body) + "\n";
+    std::filesystem::path path = dir.write("bin/" + name, script);
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+PybabelRequest request_in(const std::filesystem::path& root, std::filesystem::path program) {
+    PybabelRequest request;
+    request.root = root;
+    request.locale_dirs = {root / "locales"};
+    request.pybabel_path = std::move(program);
+    return request;
+}
+
+TEST(PybabelArguments, FollowTheCommandAndSettings) {
+    struct Case {
+        const char* name;
+        PybabelCommand command;
+        std::vector<std::filesystem::path> locale_dirs;
+        std::optional<std::vector<std::string>> domains;
+        std::optional<std::string> locale;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"extract never passes a locale",
+         PybabelCommand::Extract,
+         {"/p/locales", "/p/other"},
+         std::nullopt,
+         "de",
+         {"extract", "-F", "babel.cfg", "-o", "/p/locales/messages.pot", "."}},
+        {"update with a locale",
+         PybabelCommand::Update,
+         {"/p/locales"},
+         std::vector<std::string>{"app", "admin"},
+         "de",
+         {"update", "-i", "/p/locales/app.pot", "-d", "/p/locales", "-l", "de"}},
+        {"update without a locale, empty domain list",
+         PybabelCommand::Update,
+         {"/p/l"},
+         std::vector<std::string>{},
+         std::nullopt,
+         {"update", "-i", "/p/l/messages.pot", "-d", "/p/l"}},
+        {"compile without locale directories",
+         PybabelCommand::Compile,
+         {},
+         std::nullopt,
+         std::nullopt,
+         {"compile", "-d", "locale"}},
+        {"compile with an empty locale",
+         PybabelCommand::Compile,
+         {"/p/l"},
+         std::nullopt,
+         "",
+         {"compile", "-d", "/p/l", "-l", ""}},
+        {"a path that is not UTF-8",
+         PybabelCommand::Compile,
+         {"/p/\xff"},
+         std::nullopt,
+         std::nullopt,
+         {"compile", "-d", "/p/\xef\xbf\xbd"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PybabelRequest request;
+        request.root = "/p";
+        request.locale_dirs = c.locale_dirs;
+        request.domains = c.domains;
+        request.locale = c.locale;
+        EXPECT_EQ(pybabel_arguments(c.command, request), c.expected);
+    }
+    EXPECT_EQ(pybabel_program(PybabelRequest{}), std::filesystem::path("pybabel"));
+}
+
+TEST(PybabelRun, RunsInTheRootWithTheArgumentsAndCapturesErrors) {
+    TempDir dir;
+    // A root whose name a shell would take apart.
+    const std::filesystem::path root = dir.mkdir("my project; $(touch pwned) 'q\" `x`");
+    PybabelRequest request =
+        request_in(root, fake_pybabel(dir, "echo out; echo 'boom' >&2; printf 'line2' >&2; exit 2"));
+    request.locale = "de; rm -rf /";
+
+    auto outcome = run_pybabel(PybabelCommand::Update, request);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(std::get<PybabelFailed>(outcome.error()), (PybabelFailed{"boom\nline2", 2}));
+    EXPECT_THAT(lines_of(slurp(dir.path() / "record")),
+                ElementsAre(root.string(), "update", "-i", (root / "locales/messages.pot").string(), "-d",
+                            (root / "locales").string(), "-l", "de; rm -rf /"));
+    EXPECT_FALSE(std::filesystem::exists(root / "pwned"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "pwned"));
+
+    request.pybabel_path = fake_pybabel(dir, "echo fine; echo 'warning only' >&2; exit 0");
+    EXPECT_TRUE(run_pybabel(PybabelCommand::Compile, request));
+}
+
+TEST(PybabelRun, StartFailuresAndEndings) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    struct Case {
+        const char* name;
+        std::string body;  // empty: no fake program
+        std::optional<std::filesystem::path> program;
+        std::optional<std::string> locale;
+        PybabelError expected;
+    };
+    const std::filesystem::path plain_file = dir.write("not-executable", "#!/bin/sh\nexit 0\n");
+    const std::vector<Case> cases = {
+        {"a missing program", "", dir.path() / "nowhere/pybabel", std::nullopt, PybabelNotFound{}},
+        {"a file that cannot be executed", "", plain_file, std::nullopt, PybabelFailed{"Permission denied", -1}},
+        {"killed by a signal", "echo dying >&2; kill -9 $$", std::nullopt, std::nullopt, PybabelFailed{"dying\n", 137}},
+        {"an argument holding a NUL byte", "exit 0", std::nullopt, std::string("de\0x", 4),
+         PybabelFailed{"pybabel argument holds a NUL byte", -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.path() / "record");
+        PybabelRequest request = request_in(root, c.program ? *c.program : fake_pybabel(dir, c.body));
+        request.locale = c.locale;
+        auto outcome = run_pybabel(PybabelCommand::Compile, request);
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error(), c.expected);
+    }
+    // The NUL argument started nothing.
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "record"));
+
+    // A root that is not a directory is not reported as a missing tool.
+    PybabelRequest request = request_in(dir.path() / "missing", fake_pybabel(dir, "exit 0"));
+    auto outcome = run_pybabel(PybabelCommand::Compile, request);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(std::get<PybabelFailed>(outcome.error()),
+              (PybabelFailed{(dir.path() / "missing").string() + ": No such file or directory", -1}));
+}
+
+TEST(PybabelRun, ChildWithMuchOutputAndNoInput) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    // 2 MB on each stream, and a read of standard input that must end at once.
+    PybabelRequest request = request_in(
+        root, fake_pybabel(dir, "cat; head -c 2000000 /dev/zero; head -c 2000000 /dev/zero | tr '\\0' e >&2; exit 3"));
+    auto outcome = run_pybabel(PybabelCommand::Compile, request);
+    ASSERT_FALSE(outcome);
+    const auto& failed = std::get<PybabelFailed>(outcome.error());
+    EXPECT_EQ(failed.exit_code, 3);
+    EXPECT_EQ(failed.message, std::string(2000000, 'e'));
+}
+
+TEST(PybabelRun, ExtractKeepsTheTemplateUnlessTheToolSucceeds) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    const std::filesystem::path pot = dir.write("root/locales/messages.pot", "old template\n");
+    ::chmod(pot.c_str(), 0640);
+    // Writes to the -o argument ($5), then ends as told.
+    auto extract_with = [&](std::string_view status) {
+        std::filesystem::path program =
+            fake_pybabel(dir, "printf 'new template\\n' > \"$5\"; echo err >&2; exit " + std::string(status));
+        return run_pybabel(PybabelCommand::Extract, request_in(root, program));
+    };
+
+    ASSERT_FALSE(extract_with("1"));
+    EXPECT_EQ(slurp(pot), "old template\n");
+    std::vector<std::string> recorded = lines_of(slurp(dir.path() / "record"));
+    ASSERT_EQ(recorded.size(), 7u);
+    EXPECT_EQ(recorded[3], "babel.cfg");
+    EXPECT_EQ(std::filesystem::path(recorded[5]).parent_path(), root / "locales");
+    EXPECT_NE(recorded[5], pot.string());
+    EXPECT_FALSE(std::filesystem::exists(recorded[5]));
+
+    ASSERT_TRUE(extract_with("0"));
+    EXPECT_EQ(slurp(pot), "new template\n");
+    EXPECT_EQ(std::filesystem::status(pot).permissions(), std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_write |
+                                                              std::filesystem::perms::group_read);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(root / "locales")) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(left, ElementsAre("messages.pot"));
+}
+
+TEST(PybabelRun, ExtractHidesOurOwnSectionOfBabelCfg) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    dir.write("root/babel.cfg", "[python: **.py]\n\n[vorlane]\nlocale_dirs = locales\n\n[jinja2: **.html]\nx = 1\n");
+    // Copies the mapping file it is given (-F, $3) so the test can read it.
+    std::filesystem::path program = fake_pybabel(dir, "cat \"$3\" > '" + (dir.path() / "mapping").string() + "'");
+    ASSERT_TRUE(run_pybabel(PybabelCommand::Extract, request_in(root, program)));
+    EXPECT_EQ(slurp(dir.path() / "mapping"), "[python: **.py]\n\n[jinja2: **.html]\nx = 1\n");
+    const std::string handed = lines_of(slurp(dir.path() / "record"))[3];
+    EXPECT_NE(handed, "babel.cfg");
+    EXPECT_FALSE(std::filesystem::exists(handed));
+}
+
+TEST(BabelCfgWithoutOwnSection, KeepsEveryOtherByte) {
+    EXPECT_EQ(babel_cfg_without_own_section("[python: **.py]\r\n"), std::nullopt);
+    EXPECT_EQ(babel_cfg_without_own_section("[vorlane]\nlocale_dirs = x"), "");
+    EXPECT_EQ(babel_cfg_without_own_section("# top\r\n  [vorlane]  \r\na = 1\r\n[python: **.py]\r\nmethod"),
+              "# top\r\n[python: **.py]\r\nmethod");
+}
+
+}  // namespace
+}  // namespace vorlane

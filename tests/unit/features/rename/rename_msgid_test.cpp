@@ -1,0 +1,235 @@
+#include "features/rename/rename_msgid.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalog/loader.h"
+#include "extract/jinja_extractor.h"
+#include "extract/keywords.h"
+#include "extract/python_extractor.h"
+#include "util/po_edit.h"
+
+namespace vorlane {
+namespace {
+
+const char* const kHeader =
+    "msgid \"\"\n"
+    "msgstr \"\"\n"
+    "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+    "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n"
+    "\n";
+
+// A project in memory: catalogs (path -> text) and source documents.
+struct Project {
+    std::vector<std::pair<std::string, std::string>> catalogs;  // path, text
+    std::vector<SourceDocument> sources;
+
+    CatalogIndex index() const {
+        std::vector<CatalogEntry> entries;
+        for (const auto& [path, text] : catalogs) {
+            const bool is_template = path.ends_with(".pot");
+            auto loaded = load_catalog_text(text, path, is_template ? "" : path.substr(1, 2), "messages");
+            EXPECT_TRUE(loaded) << path;
+            for (CatalogEntry& entry : *loaded) entries.push_back(std::move(entry));
+        }
+        return CatalogIndex::build(std::move(entries));
+    }
+    CatalogTexts texts() const {
+        CatalogTexts texts;
+        for (const auto& [path, text] : catalogs) texts[PathKey(path)] = CatalogText{"file://" + path, text};
+        return texts;
+    }
+    void add_python(const std::string& uri, const std::string& text) {
+        sources.push_back(
+            SourceDocument{SourceFile{uri, extract_python(text, build_keyword_map({}))}, text, SourceKind::Python});
+    }
+    void add_jinja(const std::string& uri, const std::string& text) {
+        sources.push_back(
+            SourceDocument{SourceFile{uri, extract_jinja(text, build_keyword_map({}))}, text, SourceKind::Jinja});
+    }
+};
+
+// Applies each document's edits to its text (catalogs by URI "file://path").
+std::string edited(const Project& project, const std::vector<DocumentEdits>& edits, const std::string& uri) {
+    std::string text;
+    for (const auto& [path, catalog] : project.catalogs) {
+        if ("file://" + path == uri) text = catalog;
+    }
+    for (const SourceDocument& source : project.sources) {
+        if (source.file.uri == uri) text = source.text;
+    }
+    for (const DocumentEdits& document : edits) {
+        if (document.uri != uri) continue;
+        auto applied = apply_text_edits(text, document.edits);
+        EXPECT_TRUE(applied);
+        return *applied;
+    }
+    return text;
+}
+
+Project sample_project() {
+    Project project;
+    project.catalogs = {
+        {"/p/messages.pot", std::string(kHeader) + "#: app.py:1\nmsgid \"Hello\"\nmsgstr \"\"\n\n"
+                                                   "msgid \"One file\"\nmsgid_plural \"%(n)s files\"\n"
+                                                   "msgstr[0] \"\"\nmsgstr[1] \"\"\n"},
+        {"/p/de/LC_MESSAGES/messages.po", std::string(kHeader) +
+                                              "#, fuzzy\nmsgid \"\"\n\"Hel\"\n\"lo\"\nmsgstr \"Hallo\"\n\n"
+                                              "msgid \"One file\"\nmsgid_plural \"%(n)s files\"\n"
+                                              "msgstr[0] \"Eine Datei\"\nmsgstr[1] \"%(n)s Dateien\"\n\n"
+                                              "#~ msgid \"Hello\"\n#~ msgstr \"Alt\"\n"},
+        {"/p/fr/LC_MESSAGES/messages.po", std::string(kHeader) +
+                                              "msgctxt \"menu\"\nmsgid \"Hello\"\nmsgstr \"Menu\"\n\n"
+                                              "msgid \"Hello\"\nmsgstr \"Bonjour\"\n"},
+    };
+    project.add_python("file:///p/app.py", "print(_('Hello'), _(\"Hello\"), pgettext('menu', 'Hello'))\n");
+    project.add_jinja("file:///p/t.html", "{{ _(\"Hello\") }}\n{% trans %} Hello {% endtrans %}\n");
+    return project;
+}
+
+TEST(RenameMsgid, EditsEveryCatalogAndCallSiteOfTheKeyOnly) {
+    const Project project = sample_project();
+    const CatalogIndex index = project.index();
+    const auto renamed = rename_msgid(CatalogKey{"Hello", std::nullopt}, "Hi \"there\"\n", "Hi", index, project.texts(),
+                                      project.sources);
+    ASSERT_TRUE(renamed) << renamed.error();
+
+    // The multi-line msgid becomes one line; flags, comments and msgstr stay.
+    EXPECT_EQ(edited(project, *renamed, "file:///p/de/LC_MESSAGES/messages.po"),
+              std::string(kHeader) +
+                  "#, fuzzy\nmsgid \"Hi \\\"there\\\"\\n\"\nmsgstr \"Hallo\"\n\n"
+                  "msgid \"One file\"\nmsgid_plural \"%(n)s files\"\n"
+                  "msgstr[0] \"Eine Datei\"\nmsgstr[1] \"%(n)s Dateien\"\n\n"
+                  "#~ msgid \"Hello\"\n#~ msgstr \"Alt\"\n");
+    // The entry under a context is another message.
+    EXPECT_EQ(edited(project, *renamed, "file:///p/fr/LC_MESSAGES/messages.po"),
+              std::string(kHeader) +
+                  "msgctxt \"menu\"\nmsgid \"Hello\"\nmsgstr \"Menu\"\n\n"
+                  "msgid \"Hi \\\"there\\\"\\n\"\nmsgstr \"Bonjour\"\n");
+    EXPECT_EQ(edited(project, *renamed, "file:///p/messages.pot"),
+              std::string(kHeader) +
+                  "#: app.py:1\nmsgid \"Hi \\\"there\\\"\\n\"\nmsgstr \"\"\n\n"
+                  "msgid \"One file\"\nmsgid_plural \"%(n)s files\"\n"
+                  "msgstr[0] \"\"\nmsgstr[1] \"\"\n");
+    EXPECT_EQ(edited(project, *renamed, "file:///p/app.py"),
+              "print(_('Hi \"there\"\\n'), _(\"Hi \\\"there\\\"\\n\"), pgettext('menu', 'Hello'))\n");
+    EXPECT_EQ(edited(project, *renamed, "file:///p/t.html"),
+              "{{ _(\"Hi \\\"there\\\"\\n\") }}\n{% trans %} Hi \"there\"\n {% endtrans %}\n");
+    // Catalogs first (translations, then the template), then the sources.
+    std::vector<std::string> uris;
+    for (const DocumentEdits& document : *renamed) uris.push_back(document.uri);
+    EXPECT_EQ(uris,
+              (std::vector<std::string>{"file:///p/de/LC_MESSAGES/messages.po", "file:///p/fr/LC_MESSAGES/messages.po",
+                                        "file:///p/messages.pot", "file:///p/app.py", "file:///p/t.html"}));
+}
+
+TEST(RenameMsgid, PluralEntryKeepsItsPluralLine) {
+    const Project project = sample_project();
+    const auto renamed = rename_msgid(CatalogKey{"One file", std::nullopt}, "A file", "A file", project.index(),
+                                      project.texts(), project.sources);
+    ASSERT_TRUE(renamed) << renamed.error();
+    EXPECT_EQ(edited(project, *renamed, "file:///p/de/LC_MESSAGES/messages.po"),
+              std::string(kHeader) +
+                  "#, fuzzy\nmsgid \"\"\n\"Hel\"\n\"lo\"\nmsgstr \"Hallo\"\n\n"
+                  "msgid \"A file\"\nmsgid_plural \"%(n)s files\"\n"
+                  "msgstr[0] \"Eine Datei\"\nmsgstr[1] \"%(n)s Dateien\"\n\n"
+                  "#~ msgid \"Hello\"\n#~ msgstr \"Alt\"\n");
+}
+
+TEST(RenameMsgid, CrlfCatalogKeepsItsLineBreaks) {
+    Project project;
+    project.catalogs = {{"/p/de/LC_MESSAGES/messages.po",
+                         "msgid \"\"\r\nmsgstr \"\"\r\n\"Content-Type: text/plain; charset=UTF-8\\n\"\r\n\r\n"
+                         "msgid \"Hello\"\r\nmsgstr \"Hallo\"\r\n"}};
+    const auto renamed =
+        rename_msgid(CatalogKey{"Hello", std::nullopt}, "Hi", "Hi", project.index(), project.texts(), project.sources);
+    ASSERT_TRUE(renamed) << renamed.error();
+    EXPECT_EQ(edited(project, *renamed, "file:///p/de/LC_MESSAGES/messages.po"),
+              "msgid \"\"\r\nmsgstr \"\"\r\n\"Content-Type: text/plain; charset=UTF-8\\n\"\r\n\r\n"
+              "msgid \"Hi\"\r\nmsgstr \"Hallo\"\r\n");
+}
+
+struct RefusalCase {
+    std::string what;
+    CatalogKey key;
+    std::string new_msgid;
+    std::string refusal;
+};
+
+TEST(RenameMsgid, Refusals) {
+    Project project = sample_project();
+    project.add_python("file:///p/other.py", "_('Only in code')\npgettext('menu', 'Ctx only')\n");
+    const CatalogIndex index = project.index();
+    const std::vector<RefusalCase> cases = {
+        {"empty", {"Hello", std::nullopt}, "", "Cannot rename: the new msgid is empty"},
+        {"merge with a catalog message",
+         {"Hello", std::nullopt},
+         "One file",
+         "Cannot rename: a message 'One file' already exists \u2014 renaming would merge two messages"},
+        {"its own msgid",
+         {"Hello", std::nullopt},
+         "Hello",
+         "Cannot rename: a message 'Hello' already exists \u2014 renaming would merge two messages"},
+        {"a call site uses it",
+         {"Hello", std::nullopt},
+         "Only in code",
+         "Cannot rename: a call site already uses 'Only in code' as a msgid \u2014 renaming would create a "
+         "collision"},
+        {"trans block cannot hold it",
+         {"Hello", std::nullopt},
+         "Hi {{ x }}",
+         "Cannot rename: 'Hi {{ x }}' cannot be written into the trans block in /p/t.html (a trans block's text "
+         "cannot hold \"{{\", \"{%\" or \"{#\")"},
+    };
+    for (const RefusalCase& c : cases) {
+        const auto renamed = rename_msgid(c.key, c.new_msgid, c.new_msgid, index, project.texts(), project.sources);
+        ASSERT_FALSE(renamed) << c.what;
+        EXPECT_EQ(renamed.error(), c.refusal) << c.what;
+    }
+    // The same msgid under another context collides with nothing.
+    EXPECT_TRUE(rename_msgid({"Hello", std::nullopt}, "Ctx only", "Ctx only", index, project.texts(), project.sources));
+    EXPECT_TRUE(rename_msgid({"Hello", "menu"}, "Only in code", "x", index, project.texts(), project.sources));
+}
+
+TEST(RenameMsgid, RefusesCatalogsThatChangedSinceIndexing) {
+    const Project project = sample_project();
+    const CatalogIndex index = project.index();
+    const std::string de = "/p/de/LC_MESSAGES/messages.po";
+    const std::string stale = "Cannot rename: " + de + " changed since it was indexed \u2014 try again";
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"a line inserted above", std::string("# new\n") + project.catalogs[1].second},
+        {"msgid edited", std::string(kHeader) + "#, fuzzy\nmsgid \"Hullo\"\nmsgstr \"Hallo\"\n"},
+        {"file unreadable", std::nullopt},
+        {"file emptied", std::string()},
+    };
+    for (const auto& [what, text] : cases) {
+        CatalogTexts texts = project.texts();
+        texts[PathKey(de)].text = text;
+        const auto renamed = rename_msgid({"Hello", std::nullopt}, "Hi", "Hi", index, texts, project.sources);
+        ASSERT_FALSE(renamed) << what;
+        EXPECT_EQ(renamed.error(), stale) << what;
+    }
+}
+
+TEST(RenameMsgid, OneEditPerCatalogEvenWhenTheKeyRepeats) {
+    Project project;
+    project.catalogs = {{"/p/de/LC_MESSAGES/messages.po", std::string(kHeader) + "msgid \"Hello\"\nmsgstr \"A\"\n\n"
+                                                                                 "msgid \"Hello\"\nmsgstr \"B\"\n"}};
+    const auto renamed = rename_msgid({"Hello", std::nullopt}, "Hi", "Hi", project.index(), project.texts(), {});
+    ASSERT_TRUE(renamed) << renamed.error();
+    ASSERT_EQ(renamed->size(), 1u);
+    EXPECT_EQ((*renamed)[0].edits.size(), 1u);
+}
+
+TEST(IsTransBlock, TellsBlocksFromCalls) {
+    const std::string text = "{{ _('a') }}{%- trans %}b{% endtrans %}";
+    const auto calls = extract_jinja(text, build_keyword_map({}));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(is_trans_block(calls[0], text, SourceKind::Jinja));
+    EXPECT_TRUE(is_trans_block(calls[1], text, SourceKind::Jinja));
+}
+
+}  // namespace
+}  // namespace vorlane
