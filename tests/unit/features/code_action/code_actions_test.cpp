@@ -161,6 +161,18 @@ TEST(CodeActions, EntriesWithContextOrContinuationLines) {
                                     replaced(t, "msgstr \"\"\n\"\"\n", "msgstr \"Two lines\"\n")}));
 }
 
+TEST(CodeActions, NoActionUnderAnIndentedContext) {
+    // A PO reader takes the indented (or CR-led) empty context as the entry's,
+    // so a "#, fuzzy" line above the msgid would break the catalog; the entry
+    // is left alone.
+    for (const std::string indent : {"  ", "\t", "\r"}) {
+        const std::string t = kHeader + indent + "msgctxt \"\"\n\"\"\nmsgid \"Open\"\nmsgstr \"Offen\"\n";
+        ASSERT_TRUE(load_catalog_text(t, "m.po", "de", "m").has_value());
+        const std::uint32_t open = line_of(t, "msgid \"Open\"");
+        EXPECT_THAT(offered(t, open, open, {"po/fuzzy", "po/missing-translation"}), IsEmpty()) << indent;
+    }
+}
+
 TEST(CodeActions, CommandActions) {
     EXPECT_THAT(make_command_actions(false), IsEmpty());
     EXPECT_THAT(make_command_actions(true),
