@@ -3,8 +3,9 @@
 // loads: the edits apply, the result loads and holds the same messages in the
 // same order, the header is unchanged, every entry no finding targeted is
 // byte-identical (its block, the lines around it, its record), and no
-// translated form of any entry is overwritten or dropped (empty forms beyond
-// the header's count may go).
+// translated form is overwritten or dropped (empty forms beyond the header's
+// count may go) but by a format-mismatch fix, which replaces the translation
+// by the source text on purpose.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -105,8 +106,12 @@ void check_fix(std::string_view text, const std::vector<FixRequest>& findings) {
     const std::vector<PoBlock> after = scan_po_blocks(*fixed);
     require(before.size() == after.size(), "the fixes neither add nor remove an entry block");
     std::set<std::size_t> targeted;
+    std::set<std::uint32_t> format_fixed_lines;  // 1-based msgid lines of blocks a format fix may rewrite
     for (const FixRequest& finding : findings) {
-        if (auto block = block_holding(before, finding.line)) targeted.insert(*block);
+        auto block = block_holding(before, finding.line);
+        if (!block) continue;
+        targeted.insert(*block);
+        if (finding.code == "po/format-mismatch") format_fixed_lines.insert(before[*block].msgid_line + 1);
     }
     // The 1-based msgid line of the header entry, when the text has one.
     std::optional<std::uint32_t> header_line;
@@ -136,8 +141,9 @@ void check_fix(std::string_view text, const std::vector<FixRequest>& findings) {
                         describe(new_entry));
             continue;
         }
+        // A format fix replaces the translation by the source text on purpose.
         for (std::size_t form = 0; form < old_entry.msgstr.size(); ++form) {
-            if (old_entry.msgstr[form].empty()) continue;
+            if (old_entry.msgstr[form].empty() || format_fixed_lines.contains(old_entry.line)) continue;
             require(form < new_entry.msgstr.size() && new_entry.msgstr[form] == old_entry.msgstr[form],
                     "a translated form is never overwritten or dropped");
         }
