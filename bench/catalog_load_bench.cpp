@@ -80,13 +80,16 @@ int main(int argc, char** argv) {
     if (files.empty()) return 1;
 
     std::vector<double> ours;
+    std::vector<double> index_only;
     std::size_t entries = 0;
     for (int r = 0; r < runs; ++r) {
         auto start = Clock::now();
         auto paths = vorlane::discover_catalogs({root});
         auto loaded = vorlane::load_catalogs(paths);
         entries = loaded.size();
+        auto index_start = Clock::now();
         vorlane::CatalogIndex index = vorlane::CatalogIndex::build(std::move(loaded));
+        index_only.push_back(seconds_since(index_start));
         ours.push_back(seconds_since(start));
         if (index.locales.empty() && entries > 0) std::fprintf(stderr, "unexpected: no locales\n");
     }
@@ -104,7 +107,7 @@ int main(int argc, char** argv) {
 
     double a = median(ours);
     double b = median(theirs);
-    fmt::print("load + index: {:.3f} s ({} entries)\n", a, entries);
+    fmt::print("load + index: {:.3f} s ({} entries; the index alone {:.3f} s)\n", a, entries, median(index_only));
     fmt::print("msgfmt -c   : {:.3f} s ({} runs of one file each)\n", b, files.size());
     fmt::print("ratio (load + index / msgfmt): {:.3f}\n", a / b);
     return 0;

@@ -61,13 +61,99 @@ def py_string(text):
     return repr(text)
 
 
-def write_sources(root, messages, files):
-    per_file = max(1, len(messages) // files + 1)
+PLAIN_MODULE = """\
+import os
+import re
+from dataclasses import dataclass, field
+
+
+@dataclass
+class Record{n}:
+    name: str
+    size: int = 0
+    tags: list = field(default_factory=list)
+
+    def describe(self):
+        return "%s (%d bytes, %d tags)" % (self.name, self.size, len(self.tags))
+
+    def matches(self, pattern):
+        return re.search(pattern, self.name) is not None
+
+
+def load_records_{n}(directory):
+    records = []
+    for entry in sorted(os.listdir(directory)):
+        path = os.path.join(directory, entry)
+        if not os.path.isfile(path):
+            continue
+        records.append(Record{n}(entry, os.path.getsize(path), [entry.rsplit(".", 1)[-1]]))
+    return records
+
+
+def summarise_{n}(records, limit=10):
+    \"\"\"Largest records first, then by name; at most `limit` of them.\"\"\"
+    ordered = sorted(records, key=lambda record: (-record.size, record.name))
+    lines = [record.describe() for record in ordered[:limit]]
+    total = sum(record.size for record in records)
+    lines.append(f"total: {{total}} bytes in {{len(records)}} records")
+    return "\\n".join(lines)
+
+
+class Cache{n}:
+    def __init__(self, capacity=128):
+        self._capacity = capacity
+        self._items = {{}}
+        self._order = []
+
+    def get(self, key, default=None):
+        if key in self._items:
+            self._order.remove(key)
+            self._order.append(key)
+            return self._items[key]
+        return default
+
+    def put(self, key, value):
+        if key in self._items:
+            self._order.remove(key)
+        elif len(self._items) >= self._capacity:
+            oldest = self._order.pop(0)
+            del self._items[oldest]
+        self._items[key] = value
+        self._order.append(key)
+"""
+
+# Some plain modules use "_" as a throwaway name, as real code does: they
+# cannot be told from a module that calls gettext without parsing them.
+THROWAWAY = """
+
+def repeat_{n}(action, times):
+    for _ in range(times):
+        action()
+"""
+
+
+def write_sources(root, messages, files, calling_share=0.2):
+    """Python sources under app/: a share of them call gettext (every template
+    message is called somewhere, plus one id per file that no catalog holds);
+    the others are ordinary modules without any gettext call."""
+    calling = max(1, int(files * calling_share))
+    per_file = max(1, len(messages) // calling + 1)
     os.makedirs(os.path.join(root, "app"), exist_ok=True)
     with open(os.path.join(root, "app", "__init__.py"), "w") as f:
         f.write("")
+    step = files / calling
+    calling_indices = {int(k * step) for k in range(calling)}
+    chunk_index = 0
     for n in range(files):
-        chunk = messages[n * per_file:(n + 1) * per_file]
+        if n not in calling_indices:
+            text = PLAIN_MODULE.format(n=n) + PLAIN_MODULE.format(n=f"{n}b")
+            if n % 7 == 0:
+                text += THROWAWAY.format(n=n)
+            with open(os.path.join(root, "app", f"module_{n:05d}.py"), "w", encoding="utf-8") as f:
+                f.write(text)
+            continue
+        chunk = messages[chunk_index * per_file:(chunk_index + 1) * per_file]
+        chunk_index += 1
         lines = ["from gettext import gettext as _, ngettext, pgettext, npgettext", "", "", f"def view_{n}(count):"]
         for context, msgid, plural in chunk:
             if context and plural:
@@ -84,47 +170,63 @@ def write_sources(root, messages, files):
             f.write("\n".join(lines) + "\n")
 
 
-def children_cpu():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return usage.ru_utime + usage.ru_stime
+def children_usage():
+    return resource.getrusage(resource.RUSAGE_CHILDREN)
 
 
 def best_of(runs, action):
     """Best wall-clock time and best CPU time (user + system) of the runs."""
     best_wall = best_cpu = None
     for _ in range(runs):
-        cpu_before = children_cpu()
+        before = children_usage()
         start = time.perf_counter()
         action()
         wall = time.perf_counter() - start
-        cpu = children_cpu() - cpu_before
+        after = children_usage()
+        cpu = (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
         best_wall = wall if best_wall is None else min(best_wall, wall)
         best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
     return best_wall, best_cpu
+
+
+def peak_rss_mb(command, cwd):
+    """Peak resident memory of one run of `command`, in MB (from /usr/bin/time)."""
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", *command], cwd=cwd, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    return int(result.stderr.strip().splitlines()[-1]) / 1024
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--vorlane", default=os.path.join(HERE, "..", "build", "vorlane"))
     parser.add_argument("--out", default=os.path.join(HERE, "out", "check"))
+    parser.add_argument("--project", help="time an existing project instead of generating one")
     parser.add_argument("--mb", type=float, default=20.0, help="catalog size, as gen_corpus.py")
     parser.add_argument("--source-files", type=int, default=2000)
+    parser.add_argument("--output-format", default="json-lines")
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
 
-    subprocess.run([sys.executable, os.path.join(HERE, "gen_corpus.py"), args.out, "--mb", str(args.mb)], check=True)
-    with open(os.path.join(args.out, "setup.py"), "w") as f:
-        f.write("")
-    messages = []
-    for pot in sorted(glob.glob(os.path.join(args.out, "locales", "*.pot"))):
-        messages.extend(pot_messages(pot))
-    write_sources(args.out, messages, args.source_files)
-    catalogs = sorted(glob.glob(os.path.join(args.out, "locales", "*", "LC_MESSAGES", "*.po")))
-    print(f"{len(catalogs)} catalogs, {len(messages)} template messages, {args.source_files} source files")
+    if args.project:
+        root = args.project
+    else:
+        root = args.out
+        subprocess.run([sys.executable, os.path.join(HERE, "gen_corpus.py"), root, "--mb", str(args.mb)], check=True)
+        with open(os.path.join(root, "setup.py"), "w") as f:
+            f.write("")
+        messages = []
+        for pot in sorted(glob.glob(os.path.join(root, "locales", "*.pot"))):
+            messages.extend(pot_messages(pot))
+        write_sources(root, messages, args.source_files)
+    catalogs = sorted(glob.glob(os.path.join(root, "**", "*.po"), recursive=True))
+    sources = glob.glob(os.path.join(root, "**", "*.py"), recursive=True)
+    size = sum(os.path.getsize(path) for path in catalogs)
+    print(f"{len(catalogs)} catalogs ({size / 1e6:.1f} MB), {len(sources)} Python files")
+
+    vorlane = [os.path.abspath(args.vorlane), "check", "--output-format", args.output_format, "--exit-zero"]
 
     def run_vorlane():
-        subprocess.run([os.path.abspath(args.vorlane), "check", "--output-format", "json-lines", "--exit-zero"],
-                       cwd=args.out, stdout=subprocess.DEVNULL, check=True)
+        subprocess.run(vorlane, cwd=root, stdout=subprocess.DEVNULL, check=True)
 
     def run_msgfmt():
         for path in catalogs:
@@ -132,14 +234,16 @@ def main():
             subprocess.run(["msgfmt", "-c", "-o", os.devnull, path], stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
 
-    findings = subprocess.run([os.path.abspath(args.vorlane), "check", "--output-format", "json-lines", "--exit-zero"],
-                              cwd=args.out, capture_output=True, check=True).stdout.count(b"\n")
+    findings = subprocess.run([*vorlane[:3], "json-lines", "--exit-zero"], cwd=root, capture_output=True,
+                              check=True).stdout.count(b"\n")
     vorlane_wall, vorlane_cpu = best_of(args.runs, run_vorlane)
     msgfmt_wall, msgfmt_cpu = best_of(args.runs, run_msgfmt)
-    print(f"vorlane check: {vorlane_wall * 1000:.0f} ms wall, {vorlane_cpu * 1000:.0f} ms CPU ({findings} findings)")
+    rss = peak_rss_mb(vorlane, root)
+    print(f"vorlane check: {vorlane_wall * 1000:.0f} ms wall, {vorlane_cpu * 1000:.0f} ms CPU, {rss:.0f} MB peak RSS "
+          f"({findings} findings)")
     print(f"msgfmt -c x{len(catalogs)}: {msgfmt_wall * 1000:.0f} ms wall, {msgfmt_cpu * 1000:.0f} ms CPU")
-    print(f"ratio vorlane / msgfmt: {vorlane_wall / msgfmt_wall:.2f} wall (target: at most 0.50), "
-          f"{vorlane_cpu / msgfmt_cpu:.2f} CPU")
+    print(f"ratio vorlane / msgfmt: {vorlane_wall / msgfmt_wall:.2f} wall (target: at most 0.25), "
+          f"{vorlane_cpu / msgfmt_cpu:.2f} CPU (target: at most 0.8); peak RSS target: at most 120 MB")
 
 
 if __name__ == "__main__":

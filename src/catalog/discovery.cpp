@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+
+#include "concurrency/parallel_for.h"
 #include "util/file_io.h"
 #include "util/file_kind.h"
 #include "util/fs_walk.h"
@@ -56,22 +59,28 @@ WorkspaceCatalogScan scan_workspace_catalogs(const std::filesystem::path& root,
                                              std::span<const std::string> template_extensions) {
     WorkspaceCatalogScan result;
     const std::vector<std::string> source_extensions(template_extensions.begin(), template_extensions.end());
+    std::vector<std::filesystem::path> sources;
     walk_regular_files(root, [&](const std::filesystem::path& file) {
         const std::string ext = file_extension(file);
         if (is_catalog_extension(ext)) {
             result.catalog_paths.push_back(file);
-            return;
+        } else if (source_kind(ext, source_extensions)) {
+            sources.push_back(file);
         }
-        if (!source_kind(ext, source_extensions)) return;
-        auto text = read_file(file);
+    });
+    // The walk lists the files; reading them, the costly part, runs on all cores.
+    std::atomic<std::size_t> marked{0};
+    parallel_for(sources.size(), [&](std::size_t i) {
+        auto text = read_file(sources[i]);
         if (!text || !is_valid_utf8(*text)) return;
         for (std::string_view marker : markers) {
             if (!marker.empty() && text->find(marker) != std::string::npos) {
-                ++result.source_files;
+                ++marked;
                 return;
             }
         }
     });
+    result.source_files = marked.load();
     return result;
 }
 

@@ -41,7 +41,8 @@ bool starts_with(std::string_view s, std::string_view prefix) {
 // LF opens no further line.
 class LineReader {
 public:
-    explicit LineReader(std::string_view text) : text_(text) {}
+    explicit LineReader(std::string_view text, std::size_t from = 0, std::uint32_t lines_before = 0)
+        : text_(text), pos_(from), number_(lines_before) {}
 
     bool at_end() const { return pos_ >= text_.size(); }
     std::uint32_t number() const { return number_; }  // of the line last read
@@ -235,21 +236,11 @@ std::optional<std::string> raw_header(std::string_view text) {
     return value;
 }
 
-// What append_obsolete adds at most: the "#~ msgid" lines.
-std::size_t count_obsolete_id_lines(std::string_view text) {
-    std::size_t count = 0;
-    LineReader reader(text);
-    while (!reader.at_end()) {
-        std::string_view line = reader.next();
-        if (starts_with(line, "#~ msgid ") || starts_with(line, "#~msgid ")) ++count;
-    }
-    return count;
-}
-
-// Obsolete entries: every "#~ msgid" line with a non-empty id, in line order.
-void append_obsolete(std::string_view text, const SharedPath& path, std::string_view locale, std::string_view domain,
-                     std::vector<CatalogEntry>& out) {
-    LineReader reader(text);
+// `from` is the byte offset of a line start and `from_line` that line's number
+// less one: no line before it starts with "#~".
+void append_obsolete(std::string_view text, std::size_t from, std::uint32_t from_line, const SharedPath& path,
+                     std::string_view locale, std::string_view domain, std::vector<CatalogEntry>& out) {
+    LineReader reader(text, from, from_line);
     while (!reader.at_end()) {
         std::string_view line = reader.next();
         std::string_view value;
@@ -320,7 +311,12 @@ Result<PoCatalog> parse_po_text(std::string_view text, const std::filesystem::pa
     with_header.append(kSyntheticHeader);
     with_header.append(text);
     auto retried = parse_po(with_header, kSyntheticHeaderLines);
-    if (retried) return retried;
+    if (retried) {
+        // Offsets into `text`, not into the text with the header in front.
+        std::size_t& offset = retried->first_obsolete_offset;
+        offset = offset >= kSyntheticHeader.size() ? offset - kSyntheticHeader.size() : text.size();
+        return retried;
+    }
     return Result<PoCatalog>::err(error_text(path, retried.error()));
 }
 
@@ -336,7 +332,7 @@ std::vector<CatalogEntry> build_entries(PoCatalog parsed, std::string_view text,
     std::vector<CatalogEntry> entries;
     // Room for the obsolete entries too, so that appending them does not
     // move every entry into a larger buffer.
-    entries.reserve(parsed.messages.size() + 1 + count_obsolete_id_lines(text));
+    entries.reserve(parsed.messages.size() + 1 + parsed.obsolete_id_lines);
 
     if (auto header = raw_header(text)) {
         CatalogEntry entry;
@@ -365,7 +361,7 @@ std::vector<CatalogEntry> build_entries(PoCatalog parsed, std::string_view text,
         for (const std::string& flag : message.flags) {
             if (flag == "fuzzy") entry.fuzzy = true;
         }
-        auto [line, second_line] = lines_of_key(CatalogKeyView{entry.msgid, as_view(entry.msgctxt)});
+        auto [line, second_line] = lines_of_key(message, CatalogKeyView{entry.msgid, as_view(entry.msgctxt)});
         entry.line = line;
         const bool duplicate = second_line != 0 && second_line != line;
         if (duplicate) {
@@ -375,7 +371,10 @@ std::vector<CatalogEntry> build_entries(PoCatalog parsed, std::string_view text,
         }
     }
 
-    append_obsolete(text, shared_path, locale, domain, entries);
+    const bool known_start = parsed.first_obsolete_offset <= text.size();
+    append_obsolete(text, known_start ? parsed.first_obsolete_offset : 0,
+                    known_start ? parsed.first_obsolete_line - (parsed.first_obsolete_line > 0 ? 1 : 0) : 0,
+                    shared_path, locale, domain, entries);
     return entries;
 }
 
@@ -385,26 +384,38 @@ std::vector<CatalogEntry> build_catalog_from_po(PoCatalog parsed, const LineMap&
                                                 const std::filesystem::path& path, std::string_view locale,
                                                 std::string_view domain) {
     const KeyLineTable table = scan_key_lines(text);
-    return build_entries(std::move(parsed), text, path, locale, domain, [&](const CatalogKeyView& key) {
-        auto line = line_map.find(key);
-        auto lines = table.find(key);
-        return std::pair<std::uint32_t, std::uint32_t>{line == line_map.end() ? 0 : line->second,
-                                                       lines == table.end() ? 0 : lines->second.second_occurrence};
-    });
+    // Obsolete entries looked for in the whole text.
+    parsed.first_obsolete_offset = 0;
+    parsed.first_obsolete_line = 0;
+    return build_entries(
+        std::move(parsed), text, path, locale, domain, [&](const PoMessage&, const CatalogKeyView& key) {
+            auto line = line_map.find(key);
+            auto lines = table.find(key);
+            return std::pair<std::uint32_t, std::uint32_t>{line == line_map.end() ? 0 : line->second,
+                                                           lines == table.end() ? 0 : lines->second.second_occurrence};
+        });
 }
 
 Result<std::vector<CatalogEntry>> load_catalog_text(std::string_view text, const std::filesystem::path& path,
                                                     std::string_view locale, std::string_view domain) {
     using R = Result<std::vector<CatalogEntry>>;
-    // One scan gives both the line map and the second occurrences.
-    const KeyLineTable table = scan_key_lines(text);
     auto parsed = parse_po_text(text, path);
     if (!parsed) return R::err(parsed.error());
-    return R::ok(build_entries(std::move(*parsed), text, path, locale, domain, [&](const CatalogKeyView& key) {
-        auto lines = table.find(key);
-        if (lines == table.end()) return std::pair<std::uint32_t, std::uint32_t>{0, 0};
-        return std::pair<std::uint32_t, std::uint32_t>{lines->second.first, lines->second.second_occurrence};
-    }));
+    if (parsed->lines_as_scanned) {
+        // The parse itself found every key's lines: one pass over the text.
+        return R::ok(build_entries(
+            std::move(*parsed), text, path, locale, domain, [](const PoMessage& message, const CatalogKeyView&) {
+                return std::pair<std::uint32_t, std::uint32_t>{message.line, message.second_line};
+            }));
+    }
+    // One scan gives both the line map and the second occurrences.
+    const KeyLineTable table = scan_key_lines(text);
+    return R::ok(
+        build_entries(std::move(*parsed), text, path, locale, domain, [&](const PoMessage&, const CatalogKeyView& key) {
+            auto lines = table.find(key);
+            if (lines == table.end()) return std::pair<std::uint32_t, std::uint32_t>{0, 0};
+            return std::pair<std::uint32_t, std::uint32_t>{lines->second.first, lines->second.second_occurrence};
+        }));
 }
 
 Result<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,

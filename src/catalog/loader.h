@@ -35,7 +35,9 @@ LineMap scan_po_entry_lines(std::string_view text);
 // Parses with the header retry; errors are "PATH: CAUSE".
 Result<PoCatalog> parse_po_text(std::string_view text, const std::filesystem::path& path);
 
-// `text` is the text that was read or handed in (never one with a header put in front).
+// `text` is the text that was read or handed in (never one with a header put in
+// front). Every line is found by scanning `text` again, whatever `parsed`
+// knows: the same entries load_catalog_text gives in its one pass.
 std::vector<CatalogEntry> build_catalog_from_po(PoCatalog parsed, const LineMap& line_map, std::string_view text,
                                                 const std::filesystem::path& path, std::string_view locale,
                                                 std::string_view domain);

@@ -31,9 +31,10 @@ struct KeyHash {
     std::size_t operator()(std::uint32_t index) const noexcept {
         const PoMessage& m = (*messages)[index];
         std::hash<std::string_view> h;
+        // The plural id is left out: messages that differ only in it share a
+        // bucket, where finish_entry looks for them.
         std::size_t seed = h(m.msgid);
         seed ^= h(m.msgctxt) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-        if (m.has_plural) seed ^= h(m.msgid_plural) + 0x7f4a7c159e3779b9ULL + (seed << 6) + (seed >> 2);
         return seed;
     }
 };
@@ -69,8 +70,10 @@ public:
         const std::size_t expected = count_id_lines();
         catalog_.messages.reserve(expected);
         seen_.reserve(expected);
+        catalog_.first_obsolete_offset = text_.size();
         std::size_t pos = 0;
         while (pos < text_.size()) {
+            line_start_ = pos;
             const char* start = text_.data() + pos;
             const void* nl = std::memchr(start, '\n', text_.size() - pos);
             std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text_.data()) : text_.size();
@@ -166,9 +169,25 @@ private:
         auto index = static_cast<std::uint32_t>(messages.size() - 1);
         auto [it, inserted] = seen_.insert(index);
         if (!inserted) {
-            // The key's first position keeps the last content.
-            messages[*it] = std::move(messages.back());
+            // The key's first position keeps the last content, and its lines.
+            PoMessage& first = messages[*it];
+            const std::uint32_t line = first.line;
+            const std::uint32_t second_line = first.second_line == 0 ? messages.back().line : first.second_line;
+            first = std::move(messages.back());
+            first.line = line;
+            first.second_line = second_line;
             messages.pop_back();
+        } else if (catalog_.lines_as_scanned) {
+            // One id and context with and without a plural (or with two):
+            // the line scan takes them for one key.
+            const std::size_t bucket = seen_.bucket(index);
+            for (auto other = seen_.begin(bucket); other != seen_.end(bucket); ++other) {
+                const PoMessage& m = messages[*other];
+                if (*other != index && m.msgid == messages[index].msgid && m.msgctxt == messages[index].msgctxt) {
+                    catalog_.lines_as_scanned = false;
+                    break;
+                }
+            }
         }
         stage_ = Stage::None;
         target_ = nullptr;
@@ -189,11 +208,21 @@ private:
     bool handle_line(std::string_view line) {
         // Blank lines separate nothing by themselves: like the gettext tools,
         // a string may go on after one.
-        if (line.empty()) return true;
+        if (line.empty()) {
+            if (stage_ == Stage::Context || stage_ == Stage::Id) catalog_.lines_as_scanned = false;
+            in_obsolete_block_ = false;
+            return true;
+        }
         char first = line.front();
         if (first == '#') {
             target_ = nullptr;
             if (line.size() >= 2 && line[1] == '~') {
+                if (!in_obsolete_block_ && catalog_.first_obsolete_offset == text_.size()) {
+                    catalog_.first_obsolete_offset = line_start_;
+                    catalog_.first_obsolete_line = line_number_ > line_offset_ ? line_number_ - line_offset_ : 0;
+                }
+                in_obsolete_block_ = true;
+                if (line.starts_with("#~ msgid ") || line.starts_with("#~msgid ")) ++catalog_.obsolete_id_lines;
                 // Obsolete entries are invisible, and so are the comments
                 // above one: they are its own, not the next message's.
                 pending_flags_.clear();
@@ -209,6 +238,7 @@ private:
             return read_string(line, *target_);
         }
         if (starts_keyword(line, "msgctxt")) {
+            if (in_obsolete_block_ || !line.starts_with("msgctxt ")) catalog_.lines_as_scanned = false;
             if (entry_open()) return fail("msgctxt inside an entry");
             if (stage_ != Stage::None) finish_entry();
             start_entry();
@@ -227,6 +257,8 @@ private:
             if (stage_ == Stage::Id || stage_ == Stage::Plural) return fail("msgstr missing before this msgid");
             if (stage_ == Stage::Str || stage_ == Stage::PluralStr) finish_entry();
             if (stage_ == Stage::None) start_entry();
+            if (in_obsolete_block_ || !line.starts_with("msgid ")) catalog_.lines_as_scanned = false;
+            current_.line = line_number_ > line_offset_ ? line_number_ - line_offset_ : 0;
             stage_ = Stage::Id;
             target_ = &current_.msgid;
             return read_string(line.substr(5), current_.msgid);
@@ -271,6 +303,8 @@ private:
     Stage stage_ = Stage::None;
     std::string* target_ = nullptr;  // the string continuation lines extend
     std::size_t entries_read_ = 0;
+    std::size_t line_start_ = 0;  // byte offset of the line being handled
+    bool in_obsolete_block_ = false;  // since a "#~" line, up to the next blank line
     bool first_is_header_ = false;
     std::string error_;
 };

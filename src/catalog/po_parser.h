@@ -32,10 +32,25 @@ struct PoMessage {
     std::string msgstr;  // the singular translation (empty for plural messages)
     std::vector<std::string> msgstr_plural;  // plural translations, index order
     std::vector<std::string> flags;  // items of the "#," lines, trimmed
+    // 1-based lines of the msgid keyword of the key's first and second
+    // occurrence (0 when it occurs once).
+    std::uint32_t line = 0;
+    std::uint32_t second_line = 0;
 };
 
 struct PoCatalog {
     std::vector<PoMessage> messages;
+    // False when the text holds something the loader's own line scan reads
+    // differently (a blank line inside an entry's context or id, a keyword
+    // line among obsolete lines, a keyword without one space after it, one
+    // id and context both with and without a plural): the loader then finds
+    // the lines by that scan instead of taking `line` and `second_line`.
+    bool lines_as_scanned = true;
+    // Lines starting "#~ msgid " or "#~msgid " (after leading blanks); the byte
+    // offset (the text's size when none) and the 1-based line of the first "#~" line.
+    std::size_t obsolete_id_lines = 0;
+    std::size_t first_obsolete_offset = 0;
+    std::uint32_t first_obsolete_line = 0;
 };
 
 // `line_offset` is subtracted from line numbers in error texts, for callers

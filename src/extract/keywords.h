@@ -15,6 +15,26 @@ namespace vorlane {
 // operation and only read afterwards.
 using KeywordMap = std::map<std::string, KeywordKind, std::less<>>;
 
+// The 16 built-in gettext names.
+inline constexpr std::string_view BUILTIN_KEYWORD_NAMES[] = {
+    "_",
+    "gettext",
+    "ugettext",
+    "ngettext",
+    "pgettext",
+    "dgettext",
+    "ungettext",
+    "npgettext",
+    "dngettext",
+    "dpgettext",
+    "dnpgettext",
+    "gettext_lazy",
+    "ugettext_lazy",
+    "ngettext_lazy",
+    "pgettext_lazy",
+    "ungettext_lazy",
+};
+
 // The built-in table of the 16 gettext names (exact, case-sensitive match).
 std::optional<KeywordKind> builtin_keyword_kind(std::string_view name);
 

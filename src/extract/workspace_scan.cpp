@@ -1,8 +1,9 @@
 #include "extract/workspace_scan.h"
 
-#include "concurrency/parallel_for.h"
+#include "concurrency/work_pool.h"
 #include "extract/jinja_extractor.h"
 #include "extract/python_extractor.h"
+#include "extract/source_prefilter.h"
 #include "util/file_io.h"
 #include "util/file_kind.h"
 #include "util/fs_walk.h"
@@ -29,7 +30,7 @@ bool skip_workspace_dir(const std::filesystem::path& directory) {
 
 std::vector<ScannedSource> scan_workspace(const std::filesystem::path& root,
                                           const std::vector<std::string>& jinja_extensions, const KeywordMap& keywords,
-                                          const std::set<std::string>& open_uris, bool keep_texts) {
+                                          const std::set<std::string>& open_uris, bool keep_texts, WorkPool* pool) {
     std::set<PathKey> open_paths;
     for (const std::string& uri : open_uris) {
         if (auto path = uri_to_path(uri)) open_paths.insert(PathKey(*path));
@@ -62,16 +63,23 @@ std::vector<ScannedSource> scan_workspace(const std::filesystem::path& root,
         std::vector<ExtractedCall> calls;
         std::string text;
     };
-    std::vector<Extracted> extracted = parallel_map(candidates.size(), [&](std::size_t i) {
+    // Most sources call no gettext function: their bytes tell so without a parse.
+    const SourcePrefilter prefilter(keywords);
+    const auto extract_candidate = [&](std::size_t i) {
         const Candidate& candidate = candidates[i];
         auto text = read_file(candidate.path);
         if (!text || !is_valid_utf8(*text)) return Extracted{};
+        const bool may_hold = candidate.kind == SourceKind::Python ? prefilter.may_hold_call(*text)
+                                                                   : prefilter.may_hold_template_record(*text);
+        if (!may_hold) return Extracted{};
         Extracted result;
         result.calls =
             candidate.kind == SourceKind::Python ? extract_python(*text, keywords) : extract_jinja(*text, keywords);
         if (keep_texts && !result.calls.empty()) result.text = std::move(*text);
         return result;
-    });
+    };
+    std::vector<Extracted> extracted(candidates.size());
+    parallel_for_in(pool, candidates.size(), [&](std::size_t i) { extracted[i] = extract_candidate(i); });
     std::vector<ScannedSource> sources;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (extracted[i].calls.empty()) continue;
@@ -84,9 +92,10 @@ std::vector<ScannedSource> scan_workspace(const std::filesystem::path& root,
 
 std::vector<SourceFile> scan_workspace_sources(const std::filesystem::path& root,
                                                const std::vector<std::string>& jinja_extensions,
-                                               const KeywordMap& keywords, const std::set<std::string>& open_uris) {
+                                               const KeywordMap& keywords, const std::set<std::string>& open_uris,
+                                               WorkPool* pool) {
     std::vector<SourceFile> files;
-    for (ScannedSource& source : scan_workspace(root, jinja_extensions, keywords, open_uris, false)) {
+    for (ScannedSource& source : scan_workspace(root, jinja_extensions, keywords, open_uris, false, pool)) {
         files.push_back(std::move(source.file));
     }
     return files;

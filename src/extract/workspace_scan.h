@@ -12,6 +12,8 @@
 
 namespace vorlane {
 
+class WorkPool;
+
 // Directories named ".git", "venv", ".venv", "target", "__pycache__",
 // ".mypy_cache" or ".pytest_cache" (exactly) are neither visited nor entered,
 // the walk's root included. Names that are not valid UTF-8 are kept.
@@ -33,15 +35,19 @@ struct ScannedSource {
 // neither followed nor read. Files open in the editor are skipped before they
 // are read: by exact URI text, and by path, since editors encode URIs
 // differently. Unreadable and non-UTF-8 files are skipped silently.
+// Files are read and extracted on `pool`'s threads (on threads of their own
+// without one).
 std::vector<SourceFile> scan_workspace_sources(const std::filesystem::path& root,
                                                const std::vector<std::string>& jinja_extensions,
-                                               const KeywordMap& keywords, const std::set<std::string>& open_uris);
+                                               const KeywordMap& keywords, const std::set<std::string>& open_uris,
+                                               WorkPool* pool = nullptr);
 
 // The same walk and extraction, keeping where each file was found and, with
 // `keep_texts`, the text its call ranges were measured in (so they can be
 // converted to editor positions without reading the file again).
 std::vector<ScannedSource> scan_workspace(const std::filesystem::path& root,
                                           const std::vector<std::string>& jinja_extensions, const KeywordMap& keywords,
-                                          const std::set<std::string>& open_uris, bool keep_texts);
+                                          const std::set<std::string>& open_uris, bool keep_texts,
+                                          WorkPool* pool = nullptr);
 
 }  // namespace vorlane

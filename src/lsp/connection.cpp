@@ -276,6 +276,16 @@ struct Shared {
 
     void answer_error(InFlight& request, const ResponseError& error) { answer(request, nullptr, &error); }
 
+    void answer_text(InFlight& request, std::string_view result_text) {
+        if (request.answered.exchange(true)) return;
+        {
+            std::lock_guard lock(requests_mutex);
+            auto it = requests.find(request.id);
+            if (it != requests.end() && it->second.get() == &request) requests.erase(it);
+        }
+        writer.enqueue(encode_result_text(request.id, result_text));
+    }
+
     void cancel(const RequestId& id) {
         std::shared_ptr<InFlight> request;
         {
@@ -582,7 +592,7 @@ private:
     static bool run_request(const RequestHandler& handler, const IncomingRequest& request, Shared& shared,
                             const std::shared_ptr<InFlight>& in_flight) {
         if (in_flight->answered.load()) return false;  // cancelled before it could start
-        RequestContext context(request.id, in_flight->cancelled);
+        RequestContext context(request.id, in_flight->cancelled, request.repeated_members);
         nlohmann::json result;
         std::optional<ResponseError> error;
         try {
@@ -598,7 +608,11 @@ private:
             shared.answer_error(*in_flight, *error);
             return false;
         }
-        shared.answer(*in_flight, &result, nullptr);
+        if (context.result_text()) {
+            shared.answer_text(*in_flight, *context.result_text());
+        } else {
+            shared.answer(*in_flight, &result, nullptr);
+        }
         return true;
     }
 

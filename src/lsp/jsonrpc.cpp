@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/json_repeats.h"
+
 namespace vorlane::lsp {
 
 std::string request_id_text(const RequestId& id) {
@@ -30,8 +32,9 @@ std::optional<RequestId> request_id_from_json(const nlohmann::json& value) {
 }
 
 IncomingMessage decode_message(std::string_view body) {
-    nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
-    if (message.is_discarded()) return MalformedMessage{std::nullopt, ResponseError::parse_error()};
+    std::optional<JsonWithRepeats> parsed = parse_json_with_repeats(body);
+    if (!parsed) return MalformedMessage{std::nullopt, ResponseError::parse_error()};
+    nlohmann::json& message = parsed->value;
     if (!message.is_object()) return MalformedMessage{std::nullopt, ResponseError::invalid_request()};
 
     std::optional<RequestId> id;
@@ -51,7 +54,13 @@ IncomingMessage decode_message(std::string_view body) {
     auto method = message.find("method");
     if (method != message.end()) {
         if (!method->is_string()) return MalformedMessage{id, ResponseError::invalid_request()};
-        if (id) return IncomingRequest{*id, method->get<std::string>(), std::move(params)};
+        if (id) {
+            std::vector<std::string> repeated;
+            for (const std::string& pointer : parsed->repeated_member_objects) {
+                if (json_pointer_within(pointer, "/params")) repeated.push_back(pointer.substr(7));
+            }
+            return IncomingRequest{*id, method->get<std::string>(), std::move(params), std::move(repeated)};
+        }
         if (has_id) return MalformedMessage{std::nullopt, ResponseError::invalid_request()};
         return IncomingNotification{method->get<std::string>(), std::move(params)};
     }
@@ -122,6 +131,16 @@ std::string encode_result(const RequestId& id, const nlohmann::json& result) {
     }
     message += '}';
     return message;
+}
+
+std::string encode_result_text(const RequestId& id, std::string_view result_text) {
+    // Members in the order the tree's dump writes them.
+    std::string out = R"({"id":)";
+    out += dump(request_id_json(id));
+    out += R"(,"jsonrpc":"2.0","result":)";
+    out += result_text;
+    out += '}';
+    return out;
 }
 
 std::string encode_error(const std::optional<RequestId>& id, const ResponseError& error) {

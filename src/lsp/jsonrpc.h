@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "lsp/jsonrpc_types.h"
 
@@ -17,6 +18,9 @@ struct IncomingRequest {
     RequestId id;
     std::string method;
     nlohmann::json params;  // null when absent
+    // JSON pointers, relative to `params`, of the objects in it that name a
+    // member twice (the parse keeps the last value; see util/json_repeats.h).
+    std::vector<std::string> repeated_members;
 };
 
 struct IncomingNotification {
@@ -55,6 +59,8 @@ std::optional<RequestId> request_id_from_json(const nlohmann::json& value);
 nlohmann::json preserialized_result(std::string json_text);
 
 std::string encode_result(const RequestId& id, const nlohmann::json& result);
+// The same with the result given as JSON text.
+std::string encode_result_text(const RequestId& id, std::string_view result_text);
 std::string encode_error(const std::optional<RequestId>& id, const ResponseError& error);
 std::string encode_request(const RequestId& id, std::string_view method, const nlohmann::json& params);
 std::string encode_notification(std::string_view method, const nlohmann::json& params);

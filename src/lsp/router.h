@@ -22,16 +22,26 @@ namespace vorlane::lsp {
 // What a request handler knows about the request it serves.
 class RequestContext {
 public:
-    RequestContext(RequestId id, std::shared_ptr<const std::atomic<bool>> cancelled)
-        : id_(std::move(id)), cancelled_(std::move(cancelled)) {}
+    RequestContext(RequestId id, std::shared_ptr<const std::atomic<bool>> cancelled,
+                   std::vector<std::string> repeated_members = {})
+        : id_(std::move(id)), cancelled_(std::move(cancelled)), repeated_members_(std::move(repeated_members)) {}
     const RequestId& id() const { return id_; }
     // True once the client cancelled the request (it has then been answered
     // already; whatever the handler returns is dropped).
     bool cancelled() const { return cancelled_ && cancelled_->load(); }
+    // JSON pointers, relative to the params, of the objects that named a
+    // member twice: the decoded params hold only the last value of each.
+    const std::vector<std::string>& repeated_members() const { return repeated_members_; }
+    // A handler that writes a large result as JSON text itself stores it
+    // here; it is sent in place of the result value.
+    void set_result_text(std::string json_text) const { *result_text_ = std::move(json_text); }
+    const std::optional<std::string>& result_text() const { return *result_text_; }
 
 private:
     RequestId id_;
     std::shared_ptr<const std::atomic<bool>> cancelled_;
+    std::vector<std::string> repeated_members_;
+    std::shared_ptr<std::optional<std::string>> result_text_ = std::make_shared<std::optional<std::string>>();
 };
 
 // A request handler stores its result in `result` (JSON null unless set) and

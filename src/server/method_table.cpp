@@ -5,9 +5,13 @@
 #include "concurrency/serial_queue.h"
 #include "lsp/typed_handlers.h"
 #include "server/handlers/code_action.h"
+#include "server/handlers/code_lens.h"
+#include "server/handlers/completion.h"
 #include "server/handlers/document_link.h"
 #include "server/handlers/document_sync.h"
 #include "server/handlers/execute_command.h"
+#include "server/handlers/hover.h"
+#include "server/handlers/inlay_hint.h"
 #include "server/handlers/lifecycle.h"
 #include "server/handlers/navigation.h"
 #include "server/handlers/rename.h"
@@ -51,6 +55,11 @@ void register_methods(lsp::Router& router, const Server& s) {
     on_typed_notification<DidCloseParams>(router, "textDocument/didClose", [s](const DidCloseParams& p) { on_did_close(s, p); });
 
     // Editor features at the cursor
+    on_typed_request<CursorParams>(router, "textDocument/hover", [s](const CursorParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_hover(s, p)); });
+    on_typed_request<CursorParams>(router, "textDocument/completion", [s](const CursorParams& p, const RequestContext& c) { c.set_result_text(handle_completion(s, p)); return lsp::HandlerResult::ok(nullptr); });
+    on_typed_request<DocumentRangeParams>(router, "textDocument/inlayHint", [s](const DocumentRangeParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_inlay_hint(s, p)); });
+    on_typed_request<DocumentParams>(router, "textDocument/codeLens", [s](const DocumentParams& p, const RequestContext& c) { c.set_result_text(handle_code_lens(s, p)); return lsp::HandlerResult::ok(nullptr); });
+    on_typed_request<LensToResolve>(router, "codeLens/resolve", [s](const LensToResolve& p, const RequestContext& c) { return lsp::HandlerResult::ok(handle_code_lens_resolve(s, p, c.repeated_members())); });
 
     // Navigation, rename, links and symbols
     on_typed_request<DocumentPositionParams>(router, "textDocument/definition", [s](const DocumentPositionParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_definition(s, p)); });

@@ -22,6 +22,7 @@
 #include "concurrency/write_once.h"
 #include "config/config.h"
 #include "features/diagnostics/diagnostic.h"
+#include "server/extraction_cache.h"
 #include "server/open_document.h"
 #include "util/path_key.h"
 
@@ -49,6 +50,9 @@ struct ServerState {
     WriteOnce<RebuildSender> rebuild_trigger;
     // Keeps the own catalog watcher alive; set at most once.
     WriteOnce<std::shared_ptr<FileWatcher>> catalog_watcher;
+
+    // The calls of open documents as the features at the cursor last saw them.
+    ExtractionCache extraction_cache;
 
     // What the client can do. Written by initialize before any other message
     // is dispatched and never changed afterwards, so read without locking.

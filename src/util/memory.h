@@ -8,6 +8,12 @@
 
 namespace vorlane {
 
+// Large blocks (256 KiB and up) always get their own mapping, handed back to
+// the system when freed. For a batch run such as `check`, whose large lists
+// (per-file findings, diagnostics, file texts) are short-lived: without it
+// they stay in the arenas of the threads that freed them and add to the peak.
+void use_own_mappings_for_large_blocks();
+
 // For a server: large blocks (256 KiB and up) always get their own mapping,
 // handed back to the system when freed, and at most `arenas` arenas are
 // kept. Call before starting threads.

@@ -1,6 +1,7 @@
 #include "util/path_key.h"
 
 #include <string>
+#include <unordered_set>
 
 namespace vorlane {
 
@@ -18,6 +19,16 @@ std::filesystem::path normalize_components(const std::filesystem::path& path) {
         out /= part;
     }
     return out;
+}
+
+std::vector<std::filesystem::path> distinct_paths(const std::vector<std::filesystem::path>& paths) {
+    std::vector<std::filesystem::path> distinct;
+    distinct.reserve(paths.size());
+    std::unordered_set<PathKey> seen;
+    for (const auto& path : paths) {
+        if (seen.insert(PathKey(path)).second) distinct.push_back(path);
+    }
+    return distinct;
 }
 
 }  // namespace vorlane

@@ -5,11 +5,19 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace vorlane {
 
 // The path without empty and "." components and without a trailing separator.
 std::filesystem::path normalize_components(const std::filesystem::path& path);
+
+class PathKey;
+
+// The paths without later spellings of one listed before (compared as
+// PathKey), in their order: each file is then handled once, however often
+// overlapping or repeated directories list it.
+std::vector<std::filesystem::path> distinct_paths(const std::vector<std::filesystem::path>& paths);
 
 class PathKey {
 public:

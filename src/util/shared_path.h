@@ -11,8 +11,8 @@ namespace vorlane {
 class SharedPath {
 public:
     SharedPath() = default;
-    explicit SharedPath(std::filesystem::path path)
-        : path_(std::make_shared<const std::filesystem::path>(std::move(path))) {}
+    // A new shared copy (records of one file copy the SharedPath, not the path).
+    SharedPath(std::filesystem::path path) : path_(std::make_shared<const std::filesystem::path>(std::move(path))) {}
 
     // Assigning a path gives this record its own new copy of it.
     SharedPath& operator=(std::filesystem::path path) { return *this = SharedPath(std::move(path)); }
@@ -22,6 +22,7 @@ public:
     const std::filesystem::path* operator->() const { return &get(); }
 
     friend bool operator==(const SharedPath& a, const SharedPath& b) { return a.get() == b.get(); }
+    friend bool operator==(const SharedPath& a, const std::filesystem::path& b) { return a.get() == b; }
 
 private:
     static const std::filesystem::path& empty_path() {

@@ -1,5 +1,6 @@
 #include "util/unicode.h"
 
+#include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -24,18 +25,20 @@ bool is_unicode_numeric(char32_t c) {
     }
 }
 
-std::string to_lower_full(std::string_view text) {
-    // ASCII text lower-cases byte by byte; only other text needs ICU.
-    bool ascii = true;
-    for (char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) return ascii_lower(text);
+namespace {
 
-    std::string valid = to_valid_utf8(text);
+// The root locale's case mapping, made once and only read afterwards.
+const UCaseMap* root_case_map() {
+    static const UCaseMap* const map = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCaseMap* made = ucasemap_open("", 0, &status);
+        return U_SUCCESS(status) ? made : nullptr;
+    }();
+    return map;
+}
+
+// Full lower-casing of valid UTF-8 by way of UTF-16.
+std::string lower_through_utf16(const std::string& valid) {
     UErrorCode status = U_ZERO_ERROR;
     int32_t utf16_len = 0;
     u_strFromUTF8(nullptr, 0, &utf16_len, valid.data(), static_cast<int32_t>(valid.size()), &status);
@@ -59,6 +62,40 @@ std::string to_lower_full(std::string_view text) {
     u_strToUTF8(out.data(), out_len, nullptr, lower.data(), lower_len, &status);
     if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return valid;
     return out;
+}
+
+}  // namespace
+
+std::string to_lower_full(std::string_view text) {
+    // ASCII text lower-cases byte by byte; only other text needs ICU.
+    bool ascii = true;
+    for (char ch : text) {
+        if (static_cast<unsigned char>(ch) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) return ascii_lower(text);
+
+    std::string valid = is_valid_utf8(text) ? std::string(text) : to_valid_utf8(text);
+    // Lower-cased straight from UTF-8 to UTF-8: no conversion to UTF-16 and back.
+    if (const UCaseMap* map = root_case_map()) {
+        std::string out(valid.size() + 8, '\0');
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t length = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), valid.data(),
+                                              static_cast<int32_t>(valid.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.assign(static_cast<std::size_t>(length), '\0');
+            status = U_ZERO_ERROR;
+            length = ucasemap_utf8ToLower(map, out.data(), length, valid.data(), static_cast<int32_t>(valid.size()),
+                                          &status);
+        }
+        if (U_SUCCESS(status) || status == U_STRING_NOT_TERMINATED_WARNING) {
+            out.resize(static_cast<std::size_t>(length));
+            return out;
+        }
+    }
+    return lower_through_utf16(valid);
 }
 
 std::string_view trim_unicode_start(std::string_view text) {

@@ -1,5 +1,8 @@
 #include "util/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vorlane {
 
 namespace {
@@ -39,16 +42,48 @@ DecodedChar decode_utf8_at(std::string_view text, std::size_t byte_offset) {
 }
 
 bool is_valid_utf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
     std::size_t offset = 0;
-    while (offset < text.size()) {
-        // ASCII fast path: most catalog and source text is ASCII.
-        if (static_cast<unsigned char>(text[offset]) < 0x80) {
+    while (offset < size) {
+        // ASCII fast path: most catalog and source text is ASCII, tested
+        // eight bytes at a time.
+        while (offset + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + offset, sizeof word);
+            if ((word & 0x8080808080808080ull) != 0) break;
+            offset += 8;
+        }
+        if (offset >= size) break;
+        const unsigned char lead = bytes[offset];
+        if (lead < 0x80) {
             ++offset;
             continue;
         }
-        DecodedChar c = decode_utf8_at(text, offset);
-        if (!c.valid) return false;
-        offset += c.byte_length;
+        // The well-formed sequences: the second byte's range depends on the
+        // lead (no overlong forms, no surrogates, nothing above U+10FFFF);
+        // further bytes are plain continuation bytes.
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (size - offset < length) return false;
+        if (bytes[offset + 1] < low || bytes[offset + 1] > high) return false;
+        for (std::size_t k = 2; k < length; ++k) {
+            if (!is_continuation(bytes[offset + k])) return false;
+        }
+        offset += length;
     }
     return true;
 }

@@ -18,6 +18,8 @@
 #include "features/code_action/catalog_fixes.h"
 #include "features/diagnostics/diagnostic.h"
 #include "util/file_io.h"
+#include "util/leave_unfreed.h"
+#include "util/memory.h"
 #include "util/path_key.h"
 #include "util/utf8.h"
 
@@ -89,7 +91,7 @@ bool apply_fixes(const std::vector<Finding>& findings, std::FILE* err) {
     std::map<PathKey, std::pair<std::filesystem::path, std::vector<FixRequest>>> by_catalog;
     for (const Finding& finding : findings) {
         if (!is_fixable_code(finding.code)) continue;
-        auto& slot = by_catalog[PathKey(finding.path)];
+        auto& slot = by_catalog[PathKey(finding.path.get())];
         if (slot.second.empty()) slot.first = finding.path;
         slot.second.push_back(FixRequest{finding.line == 0 ? 0 : finding.line - 1, finding.code});
     }
@@ -123,6 +125,7 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
         return kCheckUsageError;
     }
     if (report_missing_paths(args.paths, err)) return kCheckUsageError;
+    use_own_mappings_for_large_blocks();
 
     const std::vector<std::filesystem::path> paths =
         args.paths.empty() ? std::vector<std::filesystem::path>{current_directory()} : resolve_check_paths(args.paths);
@@ -143,13 +146,19 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
 
     sort_findings(outcome.findings);
     const bool colour = colour_enabled_for_stdout(args.output_format);
-    std::string report = write_check_report(outcome.findings, args.output_format, colour, root);
-    if (has_summary(args.output_format)) report += summary_line(outcome.findings.size(), colour);
-    write_text(out, report);
+    // Written piece by piece: the report of a large project is never held whole.
+    write_check_report(outcome.findings, args.output_format, colour, root,
+                       [out](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out); });
+    if (has_summary(args.output_format)) {
+        write_text(out, summary_line(outcome.findings.size(), !outcome.catalog_errors.empty(), colour));
+    }
+    std::fflush(out);
 
-    if (writes_failed) return kCheckFindings;
-    if (args.exit_zero) return kCheckClean;
-    return outcome.findings.empty() && outcome.catalog_errors.empty() ? kCheckClean : kCheckFindings;
+    int status = outcome.findings.empty() && outcome.catalog_errors.empty() ? kCheckClean : kCheckFindings;
+    if (args.exit_zero) status = kCheckClean;
+    if (writes_failed) status = kCheckFindings;
+    leave_unfreed(std::move(outcome));
+    return status;
 }
 
 }  // namespace vorlane

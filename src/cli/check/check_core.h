@@ -5,6 +5,8 @@
 // filter, as one flat list of findings. Prints nothing; "# noqa" is not
 // honoured here (it is an editor convenience).
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,10 @@ struct CheckOutcome {
     std::vector<Finding> findings;
     // "PATH: CAUSE" for every catalog that could not be loaded, in discovery order.
     std::vector<std::string> catalog_errors;
+    // The catalog index and the sources the findings came from (nothing
+    // outside the check reads them): a command about to exit leaves them
+    // unfreed with the rest of the outcome instead of freeing them piece by piece.
+    std::shared_ptr<const void> analysis;
 };
 
 // `paths` restrict the findings when `restrict` is set (see keep_findings_under_paths).
@@ -28,6 +34,6 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
 
 // A diagnostic with a text code as a finding at `path` (positions plus 1,
 // severity 2 when absent); none for a diagnostic without a text code.
-std::optional<Finding> finding_from_diagnostic(const Diagnostic& diagnostic, const std::filesystem::path& path);
+std::optional<Finding> finding_from_diagnostic(const Diagnostic& diagnostic, const SharedPath& path);
 
 }  // namespace vorlane

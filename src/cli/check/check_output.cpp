@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "cli/check/paint.h"
+#include "concurrency/parallel_for.h"
 #include "util/path_key.h"
 #include "util/utf8.h"
 
@@ -27,33 +29,67 @@ bool is_human_format(OutputFormat format) {
 }  // namespace
 
 void sort_findings(std::vector<Finding>& findings) {
-    // Findings share few paths: rank each distinct spelling once instead of
-    // normalising a path per comparison.
-    std::unordered_map<std::string, std::size_t> rank_of_spelling;
-    for (const Finding& finding : findings) rank_of_spelling.emplace(finding.path.native(), 0);
-    std::vector<std::pair<PathKey, std::size_t*>> spellings;
-    spellings.reserve(rank_of_spelling.size());
-    for (auto& [spelling, rank] : rank_of_spelling) spellings.emplace_back(PathKey(spelling), &rank);
-    std::sort(spellings.begin(), spellings.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0, rank = 0; i < spellings.size(); ++i) {
-        if (i > 0 && spellings[i].first != spellings[i - 1].first) ++rank;  // equal keys share a rank
-        *spellings[i].second = rank;
+    // Findings share few paths, and a file's findings mostly stand together:
+    // rank each distinct spelling once instead of normalising a path per
+    // comparison.
+    std::unordered_map<std::string_view, std::size_t> slot_of_spelling;
+    std::vector<std::string_view> spellings;
+    std::vector<std::uint32_t> slot_of_finding(findings.size());
+    const std::filesystem::path* last = nullptr;
+    std::size_t slot = 0;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const std::filesystem::path& path = findings[i].path;
+        if (last == nullptr || (&path != last && path.native() != last->native())) {
+            auto [it, inserted] = slot_of_spelling.try_emplace(path.native(), spellings.size());
+            if (inserted) spellings.push_back(path.native());
+            slot = it->second;
+        }
+        last = &path;
+        slot_of_finding[i] = static_cast<std::uint32_t>(slot);
+    }
+    std::vector<std::pair<PathKey, std::size_t>> keyed;
+    keyed.reserve(spellings.size());
+    for (std::size_t i = 0; i < spellings.size(); ++i) keyed.emplace_back(PathKey(spellings[i]), i);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::uint32_t> rank_of_slot(spellings.size());
+    for (std::size_t i = 0, rank = 0; i < keyed.size(); ++i) {
+        if (i > 0 && keyed[i].first != keyed[i - 1].first) ++rank;  // equal keys share a rank
+        rank_of_slot[keyed[i].second] = static_cast<std::uint32_t>(rank);
     }
 
-    std::vector<std::pair<std::size_t, std::size_t>> keys;  // path rank, finding index
-    keys.reserve(findings.size());
-    for (std::size_t i = 0; i < findings.size(); ++i)
-        keys.emplace_back(rank_of_spelling.at(findings[i].path.native()), i);
-    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first < b.first;
-        const Finding& x = findings[a.second];
-        const Finding& y = findings[b.second];
-        if (x.line != y.line) return x.line < y.line;
-        return x.column < y.column;
-    });
+    // Path rank, line, column, then the original position: a total order, so
+    // sorting pieces on all cores and merging them gives the stable order.
+    struct Key {
+        std::uint32_t rank, line, column, index;
+        bool operator<(const Key& o) const {
+            if (rank != o.rank) return rank < o.rank;
+            if (line != o.line) return line < o.line;
+            if (column != o.column) return column < o.column;
+            return index < o.index;
+        }
+    };
+    std::vector<Key> keys(findings.size());
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        keys[i] =
+            Key{rank_of_slot[slot_of_finding[i]], findings[i].line, findings[i].column, static_cast<std::uint32_t>(i)};
+    }
+    constexpr std::size_t kPieces = 8;
+    const std::size_t piece = (keys.size() + kPieces - 1) / kPieces;
+    const auto bound = [&](std::size_t p) {
+        return keys.begin() + static_cast<std::ptrdiff_t>(std::min(p * piece, keys.size()));
+    };
+    parallel_for(kPieces, [&](std::size_t p) { std::sort(bound(p), bound(p + 1)); });
+    for (std::size_t width = 1; width < kPieces; width *= 2) {
+        parallel_for((kPieces + 2 * width - 1) / (2 * width), [&](std::size_t m) {
+            const std::size_t first = m * 2 * width;
+            std::inplace_merge(bound(first), bound(std::min(first + width, kPieces)),
+                               bound(std::min(first + 2 * width, kPieces)));
+        });
+    }
+
     std::vector<Finding> sorted;
     sorted.reserve(findings.size());
-    for (const auto& key : keys) sorted.push_back(std::move(findings[key.second]));
+    for (const Key& key : keys) sorted.push_back(std::move(findings[key.index]));
     findings = std::move(sorted);
 }
 
@@ -70,8 +106,8 @@ bool colour_enabled_for_stdout(OutputFormat format) {
 
 bool has_summary(OutputFormat format) { return is_human_format(format); }
 
-std::string summary_line(std::size_t findings, bool colour) {
-    if (findings == 0) return paint_bold(colour, "All checks passed!") + "\n";
+std::string summary_line(std::size_t findings, bool catalogs_failed, bool colour) {
+    if (findings == 0) return catalogs_failed ? std::string{} : paint_bold(colour, "All checks passed!") + "\n";
     return paint_severity(colour, 2, fmt::format("Found {} {}.", findings, findings == 1 ? "error" : "errors")) + "\n";
 }
 

@@ -25,7 +25,9 @@ bool colour_enabled_for_stdout(OutputFormat format);
 // Whether the format is followed by a summary line.
 bool has_summary(OutputFormat format);
 
-// "Found N error(s)." or "All checks passed!", painted, with a newline.
-std::string summary_line(std::size_t findings, bool colour);
+// "Found N error(s)." or "All checks passed!", painted, with a newline. A run
+// in which a catalog could not be loaded has failed: without findings it gets
+// no line at all rather than one saying it passed.
+std::string summary_line(std::size_t findings, bool catalogs_failed, bool colour);
 
 }  // namespace vorlane

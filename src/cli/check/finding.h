@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <string>
 
+#include "util/shared_path.h"
+
 namespace vorlane {
 
 struct Finding {
     // The file it belongs to: a catalog path as discovery found it, or the
-    // file path of a source or template document.
-    std::filesystem::path path;
+    // file path of a source or template document. The findings of one file
+    // share one copy of it.
+    SharedPath path;
     std::string code;  // such as "po/fuzzy"
     std::string message;
     // 1-based. Columns keep the diagnostic's unit: UTF-8 bytes of the line for

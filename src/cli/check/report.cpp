@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
 
 #include "cli/check/paint.h"
 #include "cli/check/report_escape.h"
+#include "concurrency/parallel_for.h"
 #include "util/file_io.h"
 #include "util/lines.h"
 #include "util/path_key.h"
@@ -55,18 +59,30 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
     return out;
 }
 
-// Lines of the files quoted by the "full" report, each file read once.
+// Lines of the files quoted by the "full" report, each file read once (the
+// files side by side) before any finding is formatted; then only read.
 class ExcerptFiles {
 public:
-    const std::vector<std::string>& lines_of(const std::filesystem::path& path) {
-        auto [it, inserted] = cache_.try_emplace(PathKey(path));
-        if (inserted) {
-            Result<std::string> text = read_file(path);
-            if (text && is_valid_utf8(*text)) {
-                for (std::string_view line : split_lines_lf(*text)) it->second.emplace_back(line);
-            }
+    explicit ExcerptFiles(const std::vector<Finding>& findings) {
+        std::vector<const std::filesystem::path*> files;
+        const std::filesystem::path* last = nullptr;
+        for (const Finding& f : findings) {
+            const std::filesystem::path& path = f.path;
+            if (last != nullptr && (&path == last || path.native() == last->native())) continue;
+            last = &path;
+            if (cache_.try_emplace(PathKey(path)).second) files.push_back(&path);
         }
-        return it->second;
+        parallel_for(files.size(), [&](std::size_t i) {
+            std::vector<std::string>& lines = cache_.find(PathKey(*files[i]))->second;
+            Result<std::string> text = read_file(*files[i]);
+            if (text && is_valid_utf8(*text)) {
+                for (std::string_view line : split_lines_lf(*text)) lines.emplace_back(line);
+            }
+        });
+    }
+
+    const std::vector<std::string>& lines_of(const std::filesystem::path& path) const {
+        return cache_.find(PathKey(path))->second;
     }
 
 private:
@@ -78,7 +94,7 @@ void write_concise(std::string& out, const Finding& f, const std::string& p, boo
                        paint_severity(colour, f.severity, fmt::format("{} {}", f.code, f.message)));
 }
 
-void write_full(std::string& out, const Finding& f, const std::string& p, bool colour, ExcerptFiles& files) {
+void write_full(std::string& out, const Finding& f, const std::string& p, bool colour, const ExcerptFiles& files) {
     const std::string bar = paint_blue(colour, "|");
     out += paint_severity(colour, f.severity, fmt::format("{}: {}", f.code, f.message)) + "\n";
     out += fmt::format("  {} {}:{}:{}\n", paint_blue(colour, "-->"), p, f.line, f.column);
@@ -121,8 +137,33 @@ std::string github_line(const Finding& f, const std::string& p) {
                        f.line, f.column, replace_all(f.message, "\n", "%0A"));
 }
 
-std::string gitlab_item(const Finding& f, const std::filesystem::path& root) {
-    const std::string p = report_path(f.path, root);
+std::string fingerprint_of(const Finding& f, const std::string& p) {
+    const std::string key = fmt::format("{}:{}:{}:{}", p, f.code, f.line, f.column);
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char byte : key) {
+        hash ^= byte;
+        hash *= 0x100000001b3ull;
+    }
+    return fmt::format("{:016x}", hash);
+}
+
+std::string json_object(const Finding& f, const std::string& p) {
+    return fmt::format(
+        "  {{\n"
+        "    \"code\": \"{}\",\n"
+        "    \"message\": \"{}\",\n"
+        "    \"location\": {{ \"row\": {}, \"column\": {} }},\n"
+        "    \"end_location\": {{ \"row\": {}, \"column\": {} }},\n"
+        "    \"filename\": \"{}\",\n"
+        "    \"severity\": \"{}\",\n"
+        "    \"url\": \"{}\",\n"
+        "    \"fix\": null\n"
+        "  }}",
+        json_escape(f.code), json_escape(f.message), f.line, f.column, f.end_line, f.end_column, json_escape(p),
+        json_severity(f.severity), json_escape(rule_url(f.code)));
+}
+
+std::string gitlab_item(const Finding& f, const std::string& p) {
     return fmt::format(
         "  {{\n"
         "    \"check_name\": \"{}\",\n"
@@ -134,8 +175,8 @@ std::string gitlab_item(const Finding& f, const std::filesystem::path& root) {
         "      \"lines\": {{ \"begin\": {} }}\n"
         "    }}\n"
         "  }}",
-        json_escape(f.code), json_escape(f.message), gitlab_severity(f.severity), gitlab_fingerprint(f, root),
-        json_escape(p), f.line);
+        json_escape(f.code), json_escape(f.message), gitlab_severity(f.severity), fingerprint_of(f, p), json_escape(p),
+        f.line);
 }
 
 std::string junit_case(const Finding& f, const std::string& p) {
@@ -145,31 +186,98 @@ std::string junit_case(const Finding& f, const std::string& p) {
         xml_escape(fmt::format("{}:{}:{}: {}: {}", p, f.line, f.column, f.code, f.message)));
 }
 
-// "[\n" items joined by ",\n" "\n]\n", or "[]\n" without items.
-template <typename Item>
-std::string json_array(const std::vector<Finding>& findings, Item&& item) {
-    if (findings.empty()) return "[]\n";
-    std::string out = "[\n";
-    for (std::size_t i = 0; i < findings.size(); ++i) {
-        if (i > 0) out += ",\n";
-        out += item(findings[i]);
+// The report path of every finding, computed once per file: findings of one
+// file share one text. Findings of a file mostly stand together, so the last
+// file's answer is tried first.
+class ReportPaths {
+public:
+    ReportPaths(const std::vector<Finding>& findings, const std::filesystem::path& root) {
+        slot_of_finding_.reserve(findings.size());
+        std::unordered_map<std::string_view, std::size_t> slot_of_spelling;
+        const std::filesystem::path* last = nullptr;
+        for (const Finding& f : findings) {
+            const std::filesystem::path& path = f.path;
+            if (last == nullptr || (&path != last && path.native() != last->native())) {
+                auto [it, inserted] = slot_of_spelling.try_emplace(path.native(), texts_.size());
+                if (inserted) texts_.push_back(report_path(path, root));
+                current_ = it->second;
+            }
+            last = &path;
+            slot_of_finding_.push_back(current_);
+        }
     }
-    out += "\n]\n";
-    return out;
+
+    const std::string& of(std::size_t finding) const { return texts_[slot_of_finding_[finding]]; }
+
+private:
+    std::vector<std::string> texts_;
+    std::vector<std::size_t> slot_of_finding_;
+    std::size_t current_ = 0;
+};
+
+// Findings formatted this many at a time by each thread, written in order.
+constexpr std::size_t kChunk = 2048;
+
+// Writes `piece(i, out)` for every i in [0, count) to `sink` in index order:
+// pieces are formatted side by side in chunks, a batch of chunks at a time, so
+// neither the whole report nor one buffer that keeps growing is ever held.
+template <typename Piece>
+void write_pieces(std::size_t count, const ReportSink& sink, Piece&& piece) {
+    const std::size_t threads = std::max<unsigned>(1, std::thread::hardware_concurrency());
+    const std::size_t batch = kChunk * threads;
+    std::vector<std::string> chunks;
+    for (std::size_t first = 0; first < count; first += batch) {
+        const std::size_t size = std::min(batch, count - first);
+        chunks.assign((size + kChunk - 1) / kChunk, std::string{});
+        parallel_for(chunks.size(), [&](std::size_t c) {
+            const std::size_t from = first + c * kChunk;
+            const std::size_t to = std::min(from + kChunk, first + size);
+            for (std::size_t i = from; i < to; ++i) piece(i, chunks[c]);
+        });
+        for (const std::string& chunk : chunks) sink(chunk);
+    }
 }
 
-void write_grouped(std::string& out, const std::vector<Finding>& findings, bool colour,
-                   const std::filesystem::path& root) {
-    std::map<PathKey, std::vector<const Finding*>> groups;
-    for (const Finding& f : findings) groups[PathKey(f.path)].push_back(&f);
-    for (const auto& [key, members] : groups) {
-        out += paint_bold(colour, report_path(members.front()->path, root)) + "\n";
-        for (const Finding* f : members) {
-            out += fmt::format("{} {}\n", paint_dim(colour, fmt::format("  {}:{}", f->line, f->column)),
-                               paint_severity(colour, f->severity, fmt::format("{} {}", f->code, f->message)));
+// "[\n" items joined by ",\n" "\n]\n", or "[]\n" without items.
+template <typename Item>
+void write_json_array(const std::vector<Finding>& findings, const ReportSink& sink, Item&& item) {
+    if (findings.empty()) {
+        sink("[]\n");
+        return;
+    }
+    sink("[\n");
+    write_pieces(findings.size(), sink, [&](std::size_t i, std::string& out) {
+        if (i > 0) out += ",\n";
+        out += item(i);
+    });
+    sink("\n]\n");
+}
+
+void write_grouped(const std::vector<Finding>& findings, const ReportPaths& paths, bool colour,
+                   const ReportSink& sink) {
+    // Files in path order, each file's findings in report order.
+    std::map<PathKey, std::vector<std::size_t>> groups;
+    const std::filesystem::path* last = nullptr;
+    std::vector<std::size_t>* group = nullptr;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const std::filesystem::path& path = findings[i].path;
+        if (last == nullptr || (&path != last && path.native() != last->native())) group = &groups[PathKey(path)];
+        last = &path;
+        group->push_back(i);
+    }
+    std::vector<const std::vector<std::size_t>*> ordered;
+    ordered.reserve(groups.size());
+    for (const auto& [key, members] : groups) ordered.push_back(&members);
+    write_pieces(ordered.size(), sink, [&](std::size_t g, std::string& out) {
+        const std::vector<std::size_t>& members = *ordered[g];
+        out += paint_bold(colour, paths.of(members.front())) + "\n";
+        for (std::size_t i : members) {
+            const Finding& f = findings[i];
+            out += fmt::format("{} {}\n", paint_dim(colour, fmt::format("  {}:{}", f.line, f.column)),
+                               paint_severity(colour, f.severity, fmt::format("{} {}", f.code, f.message)));
         }
         out += "\n";
-    }
+    });
 }
 
 }  // namespace
@@ -198,70 +306,64 @@ std::string report_path(const std::filesystem::path& path, const std::filesystem
 }
 
 std::string finding_json_object(const Finding& f, const std::filesystem::path& root) {
-    return fmt::format(
-        "  {{\n"
-        "    \"code\": \"{}\",\n"
-        "    \"message\": \"{}\",\n"
-        "    \"location\": {{ \"row\": {}, \"column\": {} }},\n"
-        "    \"end_location\": {{ \"row\": {}, \"column\": {} }},\n"
-        "    \"filename\": \"{}\",\n"
-        "    \"severity\": \"{}\",\n"
-        "    \"url\": \"{}\",\n"
-        "    \"fix\": null\n"
-        "  }}",
-        json_escape(f.code), json_escape(f.message), f.line, f.column, f.end_line, f.end_column,
-        json_escape(report_path(f.path, root)), json_severity(f.severity), json_escape(rule_url(f.code)));
+    return json_object(f, report_path(f.path, root));
 }
 
 std::string gitlab_fingerprint(const Finding& f, const std::filesystem::path& root) {
-    const std::string key = fmt::format("{}:{}:{}:{}", report_path(f.path, root), f.code, f.line, f.column);
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char byte : key) {
-        hash ^= byte;
-        hash *= 0x100000001b3ull;
+    return fingerprint_of(f, report_path(f.path, root));
+}
+
+void write_check_report(const std::vector<Finding>& findings, OutputFormat format, bool colour,
+                        const std::filesystem::path& root, const ReportSink& sink) {
+    const ReportPaths paths(findings, root);
+    const auto each = [&](auto&& line) {
+        write_pieces(findings.size(), sink,
+                     [&](std::size_t i, std::string& out) { line(findings[i], paths.of(i), out); });
+    };
+    switch (format) {
+        case OutputFormat::Concise:
+            each([&](const Finding& f, const std::string& p, std::string& out) { write_concise(out, f, p, colour); });
+            break;
+        case OutputFormat::Full: {
+            const ExcerptFiles files(findings);
+            each([&](const Finding& f, const std::string& p, std::string& out) {
+                write_full(out, f, p, colour, files);
+            });
+            break;
+        }
+        case OutputFormat::Json:
+            write_json_array(findings, sink, [&](std::size_t i) { return json_object(findings[i], paths.of(i)); });
+            break;
+        case OutputFormat::JsonLines:
+            each([](const Finding& f, const std::string& p, std::string& out) { out += json_line(f, p); });
+            break;
+        case OutputFormat::Github:
+            each([](const Finding& f, const std::string& p, std::string& out) { out += github_line(f, p); });
+            break;
+        case OutputFormat::Gitlab:
+            write_json_array(findings, sink, [&](std::size_t i) { return gitlab_item(findings[i], paths.of(i)); });
+            break;
+        case OutputFormat::Junit:
+            sink(
+                fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n  <testsuite name=\"vorlane\" "
+                            "tests=\"{}\" failures=\"{}\" errors=\"0\">\n",
+                            findings.size(), findings.size()));
+            each([](const Finding& f, const std::string& p, std::string& out) { out += junit_case(f, p); });
+            sink("  </testsuite>\n</testsuites>\n");
+            break;
+        case OutputFormat::Grouped: write_grouped(findings, paths, colour, sink); break;
+        case OutputFormat::Pylint:
+            each([](const Finding& f, const std::string& p, std::string& out) {
+                out += fmt::format("{}:{}: [{}] {}\n", p, f.line, f.code, f.message);
+            });
+            break;
     }
-    return fmt::format("{:016x}", hash);
 }
 
 std::string write_check_report(const std::vector<Finding>& findings, OutputFormat format, bool colour,
                                const std::filesystem::path& root) {
     std::string out;
-    switch (format) {
-        case OutputFormat::Concise:
-            for (const Finding& f : findings) write_concise(out, f, report_path(f.path, root), colour);
-            break;
-        case OutputFormat::Full: {
-            ExcerptFiles files;
-            for (const Finding& f : findings) write_full(out, f, report_path(f.path, root), colour, files);
-            break;
-        }
-        case OutputFormat::Json:
-            out = json_array(findings, [&](const Finding& f) { return finding_json_object(f, root); });
-            break;
-        case OutputFormat::JsonLines:
-            for (const Finding& f : findings) out += json_line(f, report_path(f.path, root));
-            break;
-        case OutputFormat::Github:
-            for (const Finding& f : findings) out += github_line(f, report_path(f.path, root));
-            break;
-        case OutputFormat::Gitlab:
-            out = json_array(findings, [&](const Finding& f) { return gitlab_item(f, root); });
-            break;
-        case OutputFormat::Junit:
-            out = fmt::format(
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n  <testsuite name=\"vorlane\" "
-                "tests=\"{}\" failures=\"{}\" errors=\"0\">\n",
-                findings.size(), findings.size());
-            for (const Finding& f : findings) out += junit_case(f, report_path(f.path, root));
-            out += "  </testsuite>\n</testsuites>\n";
-            break;
-        case OutputFormat::Grouped: write_grouped(out, findings, colour, root); break;
-        case OutputFormat::Pylint:
-            for (const Finding& f : findings) {
-                out += fmt::format("{}:{}: [{}] {}\n", report_path(f.path, root), f.line, f.code, f.message);
-            }
-            break;
-    }
+    write_check_report(findings, format, colour, root, [&](std::string_view piece) { out.append(piece); });
     return out;
 }
 

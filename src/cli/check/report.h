@@ -3,6 +3,7 @@
 // text in one of the nine output formats.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,17 @@ std::string finding_json_object(const Finding& finding, const std::filesystem::p
 // 64-bit FNV-1a of "P:CODE:L:C", as 16 lower-case hex digits (the "gitlab" fingerprint).
 std::string gitlab_fingerprint(const Finding& finding, const std::filesystem::path& root);
 
-// The whole report. Only "concise", "full" and "grouped" use `colour`; "full"
-// reads the findings' files for its source excerpts, each file at most once.
+// Receives the report piece after piece, in order.
+using ReportSink = std::function<void(std::string_view piece)>;
+
+// The whole report, handed to `sink` in pieces. Only "concise", "full" and
+// "grouped" use `colour`; "full" reads the findings' files for its source
+// excerpts, each file at most once. Findings are formatted on all cores; the
+// text does not depend on it.
+void write_check_report(const std::vector<Finding>& findings, OutputFormat format, bool colour,
+                        const std::filesystem::path& root, const ReportSink& sink);
+
+// The same report as one text.
 std::string write_check_report(const std::vector<Finding>& findings, OutputFormat format, bool colour,
                                const std::filesystem::path& root);
 

@@ -12,6 +12,7 @@
 #include "concurrency/parallel_for.h"
 #include "config/config.h"
 #include "config/project_root.h"
+#include "util/leave_unfreed.h"
 
 namespace vorlane {
 
@@ -50,17 +51,20 @@ int run_stats(const StatsArgs& args, std::FILE* out, std::FILE* err) {
         files.push_back(std::move(load->value()));
     }
     if (!errors.empty()) write_text(err, errors);
+    CatalogIndex index = CatalogIndex::build_from_files(std::move(files));
+    const auto report = [&] {
+        if (index.locales.empty()) {
+            write_text(err, "no catalogs found\n");
+            write_text(out, args.output_format == StatsFormat::Json ? std::string_view("[]\n") : kStatsTableHeader);
+            return;
+        }
+        const std::map<std::string, LocaleStats> rows = compute_locale_stats(index, collect_stats_keys(index));
+        write_text(out, args.output_format == StatsFormat::Json ? write_stats_json(rows) : write_stats_table(rows));
+    };
+    report();
     // The process ends right after the report: the index is left to the
     // exit instead of being taken apart entry by entry (a sixth of the run).
-    const CatalogIndex& index = *new CatalogIndex(CatalogIndex::build_from_files(std::move(files)));
-
-    if (index.locales.empty()) {
-        write_text(err, "no catalogs found\n");
-        write_text(out, args.output_format == StatsFormat::Json ? std::string_view("[]\n") : kStatsTableHeader);
-        return 0;
-    }
-    const std::map<std::string, LocaleStats> rows = compute_locale_stats(index, collect_stats_keys(index));
-    write_text(out, args.output_format == StatsFormat::Json ? write_stats_json(rows) : write_stats_table(rows));
+    leave_unfreed(std::move(index));
     return 0;
 }
 

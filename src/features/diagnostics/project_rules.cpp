@@ -37,15 +37,34 @@ public:
         by_uri_[uri][phase].push_back(std::move(diagnostic));
     }
 
-    // Takes over another collector's findings, after this one's own.
-    void absorb(Findings&& other) {
-        for (auto& [uri, phases] : other.by_uri_) {
-            auto& mine = by_uri_[uri];
-            for (std::size_t phase = 0; phase < kPhaseCount; ++phase) {
-                mine[phase].insert(mine[phase].end(), std::make_move_iterator(phases[phase].begin()),
-                                   std::make_move_iterator(phases[phase].end()));
-            }
+    // Takes over other collectors' findings, after this one's own and in
+    // their order: documents side by side, each list sized once.
+    void absorb(std::vector<Findings>& parts) {
+        for (Findings& part : parts) {
+            for (const auto& document : part.by_uri_) by_uri_.try_emplace(document.first);
         }
+        std::vector<std::pair<const std::string, Phases>*> documents;
+        documents.reserve(by_uri_.size());
+        for (auto& document : by_uri_) documents.push_back(&document);
+        parallel_for(documents.size(), [&](std::size_t d) {
+            const std::string& uri = documents[d]->first;
+            Phases& mine = documents[d]->second;
+            std::vector<Phases*> theirs;
+            for (Findings& part : parts) {
+                if (auto found = part.by_uri_.find(uri); found != part.by_uri_.end()) theirs.push_back(&found->second);
+            }
+            for (std::size_t phase = 0; phase < kPhaseCount; ++phase) {
+                std::size_t total = mine[phase].size();
+                for (const Phases* other : theirs) total += (*other)[phase].size();
+                mine[phase].reserve(total);
+                for (Phases* other : theirs) {
+                    std::vector<Diagnostic>& list = (*other)[phase];
+                    mine[phase].insert(mine[phase].end(), std::make_move_iterator(list.begin()),
+                                       std::make_move_iterator(list.end()));
+                    std::vector<Diagnostic>().swap(list);
+                }
+            }
+        });
     }
 
     std::map<std::string, std::vector<Diagnostic>> finish() && {
@@ -103,7 +122,7 @@ void visit_keys_in_parallel(const CatalogIndex& index, Findings& findings, const
         }
         return part;
     });
-    for (Findings& part : parts) findings.absorb(std::move(part));
+    findings.absorb(parts);
 }
 
 bool has_translation(const CatalogEntry& entry) {

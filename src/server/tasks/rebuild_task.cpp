@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "catalog/loader.h"
-#include "concurrency/parallel_for.h"
+#include "concurrency/work_pool.h"
 #include "extract/keywords.h"
 #include "extract/workspace_scan.h"
 #include "features/diagnostics/catalog_rules.h"
@@ -42,11 +42,11 @@ std::set<std::string> uris_of(const std::vector<DocumentText>& documents) {
 // The calls of the workspace's source files, leaving out the open documents
 // (whose editor text counts instead).
 std::vector<ExtractedCall> workspace_calls(const std::filesystem::path& root, const Config& config,
-                                           const std::set<std::string>& open_uris) {
+                                           const std::set<std::string>& open_uris, WorkPool* pool) {
     std::vector<ExtractedCall> calls;
     try {
         const KeywordMap keywords = build_keyword_map(config.extra_keywords);
-        for (SourceFile& file : scan_workspace_sources(root, config.jinja_extensions, keywords, open_uris)) {
+        for (SourceFile& file : scan_workspace_sources(root, config.jinja_extensions, keywords, open_uris, pool)) {
             calls.insert(calls.end(), std::make_move_iterator(file.calls.begin()),
                          std::make_move_iterator(file.calls.end()));
         }
@@ -59,17 +59,22 @@ std::vector<ExtractedCall> workspace_calls(const std::filesystem::path& root, co
 
 // Every listed catalog's entries, one list per file in list order, the files
 // loaded side by side; a file listed twice is loaded once.
-std::vector<std::vector<CatalogEntry>> load_listed_catalogs(const ServerState& state,
+std::vector<std::vector<CatalogEntry>> load_listed_catalogs(const ServerState& state, WorkPool& pool,
                                                             const std::vector<std::filesystem::path>& paths) {
     const std::vector<std::filesystem::path> distinct = distinct_catalog_paths(paths);
     auto editor_text = [&state](const std::filesystem::path& path) { return open_text_for_path(state, path); };
-    return parallel_map(distinct.size(), [&](std::size_t i) { return load_catalogs({distinct[i]}, editor_text); });
+    std::vector<std::vector<CatalogEntry>> per_file(distinct.size());
+    pool.for_each(distinct.size(), [&](std::size_t i) { per_file[i] = load_catalogs({distinct[i]}, editor_text); });
+    return per_file;
 }
 
 }  // namespace
 
 void rebuild_catalog_index(const Server& server) {
     ServerState& state = *server.state;
+    // One set of threads for the catalog loads, the source scan that runs
+    // beside them, and the catalog rules; there only while the rebuild runs.
+    WorkPool pool;
 
     // The workspace's calls do not depend on the catalogs: they are
     // collected while the catalogs load.
@@ -77,12 +82,12 @@ void rebuild_catalog_index(const Server& server) {
     const std::filesystem::path* root = state.workspace_root.get();
     const std::set<std::string> scan_open_uris = uris_of(open_source_texts(state));
     std::future<std::vector<ExtractedCall>> pending_scan = std::async(std::launch::async, [&] {
-        return root != nullptr ? workspace_calls(*root, config, scan_open_uris) : std::vector<ExtractedCall>{};
+        return root != nullptr ? workspace_calls(*root, config, scan_open_uris, &pool) : std::vector<ExtractedCall>{};
     });
 
     // Load every listed catalog; a file listed twice is loaded once.
     const std::vector<std::filesystem::path> paths = *state.catalog_files.read();
-    std::vector<std::vector<CatalogEntry>> per_file = load_listed_catalogs(state, paths);
+    std::vector<std::vector<CatalogEntry>> per_file = load_listed_catalogs(state, pool, paths);
     std::size_t entry_count = 0;
     for (const auto& file : per_file) entry_count += file.size();
     // Built from the per-file lists directly: no joined copy of every entry.
@@ -98,7 +103,7 @@ void rebuild_catalog_index(const Server& server) {
     std::vector<ExtractedCall> scanned = pending_scan.get();
     if (root != nullptr && uris_of(open_sources) != scan_open_uris) {
         // Documents opened or closed meanwhile: the scan left out the wrong files.
-        scanned = workspace_calls(*root, config, uris_of(open_sources));
+        scanned = workspace_calls(*root, config, uris_of(open_sources), &pool);
     }
     calls.insert(calls.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
     // The documents open now are linted again below, against the new index;
@@ -113,53 +118,59 @@ void rebuild_catalog_index(const Server& server) {
     }
     {
         auto index = state.index.read();
-        // Every listed catalog gets a publish, an empty one clearing what
-        // the client showed before.
-        std::map<std::string, std::vector<Diagnostic>> by_uri;
-        // The project rules run beside the catalog rules; both only read the index.
-        std::future<std::map<std::string, std::vector<Diagnostic>>> project =
-            std::async(std::launch::async, [&] { return project_diagnostics(*index, calls); });
-        std::vector<std::optional<std::string>> uris;
-        for (const std::filesystem::path& path : listed) uris.push_back(path_to_uri(path));
-        std::vector<std::vector<Diagnostic>> per_file = parallel_map(listed.size(), [&](std::size_t i) {
-            return uris[i] ? catalog_diagnostics(entries_in_catalog_file(*index, listed[i]), *uris[i], *index)
-                           : std::vector<Diagnostic>{};
-        });
-        for (std::size_t i = 0; i < listed.size(); ++i) {
-            if (!uris[i]) continue;
-            std::vector<Diagnostic>& list = by_uri[*uris[i]];
-            list.insert(list.end(), std::make_move_iterator(per_file[i].begin()),
-                        std::make_move_iterator(per_file[i].end()));
-        }
-        per_file = {};
-        // The project findings are kept by catalog file: an open catalog's
+        // The project rules run beside the catalog rules; both only read the
+        // index. Their findings are kept by catalog file: an open catalog's
         // own lint shows them too, until the next rebuild replaces them.
-        std::map<PathKey, std::vector<Diagnostic>> project_by_path;
-        for (auto& [uri, found] : project.get()) {
-            by_uri.try_emplace(uri);
-            if (std::optional<std::filesystem::path> path = uri_to_path(uri)) {
-                project_by_path[PathKey(*path)] = std::move(found);
-            }
-        }
-        state.project_findings.replace(std::move(project_by_path));
-        auto stored_project = state.project_findings.read();
-        // One document at a time: its list is written out and released
-        // before the next one's is built.
-        while (!by_uri.empty()) {
-            auto node = by_uri.extract(by_uri.begin());
-            const std::optional<std::filesystem::path> path = uri_to_path(node.key());
-            if (path && open_paths.count(PathKey(*path)) != 0) continue;
-            std::vector<Diagnostic> list = std::move(node.mapped());
+        std::set<std::string> project_uris;
+        std::shared_future<void> project = std::async(std::launch::async, [&] {
+                                               std::map<PathKey, std::vector<Diagnostic>> project_by_path;
+                                               for (auto& [uri, found] : project_diagnostics(*index, calls)) {
+                                                   project_uris.insert(uri);
+                                                   if (std::optional<std::filesystem::path> path = uri_to_path(uri)) {
+                                                       project_by_path[PathKey(*path)] = std::move(found);
+                                                   }
+                                               }
+                                               state.project_findings.replace(std::move(project_by_path));
+                                           }).share();
+        // A document's list with the project findings stored for it, written
+        // out and released; none for an open document (its own lint publishes).
+        const auto publish = [&](const std::string& uri, std::vector<Diagnostic> list) {
+            const std::optional<std::filesystem::path> path = uri_to_path(uri);
+            if (path && open_paths.count(PathKey(*path)) != 0) return;
             if (path) {
+                auto stored_project = state.project_findings.read();
                 if (auto found = stored_project->find(PathKey(*path)); found != stored_project->end()) {
                     list.insert(list.end(), found->second.begin(), found->second.end());
                 }
             }
             // Catalog and project findings sit at column 0: no text needed.
-            publish_document_diagnostics(server.client, node.key(), "",
+            publish_document_diagnostics(server.client, uri, "",
                                          apply_diagnostics_config(std::move(list), config.diagnostics),
                                          state.utf8_positions);
             server.client.wait_for_output();
+        };
+        std::vector<std::optional<std::string>> uris;
+        for (const std::filesystem::path& path : listed) uris.push_back(path_to_uri(path));
+        // Every listed catalog gets a publish (an empty one clears what the
+        // client showed before), each as soon as its own rules and the project
+        // rules are done rather than after every catalog's; a thread holds one
+        // list at a time.
+        pool.for_each(listed.size(), [&](std::size_t i) {
+            if (!uris[i]) return;
+            const std::optional<std::filesystem::path> path = uri_to_path(*uris[i]);
+            if (path && open_paths.count(PathKey(*path)) != 0) return;
+            std::vector<Diagnostic> list =
+                catalog_diagnostics(entries_in_catalog_file(*index, listed[i]), *uris[i], *index);
+            project.get();
+            publish(*uris[i], std::move(list));
+        });
+        project.get();
+        std::set<std::string> listed_uris;
+        for (const std::optional<std::string>& uri : uris) {
+            if (uri) listed_uris.insert(*uri);
+        }
+        for (const std::string& uri : project_uris) {
+            if (!listed_uris.contains(uri)) publish(uri, {});
         }
     }
     // In each document's own lint queue, after any lint that started before

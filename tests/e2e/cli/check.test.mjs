@@ -154,6 +154,8 @@ test('a catalog that does not load is reported and fails the run', () => {
   const r = check([], { cwd });
   assert.equal(r.code, 1);
   assert.match(r.stderr, /^error: .*locales\/de\/LC_MESSAGES\/messages\.po: .+\n$/);
+  // A failed run never says it passed.
+  assert.equal(r.stdout, '');
   assert.equal(check(['--exit-zero'], { cwd }).code, 0);
 });
 

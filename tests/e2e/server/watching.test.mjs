@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startSession } from '../support/lsp_client.mjs';
-import { codes, copyFixture, publishes } from './support.mjs';
+import { codes, copyFixture } from './support.mjs';
 
 const FR = 'locales/fr/LC_MESSAGES/messages.po';
 const DE = 'locales/de/LC_MESSAGES/messages.po';
@@ -59,8 +59,9 @@ test('didChangeWatchedFiles lists a created catalog and rebuilds', async () => {
     await session.connection.sendNotification('workspace/didChangeWatchedFiles', {
       changes: [{ uri: fixture.uri('vorlane.toml'), type: 1 }],
     });
+    // Catalogs publish as their rules finish, in no set order: each is awaited.
     await waitPublish(session, fixture.uri(FR), (p) => p.diagnostics.length === 0);
-    assert.ok(publishes(session, fixture.uri(DE)).at(-1).diagnostics.length === 0);
+    await waitPublish(session, fixture.uri(DE), (p) => p.diagnostics.length === 0);
     await session.stop();
   } finally {
     session.kill();

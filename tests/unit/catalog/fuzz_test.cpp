@@ -172,6 +172,25 @@ TEST(CatalogFuzz, LoaderSurvivesRandomAndMutatedCatalogs) {
     run_bounded("load", [](const std::string& text, std::mt19937&) { check_load(text); });
 }
 
+TEST(CatalogFuzz, OnePassLoadAgreesWithTheLineScanOnTextsItReadsDifferently) {
+    const std::string header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    for (const std::string& body : std::vector<std::string>{
+             "msgctxt \"c\"\n\nmsgid \"a\"\nmsgstr \"x\"\n",
+             "msgid \"\"\n\n\"a\"\nmsgstr \"x\"\n",
+             "#~ msgid \"old\"\nmsgid \"a\"\nmsgstr \"x\"\n\nmsgid \"a\"\nmsgstr \"y\"\n",
+             "msgid\t\"a\"\nmsgstr \"x\"\nmsgid\"a\"\nmsgstr \"y\"\n",
+             "msgctxt\"c\"\nmsgid \"a\"\nmsgstr \"x\"\n\nmsgctxt \"c\"\nmsgid \"a\"\nmsgstr \"y\"\n",
+             "msgid \"a\"\nmsgstr \"x\"\n\nmsgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"y\"\nmsgstr[1] \"z\"\n",
+             "msgid \"a\"\nmsgid_plural \"b\"\nmsgstr[0] \"\"\n\nmsgid \"a\"\nmsgid_plural \"c\"\nmsgstr[0] \"\"\n",
+             "msgid \"a\"\nmsgstr \"x\"\n\nmsgid \"a\"\nmsgstr \"y\"\n\nmsgid \"a\"\nmsgstr \"z\"\n\n#~ msgid "
+             "\"o\"\n#~ msgstr \"p\"\n",
+         }) {
+        SCOPED_TRACE(body);
+        check_load(header + body);
+        check_load(body);  // loaded with a header put in front
+    }
+}
+
 TEST(CatalogFuzz, ParserSurvivesRandomAndMutatedCatalogs) {
     run_bounded("parse", [](const std::string& text, std::mt19937&) {
         auto parsed = parse_po(text);

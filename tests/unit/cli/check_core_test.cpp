@@ -5,6 +5,7 @@
 
 #include "cli/check/check_command.h"
 #include "test_support/temp_dir.h"
+#include "util/path_key.h"
 
 namespace vorlane {
 namespace {
@@ -15,19 +16,19 @@ using ::testing::IsEmpty;
 TEST(CheckCore, FindingPositionsAreOneBased) {
     Diagnostic diagnostic = make_diagnostic(ByteRange{}, "po/fuzzy", DiagnosticSeverity::Warning, "m");
     diagnostic.severity.reset();
-    auto finding = finding_from_diagnostic(diagnostic, "/p/a.po");
+    auto finding = finding_from_diagnostic(diagnostic, SharedPath("/p/a.po"));
     ASSERT_TRUE(finding.has_value());
-    EXPECT_EQ(*finding, (Finding{"/p/a.po", "po/fuzzy", "m", 1, 1, 1, 1, 2}));
+    EXPECT_EQ(*finding, (Finding{SharedPath("/p/a.po"), "po/fuzzy", "m", 1, 1, 1, 1, 2}));
 
     diagnostic.range = {{2, 4}, {3, kEndOfLine}};
     diagnostic.severity = DiagnosticSeverity::Hint;
-    finding = finding_from_diagnostic(diagnostic, "/p/a.py");
-    EXPECT_EQ(*finding, (Finding{"/p/a.py", "po/fuzzy", "m", 3, 5, 4, kEndOfLine, 4}));
+    finding = finding_from_diagnostic(diagnostic, SharedPath("/p/a.py"));
+    EXPECT_EQ(*finding, (Finding{SharedPath("/p/a.py"), "po/fuzzy", "m", 3, 5, 4, kEndOfLine, 4}));
 
     diagnostic.code = std::int32_t{7};
-    EXPECT_FALSE(finding_from_diagnostic(diagnostic, "/p/a.py").has_value());
+    EXPECT_FALSE(finding_from_diagnostic(diagnostic, SharedPath("/p/a.py")).has_value());
     diagnostic.code.reset();
-    EXPECT_FALSE(finding_from_diagnostic(diagnostic, "/p/a.py").has_value());
+    EXPECT_FALSE(finding_from_diagnostic(diagnostic, SharedPath("/p/a.py")).has_value());
 }
 
 constexpr std::string_view kCatalog =
@@ -53,14 +54,15 @@ protected:
     std::vector<std::string> codes_at(const std::vector<Finding>& findings, const std::string& relative) const {
         std::vector<std::string> codes;
         for (const Finding& f : findings) {
-            if (f.path == root_ / relative) codes.push_back(f.code);
+            if (PathKey(f.path) == PathKey(root_ / relative)) codes.push_back(f.code);
         }
         return codes;
     }
 
-    CheckOutcome run(DiagnosticsConfig diagnostics = {}, std::vector<std::filesystem::path> paths = {}) const {
+    CheckOutcome run(DiagnosticsConfig diagnostics = {}, std::vector<std::filesystem::path> paths = {},
+                     const Config& config = {}) const {
         const bool restrict = !paths.empty();
-        return run_check(root_, Config{}, diagnostics, paths, restrict);
+        return run_check(root_, config, diagnostics, paths, restrict);
     }
 
     TempDir dir_;
@@ -81,6 +83,24 @@ TEST_F(CheckProject, WalksSourcesAndCatalogs) {
     // Catalog findings come first.
     ASSERT_FALSE(outcome.findings.empty());
     EXPECT_EQ(outcome.findings.front().path, root_ / "locales/de/LC_MESSAGES/messages.po");
+}
+
+TEST_F(CheckProject, RepeatedLocaleDirectoriesCheckEachCatalogOnce) {
+    // Spellings of one directory, and a directory inside another: every
+    // catalog is still one file with one set of findings.
+    const std::vector<std::string> once = codes_at(run().findings, "locales/de/LC_MESSAGES/messages.po");
+    ASSERT_THAT(once, ::testing::Contains("po/fuzzy"));
+    for (const std::vector<std::filesystem::path>& dirs : std::vector<std::vector<std::filesystem::path>>{
+             {"locales", "locales"},
+             {"locales", "./locales"},
+             {"locales", "locales/de"},
+             {root_ / "locales", "locales//"},
+         }) {
+        Config config;
+        config.locale_dirs = dirs;
+        const CheckOutcome outcome = run({}, {}, config);
+        EXPECT_EQ(codes_at(outcome.findings, "locales/de/LC_MESSAGES/messages.po"), once) << dirs[0] << " " << dirs[1];
+    }
 }
 
 TEST_F(CheckProject, FilterAppliesSelectIgnoreAndSeverity) {

@@ -20,7 +20,8 @@ TEST(CheckOutput, SortsByPathComponentsThenLineThenColumnStably) {
     sort_findings(findings);
     std::vector<std::string> order;
     for (const Finding& f : findings)
-        order.push_back(f.path.string() + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ":" + f.code);
+        order.push_back(f.path->string() + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ":" +
+                        f.code);
     // "a-b" sorts after "a" as a component although '-' < '/' as bytes.
     EXPECT_THAT(order, ::testing::ElementsAre("a/a.py:5:1:po/fuzzy", "a//a.py:5:1:x", "a/b.po:2:0:po/fuzzy",
                                               "a/b.po:2:1:po/fuzzy", "a/b.po:2:1:po/blank", "a/b.po:10:1:po/fuzzy",
@@ -48,11 +49,26 @@ TEST(CheckOutput, ColourDecision) {
 }
 
 TEST(CheckOutput, SummaryLine) {
-    EXPECT_EQ(summary_line(0, false), "All checks passed!\n");
-    EXPECT_EQ(summary_line(1, false), "Found 1 error.\n");
-    EXPECT_EQ(summary_line(3, false), "Found 3 errors.\n");
-    EXPECT_EQ(summary_line(0, true), "\x1b[1mAll checks passed!\x1b[0m\n");
-    EXPECT_EQ(summary_line(2, true), "\x1b[1m\x1b[33mFound 2 errors.\x1b[39m\x1b[0m\n");
+    struct Case {
+        std::size_t findings;
+        bool catalogs_failed;
+        bool colour;
+        std::string line;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0, false, false, "All checks passed!\n"},
+             {1, false, false, "Found 1 error.\n"},
+             {3, false, false, "Found 3 errors.\n"},
+             {0, false, true, "\x1b[1mAll checks passed!\x1b[0m\n"},
+             {2, false, true, "\x1b[1m\x1b[33mFound 2 errors.\x1b[39m\x1b[0m\n"},
+             // A catalog that did not load failed the run: it never passed.
+             {0, true, false, ""},
+             {0, true, true, ""},
+             {2, true, false, "Found 2 errors.\n"},
+         }) {
+        EXPECT_EQ(summary_line(c.findings, c.catalogs_failed, c.colour), c.line)
+            << c.findings << " " << c.catalogs_failed << " " << c.colour;
+    }
     for (OutputFormat format :
          {OutputFormat::Concise, OutputFormat::Full, OutputFormat::Grouped, OutputFormat::Pylint}) {
         EXPECT_TRUE(has_summary(format));

@@ -37,7 +37,7 @@ std::vector<Finding> sample_findings() {
         // Outside the root: the path is written whole. Its first component
         // sorts after any ASCII one, so the grouped order does not depend on
         // where the checkout sits.
-        {"/~outside/tool.py", "proj/unused-id", "outside", 1, 1, 1, 1, 7},
+        {SharedPath("/~outside/tool.py"), "proj/unused-id", "outside", 1, 1, 1, 1, 7},
     };
 }
 
@@ -172,7 +172,7 @@ TEST(CheckReport, RelativePathsAndFingerprints) {
     EXPECT_EQ(report_path("/p/caf\xe9.py", "/p"), "caf\xef\xbf\xbd.py");
     // A file checked outside any project is its own root: it keeps its name.
     EXPECT_EQ(report_path("/p/lone.py", "/p/lone.py"), "lone.py");
-    const Finding f{"/p/src/a.py", "po/fuzzy", "m", 3, 1, 3, 1, 2};
+    const Finding f{SharedPath("/p/src/a.py"), "po/fuzzy", "m", 3, 1, 3, 1, 2};
     // FNV-1a 64 of "src/a.py:po/fuzzy:3:1".
     std::uint64_t hash = 0xcbf29ce484222325ull;
     for (unsigned char c : std::string("src/a.py:po/fuzzy:3:1")) hash = (hash ^ c) * 0x100000001b3ull;

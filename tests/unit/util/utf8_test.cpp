@@ -33,6 +33,13 @@ TEST(Utf8, DecodesValidAndReplacesInvalidSequences) {
         EXPECT_EQ(d.byte_length, c.length) << c.bytes;
         EXPECT_EQ(d.valid, c.valid) << c.bytes;
         EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+        // Wherever the sequence falls among ASCII, whole words of it or not.
+        for (std::size_t before = 0; before < 17; ++before) {
+            for (std::size_t after : {0, 1, 7, 8, 9}) {
+                const std::string text = std::string(before, 'x') + c.bytes + std::string(after, 'y');
+                EXPECT_EQ(is_valid_utf8(text), c.valid) << before << " " << after << " " << c.bytes;
+            }
+        }
     }
 }
 
@@ -49,15 +56,31 @@ TEST(Utf8, RepairAndCount) {
     EXPECT_EQ(out, "\xF0\x9F\x98\x80\xEF\xBF\xBD");
 }
 
-TEST(Utf8, RandomBytesNeverCrashAndAlwaysProgress) {
+TEST(Utf8, RandomBytesAlwaysProgressAndValidateAsTheyDecode) {
     std::mt19937 rng(42);
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 4000; ++round) {
         std::string text(rng() % 64, '\0');
-        for (char& ch : text) ch = static_cast<char>(rng());
+        // Half the rounds mostly lead and continuation bytes, so that long
+        // sequences, valid and not, come up often.
+        for (char& ch : text) ch = static_cast<char>(round % 2 == 0 ? rng() : 0x80 + rng() % 0x78);
         std::size_t consumed = 0;
         for_each_char(text, [&](char32_t, std::size_t, std::size_t length) { consumed += length; });
         ASSERT_EQ(consumed, text.size());
         ASSERT_TRUE(is_valid_utf8(to_valid_utf8(text)));
+        // Validation agrees with decoding on every stretch of up to four
+        // bytes (longer texts are nearly always invalid somewhere).
+        for (std::size_t start = 0; start < text.size(); ++start) {
+            for (std::size_t length = 1; length <= 4 && start + length <= text.size(); ++length) {
+                const std::string_view piece = std::string_view(text).substr(start, length);
+                bool all_valid = true;
+                for (std::size_t offset = 0; offset < piece.size();) {
+                    const DecodedChar c = decode_utf8_at(piece, offset);
+                    all_valid = all_valid && c.valid;
+                    offset += c.byte_length;
+                }
+                ASSERT_EQ(is_valid_utf8(piece), all_valid) << ::testing::PrintToString(std::string(piece));
+            }
+        }
     }
 }
 

@@ -1,0 +1,44 @@
+#include "server/handlers/inlay_hint.h"
+
+#include <nlohmann/json.hpp>
+
+#include "extract/document_kind.h"
+#include "features/inlay_hint.h"
+#include "server/positions.h"
+
+namespace vorlane {
+
+namespace {
+
+constexpr int kInlayHintKindParameter = 2;
+
+}  // namespace
+
+nlohmann::json handle_inlay_hint(const Server& server, const DocumentRangeParams& params) {
+    ServerState& state = *server.state;
+    if (is_catalog_document(params.uri)) return nullptr;
+    const std::optional<std::string> text = open_document_text(state, params.uri);
+    if (!text) return nullptr;
+    const bool utf8 = state.utf8_positions;
+    const ByteRange requested{{params.range.start.line, to_byte_column(*text, params.range.start, utf8)},
+                              {params.range.end.line, to_byte_column(*text, params.range.end, utf8)}};
+
+    std::optional<RwLock<Config>::ReadGuard> config(state.config.read());
+    auto index = state.index.read();
+    const std::optional<std::string> locale = inlay_hint_locale((*config)->inlay_hint_locale, *index);
+    if (!locale) return nullptr;
+    const auto calls = state.extraction_cache.calls(params.uri, *text, **config);
+    config.reset();
+    const std::vector<InlayHintLabel> hints = inlay_hints_in_range(*calls, requested, *index, *locale);
+    if (hints.empty()) return nullptr;
+    const PositionEncoder encoder(*text, utf8);
+    nlohmann::json out = nlohmann::json::array();
+    for (const InlayHintLabel& hint : hints) {
+        out.push_back({{"position", encoder.to_lsp_position(hint.position.line, hint.position.byte_column)},
+                       {"label", hint.label},
+                       {"kind", kInlayHintKindParameter}});
+    }
+    return out;
+}
+
+}  // namespace vorlane
