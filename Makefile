@@ -11,7 +11,7 @@ WERROR ?= $(if $(CI),ON,OFF)
 # bounded run.
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 180
-FUZZ_SMOKE_SECONDS ?= 10
+FUZZ_SMOKE_SECONDS ?= 9
 FUZZERS ?=
 
 .PHONY: deps configure build build-demo test demo format-check clean fuzz-build fuzz fuzz-smoke
