@@ -106,13 +106,21 @@ void CatalogIndex::index_files() {
     }
     // Entries of one key come from different files, but a project has few
     // path spellings: normalise each spelling once.
+    // The entries of one file share one path object, so the object is
+    // looked up before the text.
     std::unordered_map<std::string_view, std::vector<const CatalogEntry*>*> list_of_spelling;
+    std::unordered_map<const std::filesystem::path*, std::vector<const CatalogEntry*>*> list_of_path;
     auto add = [&](const CatalogEntry& entry) {
-        auto found = list_of_spelling.find(entry.path->native());
-        if (found == list_of_spelling.end()) {
-            found = list_of_spelling.emplace(entry.path->native(), &by_file_[PathKey(entry.path)]).first;
+        const std::filesystem::path* path = &entry.path.get();
+        auto known = list_of_path.find(path);
+        if (known == list_of_path.end()) {
+            auto found = list_of_spelling.find(path->native());
+            if (found == list_of_spelling.end()) {
+                found = list_of_spelling.emplace(path->native(), &by_file_[PathKey(entry.path)]).first;
+            }
+            known = list_of_path.emplace(path, found->second).first;
         }
-        found->second->push_back(&entry);
+        known->second->push_back(&entry);
     };
     for (const auto& [key, list] : by_key) {
         for (const CatalogEntry& entry : list) add(entry);

@@ -86,16 +86,18 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     // go on while the catalogs load and the index is built, on the same
     // threads. The walk decides the order; each file is read and extracted once.
     const KeywordMap keywords = build_keyword_map(config.extra_keywords);
-    std::future<void> scanned = std::async(std::launch::async, [&] {
-        analysis->sources =
-            scan_workspace(root, config.jinja_extensions, keywords, /*open_uris=*/{}, /*keep_texts=*/false, &pool);
-        std::size_t call_count = 0;
-        for (const ScannedSource& source : analysis->sources) call_count += source.file.calls.size();
-        analysis->all_calls.reserve(call_count);
-        for (const ScannedSource& source : analysis->sources) {
-            analysis->all_calls.insert(analysis->all_calls.end(), source.file.calls.begin(), source.file.calls.end());
-        }
-    });
+    std::shared_future<void> scanned =
+        std::async(std::launch::async, [&] {
+            analysis->sources =
+                scan_workspace(root, config.jinja_extensions, keywords, /*open_uris=*/{}, /*keep_texts=*/false, &pool);
+            std::size_t call_count = 0;
+            for (const ScannedSource& source : analysis->sources) call_count += source.file.calls.size();
+            analysis->all_calls.reserve(call_count);
+            for (const ScannedSource& source : analysis->sources) {
+                analysis->all_calls.insert(analysis->all_calls.end(), source.file.calls.begin(),
+                                           source.file.calls.end());
+            }
+        }).share();
 
     std::vector<std::optional<Result<std::vector<CatalogEntry>>>> loads(catalog_paths.size());
     parallel_for_in(&pool, catalog_paths.size(), [&](std::size_t i) {
@@ -115,15 +117,20 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     }
     loads.clear();
     analysis->index = CatalogIndex::build_from_files(std::move(files));
-    scanned.get();
     const CatalogIndex& index = analysis->index;
-    const std::vector<ScannedSource>& sources = analysis->sources;
 
     // Rules. The project rules run beside the per-file rules (all only read
-    // the index); each per-file job turns its diagnostics into findings.
-    // Results are gathered in the order reported.
+    // the index), those that need only the index while the scan finishes;
+    // each per-file job turns its diagnostics into findings. Results are
+    // gathered in the order reported.
     std::future<std::map<std::string, std::vector<Diagnostic>>> project =
-        std::async(std::launch::async, [&] { return project_diagnostics(index, analysis->all_calls); });
+        std::async(std::launch::async, [&, scan = scanned] {
+            ProjectRulesRun rules(index);
+            scan.wait();
+            return std::move(rules).finish(analysis->all_calls);
+        });
+    scanned.get();
+    const std::vector<ScannedSource>& sources = analysis->sources;
     std::vector<std::vector<const CatalogEntry*>> catalog_entries(catalog_paths.size());
     std::vector<std::optional<std::string>> catalog_uris(catalog_paths.size());
     for (std::size_t i = 0; i < catalog_paths.size(); ++i) {

@@ -275,13 +275,29 @@ void missing_locale_files(const CatalogIndex& index, Findings& findings) {
 
 }  // namespace
 
+// Each rule's findings are put in line order within their own group, so
+// the rules may run in any order.
+struct ProjectRulesRun::Gathered {
+    Findings findings;
+};
+
+ProjectRulesRun::ProjectRulesRun(const CatalogIndex& index) : index_(&index), gathered_(std::make_unique<Gathered>()) {
+    inconsistent_translations(index, gathered_->findings);
+    missing_locale_files(index, gathered_->findings);
+}
+
+ProjectRulesRun::~ProjectRulesRun() = default;
+ProjectRulesRun::ProjectRulesRun(ProjectRulesRun&&) noexcept = default;
+ProjectRulesRun& ProjectRulesRun::operator=(ProjectRulesRun&&) noexcept = default;
+
+std::map<std::string, std::vector<Diagnostic>> ProjectRulesRun::finish(const std::vector<ExtractedCall>& calls) && {
+    unused_ids(*index_, calls, gathered_->findings);
+    return std::move(gathered_->findings).finish();
+}
+
 std::map<std::string, std::vector<Diagnostic>> project_diagnostics(const CatalogIndex& index,
                                                                    const std::vector<ExtractedCall>& calls) {
-    Findings findings;
-    inconsistent_translations(index, findings);
-    unused_ids(index, calls, findings);
-    missing_locale_files(index, findings);
-    return std::move(findings).finish();
+    return ProjectRulesRun(index).finish(calls);
 }
 
 }  // namespace vorlane

@@ -2,6 +2,7 @@
 // The "proj/" rules: the project as a whole, across every loaded catalog and
 // every extracted call.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,24 @@ class CatalogIndex;
 // The result does not depend on the order in which entries were loaded.
 std::map<std::string, std::vector<Diagnostic>> project_diagnostics(const CatalogIndex& index,
                                                                    const std::vector<ExtractedCall>& calls);
+
+// The same in two steps, for a caller that has the index before the calls:
+// the rules that need only the index run on construction, the rest in
+// `finish`. The result equals project_diagnostics(index, calls); `index`
+// must outlive the object.
+class ProjectRulesRun {
+public:
+    explicit ProjectRulesRun(const CatalogIndex& index);
+    ~ProjectRulesRun();
+    ProjectRulesRun(ProjectRulesRun&&) noexcept;
+    ProjectRulesRun& operator=(ProjectRulesRun&&) noexcept;
+
+    std::map<std::string, std::vector<Diagnostic>> finish(const std::vector<ExtractedCall>& calls) &&;
+
+private:
+    struct Gathered;
+    const CatalogIndex* index_;
+    std::unique_ptr<Gathered> gathered_;
+};
 
 }  // namespace vorlane

@@ -81,9 +81,11 @@ void rebuild_catalog_index(const Server& server) {
     const Config config = *state.config.read();
     const std::filesystem::path* root = state.workspace_root.get();
     const std::set<std::string> scan_open_uris = uris_of(open_source_texts(state));
-    std::future<std::vector<ExtractedCall>> pending_scan = std::async(std::launch::async, [&] {
-        return root != nullptr ? workspace_calls(*root, config, scan_open_uris, &pool) : std::vector<ExtractedCall>{};
-    });
+    std::shared_future<std::vector<ExtractedCall>> pending_scan =
+        std::async(std::launch::async, [&] {
+            return root != nullptr ? workspace_calls(*root, config, scan_open_uris, &pool)
+                                   : std::vector<ExtractedCall>{};
+        }).share();
 
     // Load every listed catalog; a file listed twice is loaded once.
     const std::vector<std::filesystem::path> paths = *state.catalog_files.read();
@@ -100,12 +102,6 @@ void rebuild_catalog_index(const Server& server) {
     // notification, and must be checked again against the new one.
     const std::vector<DocumentText> open_sources = open_source_texts(state);
     std::vector<ExtractedCall> calls = open_document_calls(open_sources, config);
-    std::vector<ExtractedCall> scanned = pending_scan.get();
-    if (root != nullptr && uris_of(open_sources) != scan_open_uris) {
-        // Documents opened or closed meanwhile: the scan left out the wrong files.
-        scanned = workspace_calls(*root, config, uris_of(open_sources), &pool);
-    }
-    calls.insert(calls.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
     // The documents open now are linted again below, against the new index;
     // one opened later gets its first lint from didOpen, after the swap.
     // Open catalogs are published by those lints, which see the same index
@@ -122,9 +118,21 @@ void rebuild_catalog_index(const Server& server) {
         // index. Their findings are kept by catalog file: an open catalog's
         // own lint shows them too, until the next rebuild replaces them.
         std::set<std::string> project_uris;
-        std::shared_future<void> project = std::async(std::launch::async, [&] {
+        std::shared_future<void> project = std::async(std::launch::async, [&, scan = pending_scan] {
+                                               // The rules that need only the index run while the
+                                               // scan finishes.
+                                               ProjectRulesRun rules(*index);
+                                               std::vector<ExtractedCall> scanned = scan.get();
+                                               if (root != nullptr && uris_of(open_sources) != scan_open_uris) {
+                                                   // Documents opened or closed meanwhile: the scan
+                                                   // left out the wrong files.
+                                                   scanned =
+                                                       workspace_calls(*root, config, uris_of(open_sources), &pool);
+                                               }
+                                               calls.insert(calls.end(), std::make_move_iterator(scanned.begin()),
+                                                            std::make_move_iterator(scanned.end()));
                                                std::map<PathKey, std::vector<Diagnostic>> project_by_path;
-                                               for (auto& [uri, found] : project_diagnostics(*index, calls)) {
+                                               for (auto& [uri, found] : std::move(rules).finish(calls)) {
                                                    project_uris.insert(uri);
                                                    if (std::optional<std::filesystem::path> path = uri_to_path(uri)) {
                                                        project_by_path[PathKey(*path)] = std::move(found);
@@ -155,6 +163,9 @@ void rebuild_catalog_index(const Server& server) {
         // client showed before), each as soon as its own rules and the project
         // rules are done rather than after every catalog's; a thread holds one
         // list at a time.
+        // The catalog rules start once the scan is done: before, they would
+        // take its threads, and the project rules wait for the scan.
+        pending_scan.wait();
         pool.for_each(listed.size(), [&](std::size_t i) {
             if (!uris[i]) return;
             const std::optional<std::filesystem::path> path = uri_to_path(*uris[i]);

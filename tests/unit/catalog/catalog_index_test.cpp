@@ -5,6 +5,7 @@
 #include "test_support/catalog_entries.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,58 @@ TEST(CatalogIndex, CopiesAndMovesKeepFileQueriesValid) {
         EXPECT_EQ(list[0], &index->get(key("a"))[0]);
         EXPECT_EQ(index->template_entry(key("a"))->path, fs::path("m.pot"));
     }
+}
+
+// Every key's list keeps input order across files of different sizes, with
+// contexts, repeated keys within a file, templates and headers mixed in.
+TEST(CatalogIndex, LargeBuildKeepsEachKeysEntriesInInputOrder) {
+    auto make_files = [] {
+        std::vector<std::vector<CatalogEntry>> files;
+        for (int f = 0; f < 7; ++f) {
+            const std::string locale = f == 6 ? "" : "l" + std::to_string(f);
+            const std::string path = f == 6 ? "m.pot" : locale + "/LC_MESSAGES/m.po";
+            std::vector<CatalogEntry> file;
+            file.push_back(make(locale, "m", "", strs({"Content-Type: text/plain; charset=UTF-8\n"}), path));
+            for (int i = 0; i < 1500 + 900 * f; ++i) {
+                const int id = (i * 7 + f) % 2100;
+                std::optional<std::string> context;
+                if (id % 5 == 0) context = id % 10 == 0 ? "" : "c";
+                CatalogEntry entry =
+                    make(locale, "m", "id " + std::to_string(id), strs({""}), path, std::move(context));
+                entry.msgstr[0] = std::to_string(f) + ":" + std::to_string(i);
+                entry.line = static_cast<std::uint32_t>(i + 1);
+                file.push_back(std::move(entry));
+            }
+            files.push_back(std::move(file));
+        }
+        return files;
+    };
+    std::map<CatalogKey, std::vector<std::string>> expected;
+    std::map<CatalogKey, std::string> expected_templates;  // the last one of a key wins
+    for (const auto& file : make_files()) {
+        for (const CatalogEntry& entry : file) {
+            if (entry.msgid.empty()) continue;
+            if (entry.locale.empty()) {
+                expected_templates[entry.key()] = entry.msgstr[0];
+            } else {
+                expected[entry.key()].push_back(entry.msgstr[0]);
+            }
+        }
+    }
+    const CatalogIndex index = CatalogIndex::build_from_files(make_files());
+    ASSERT_EQ(index.by_key.size(), expected.size());
+    for (const auto& [key, forms] : expected) {
+        std::vector<std::string> found;
+        for (const CatalogEntry& entry : index.get(key)) found.push_back(entry.msgstr[0]);
+        EXPECT_EQ(found, forms) << key.msgid;
+    }
+    EXPECT_EQ(index.headers.size(), 7u);
+    ASSERT_EQ(index.templates.size(), expected_templates.size());
+    for (const auto& [key, form] : expected_templates) {
+        EXPECT_EQ(index.template_entry(key)->msgstr[0], form) << key.msgid;
+    }
+    EXPECT_EQ(index.locales.size(), 6u);
+    EXPECT_EQ(entries_in_catalog_file(index, "l3/LC_MESSAGES/m.po").size(), 1u + 1500 + 900 * 3);
 }
 
 }  // namespace
