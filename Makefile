@@ -5,8 +5,16 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 # Warnings are errors in CI (which sets CI=true), and only there by default.
 WERROR ?= $(if $(CI),ON,OFF)
+# Coverage-guided fuzzing: clang with libFuzzer and the sanitizers, in a build
+# directory of its own. `make fuzz` runs every harness (or FUZZERS="a b")
+# for FUZZ_SECONDS each; `make test` runs each over its seeds plus a short
+# bounded run.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 180
+FUZZ_SMOKE_SECONDS ?= 9
+FUZZERS ?=
 
-.PHONY: deps configure build build-demo test demo format-check clean
+.PHONY: deps configure build build-demo test demo format-check clean fuzz-build fuzz fuzz-smoke
 
 deps:
 	bash scripts/install-deps.sh
@@ -19,6 +27,18 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz-smoke
+
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORLANE_FUZZ=ON -DVORLANE_WERROR=$(WERROR)
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
+
+fuzz: fuzz-build
+	bash fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZERS)
+
+fuzz-smoke: fuzz-build
+	bash fuzz/run.sh --smoke $(FUZZ_BUILD_DIR) $(FUZZ_SMOKE_SECONDS) $(FUZZERS)
 
 # Only the program itself: the demo needs none of the tests.
 build-demo: configure
@@ -33,4 +53,4 @@ format-check:
 	bash scripts/check-format.sh
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -10,6 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libtomlplusplus-dev libicu-dev libfmt-dev
   libgtest-dev libgmock-dev clang-format
+  clang libclang-rt-14-dev llvm-14
   python3 python3-babel gettext libxml2-utils
 )
 

@@ -94,19 +94,19 @@ bool FrameDecoder::parse_header(std::vector<FrameEvent>& out) {
     std::size_t pos = 0;
     while (true) {
         std::size_t newline = buffer_.find('\n', pos);
-        if (newline == std::string::npos) {
-            if (buffer_.size() > kMaxHeaderBytes) {
-                out.push_back({FrameEvent::Kind::Error, "header too long"});
-                buffer_.erase(0, buffer_.size() - (kLengthHeader.size() - 1));
-                state_ = State::Resync;
-                return true;
-            }
-            return false;
+        // A block that has not ended within kMaxHeaderBytes is refused as soon
+        // as that is known, and exactly the same way whether the rest of the
+        // block has arrived or not: what follows must not depend on how the
+        // stream was cut into reads.
+        if ((newline == std::string::npos && buffer_.size() > kMaxHeaderBytes) ||
+            (newline != std::string::npos && newline + 1 > kMaxHeaderBytes)) {
+            refuse_long_header(out);
+            return true;
         }
+        if (newline == std::string::npos) return false;
         std::string_view line(buffer_.data() + pos, newline - pos);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         pos = newline + 1;
-        if (pos > kMaxHeaderBytes && error.empty()) error = "header too long";
         if (line.empty()) break;
         std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) {
@@ -142,6 +142,14 @@ bool FrameDecoder::parse_header(std::vector<FrameEvent>& out) {
     body_length_ = *length;
     state_ = State::Body;
     return true;
+}
+
+// Drops the first kMaxHeaderBytes bytes of the block but a tail that may
+// begin a header name, and looks for the next frame after them.
+void FrameDecoder::refuse_long_header(std::vector<FrameEvent>& out) {
+    out.push_back({FrameEvent::Kind::Error, "header too long"});
+    buffer_.erase(0, kMaxHeaderBytes + 1 - (kLengthHeader.size() - 1));
+    state_ = State::Resync;
 }
 
 // Drops bytes up to the next "Content-Length". The body of a refused frame

@@ -33,6 +33,7 @@ private:
     enum class State { Header, Body, Resync };
     void parse(std::vector<FrameEvent>& out);
     bool parse_header(std::vector<FrameEvent>& out);
+    void refuse_long_header(std::vector<FrameEvent>& out);
     bool resync();
 
     State state_ = State::Header;

@@ -1,5 +1,6 @@
 #include "util/path_key.h"
 
+#include <string>
 #include <unordered_set>
 
 namespace vorlane {
@@ -9,6 +10,12 @@ std::filesystem::path normalize_components(const std::filesystem::path& path) {
     for (const auto& part : path) {
         const auto& text = part.native();
         if (text.empty() || text == ".") continue;
+        // A path of nothing but slashes comes as one such part; it is the
+        // root, and must be spelled as the root for the key's hash.
+        if (text.find_first_not_of('/') == std::string::npos) {
+            out /= "/";
+            continue;
+        }
         out /= part;
     }
     return out;

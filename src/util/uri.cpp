@@ -64,6 +64,7 @@ std::optional<std::filesystem::path> uri_to_path(std::string_view uri) {
     for (std::size_t i = 0; i < encoded.size(); ++i) {
         char ch = encoded[i];
         if (ch != '%') {
+            if (ch == '\0') return std::nullopt;
             decoded.push_back(ch);
             continue;
         }
@@ -72,7 +73,8 @@ std::optional<std::filesystem::path> uri_to_path(std::string_view uri) {
         int low = hex_value(encoded[i + 2]);
         if (high < 0 || low < 0) return std::nullopt;
         char byte = static_cast<char>(high * 16 + low);
-        // A NUL cannot be in a path, and an encoded "/" would merge two segments.
+        // A NUL cannot be in a path (as written it is refused above), and an
+        // encoded "/" would merge two segments.
         if (byte == '\0' || byte == '/') return std::nullopt;
         decoded.push_back(byte);
         i += 2;

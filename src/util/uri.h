@@ -9,8 +9,8 @@ namespace vorlane {
 
 // The path of a "file:" URI with an empty or "localhost" authority; none for
 // any other scheme or authority, a relative path, bad percent escapes, or a
-// segment that decodes to a NUL byte or contains an encoded "/". Query and
-// fragment are ignored.
+// segment that holds a NUL byte (written or encoded) or an encoded "/". Query
+// and fragment are ignored.
 std::optional<std::filesystem::path> uri_to_path(std::string_view uri);
 
 // The "file://" URI of an absolute path; bytes outside the unreserved set,

@@ -99,6 +99,20 @@ std::optional<BlockStrings> read_block_strings(const CatalogLines& lines, const 
     if (last >= lines.size() || block.msgstr_first_line > last || block.msgid_line >= block.msgstr_first_line) {
         return std::nullopt;
     }
+    // A PO reader also takes a msgctxt line above the msgid as the entry's
+    // context when it is indented or blank lines stand between (its string
+    // lines too), where the block scan, which wants the keyword in column 0
+    // right above, sees none: a new flags line put above the msgid would then
+    // stand inside the entry.
+    if (!block.msgctxt_line) {
+        std::uint32_t above = block.msgid_line;
+        while (above > 0) {
+            const std::string_view line = trim_unicode(lines.line(above - 1));
+            if (!line.empty() && !is_continuation(line)) break;
+            --above;
+        }
+        if (above > 0 && starts_with(trim_unicode(lines.line(above - 1)), "msgctxt")) return std::nullopt;
+    }
     BlockStrings strings;
     if (block.msgctxt_line) {
         auto context = read_string(lines, *block.msgctxt_line, block.msgid_line, "msgctxt ");

@@ -159,8 +159,9 @@ void inconsistent_translations(const CatalogIndex& index, Findings& all_findings
             }
             for (auto& [locale, members] : groups) {
                 if (members.size() < 2) continue;
+                const std::vector<std::string>& first_msgstr = members.front()->msgstr;
                 const bool conflict = std::any_of(members.begin(), members.end(), [&](const CatalogEntry* member) {
-                    return member->msgstr != members.front()->msgstr;
+                    return member->msgstr != first_msgstr;
                 });
                 if (!conflict) continue;
 

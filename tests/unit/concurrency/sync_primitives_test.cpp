@@ -104,9 +104,9 @@ TEST(RebuildChannel, FiresCoalesceAndTheFirstWaitWaitsForAFire) {
     EXPECT_EQ(receiver.wait_for(0ms), RebuildWait::Changed);
     EXPECT_EQ(receiver.wait_for(10ms), RebuildWait::TimedOut);  // ten fires, one change
 
-    std::thread late([&sender] {
+    std::thread late([&fire = sender] {
         std::this_thread::sleep_for(10ms);
-        sender.send();
+        fire.send();
     });
     EXPECT_TRUE(receiver.changed());
     late.join();

@@ -83,6 +83,22 @@ TEST(Framing, RefusesEndlessHeaderWithoutHoldingIt) {
     EXPECT_EQ(got, (std::vector<std::string>{"E", "B:z"}));
 }
 
+TEST(Framing, RefusesALongHeaderAlikeHoweverTheStreamIsCut) {
+    // The header block passes the limit within one line; the bytes after the
+    // refused part are searched for the next frame, whatever the read sizes.
+    const std::string input = "X-Long: " + std::string(kMaxHeaderBytes + 800, 'a') +
+                              "\r\nContent-Length: 2\r\n\r\n{}Content-Length: 1\r\n\r\nx";
+    const std::vector<std::string> want{"E", "B:{}", "B:x"};
+    for (std::size_t read_size : {input.size(), std::size_t{1}, std::size_t{100}, kMaxHeaderBytes}) {
+        FrameDecoder decoder;
+        std::vector<std::string> got;
+        for (std::size_t at = 0; at < input.size(); at += read_size) {
+            for (const auto& s : summarize(decoder.feed(input.substr(at, read_size)))) got.push_back(s);
+        }
+        EXPECT_EQ(got, want) << "reads of " << read_size;
+    }
+}
+
 TEST(Framing, EncodesWithByteLength) {
     EXPECT_EQ(encode_frame("{\"a\":\"é\"}"), "Content-Length: 10\r\n\r\n{\"a\":\"é\"}");
 }

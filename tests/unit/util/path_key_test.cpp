@@ -15,6 +15,13 @@ TEST(PathKey, ComponentWiseEquality) {
         keys.insert(PathKey(spelling));
     }
     EXPECT_EQ(keys.size(), 1u);
+    // The root written with several slashes is one key, with one hash.
+    std::unordered_set<PathKey> roots;
+    for (const char* spelling : {"/", "//", "///", "/./"}) {
+        EXPECT_EQ(PathKey(spelling), PathKey("/")) << spelling;
+        roots.insert(PathKey(spelling));
+    }
+    EXPECT_EQ(roots.size(), 1u);
     EXPECT_NE(PathKey("/a/b"), PathKey("a/b"));
     EXPECT_NE(PathKey("a/../b"), PathKey("b"));  // ".." is not resolved
 }

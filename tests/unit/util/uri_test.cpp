@@ -16,6 +16,8 @@ TEST(Uri, ToPath) {
         {"file:", std::nullopt},
         {"file://", std::nullopt},
         {"file:///a%00b", std::nullopt},
+        // A NUL as written would end the path early at the system's calls.
+        {std::string("file:///a\0b", 11), std::nullopt},
         {"file:///a%2Fb", std::nullopt},
         {"file:///a%2", std::nullopt},
         {"file:///a%zz", std::nullopt},

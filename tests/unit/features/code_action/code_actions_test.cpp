@@ -161,6 +161,25 @@ TEST(CodeActions, EntriesWithContextOrContinuationLines) {
                                     replaced(t, "msgstr \"\"\n\"\"\n", "msgstr \"Two lines\"\n")}));
 }
 
+TEST(CodeActions, NoActionUnderAContextTheScanDoesNotSee) {
+    // A PO reader takes the indented (or CR-led) empty context as the entry's,
+    // so a "#, fuzzy" line above the msgid would break the catalog; the entry
+    // is left alone.
+    for (const std::string indent : {"  ", "\t", "\r"}) {
+        const std::string t = kHeader + indent + "msgctxt \"\"\n\"\"\nmsgid \"Open\"\nmsgstr \"Offen\"\n";
+        ASSERT_TRUE(load_catalog_text(t, "m.po", "de", "m").has_value());
+        const std::uint32_t open = line_of(t, "msgid \"Open\"");
+        EXPECT_THAT(offered(t, open, open, {"po/fuzzy", "po/missing-translation"}), IsEmpty()) << indent;
+    }
+    // A blank line between the context and the msgid: still one entry to a
+    // PO reader, and the record of the key written again without a context
+    // must not be taken for it.
+    const std::string t = kHeader + "msgctxt \"c\"\n\nmsgid \"Dup\"\nmsgstr \"\"\n\nmsgid \"Dup\"\nmsgstr \"\"\n";
+    ASSERT_TRUE(load_catalog_text(t, "m.po", "de", "m").has_value());
+    const std::uint32_t dup = line_of(t, "msgid \"Dup\"");
+    EXPECT_THAT(offered(t, dup, dup, {"po/fuzzy", "po/missing-translation"}), IsEmpty());
+}
+
 TEST(CodeActions, CommandActions) {
     EXPECT_THAT(make_command_actions(false), IsEmpty());
     EXPECT_THAT(make_command_actions(true),

@@ -1,0 +1,3 @@
+def f(:
+    _("unclosed
+    ngettext("a", 

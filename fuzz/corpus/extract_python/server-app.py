@@ -1,0 +1,5 @@
+from gettext import gettext as _
+
+print(_("Hello"))
+größe = _("Not in any catalog")
+print(_("Goodbye"))
