@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/json_text.h"
+
 namespace vorlane {
 
 namespace {
@@ -16,6 +18,22 @@ std::uint32_t read_uinteger(const nlohmann::json& j, const char* name) {
 }
 
 }  // namespace
+
+void append_json(std::string& out, const Position& value) {
+    out += R"({"character":)";
+    append_json_number(out, value.character);
+    out += R"(,"line":)";
+    append_json_number(out, value.line);
+    out += '}';
+}
+
+void append_json(std::string& out, const Range& value) {
+    out += R"({"end":)";
+    append_json(out, value.end);
+    out += R"(,"start":)";
+    append_json(out, value.start);
+    out += '}';
+}
 
 void to_json(nlohmann::json& j, const Position& value) {
     j = nlohmann::json{{"line", value.line}, {"character", value.character}};

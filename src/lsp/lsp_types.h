@@ -35,6 +35,12 @@ struct Location {
     friend bool operator==(const Location&, const Location&) = default;
 };
 
+// The JSON text of a position and a range appended to `out`, members in name
+// order, byte for byte what dumping their JSON trees writes: for answers
+// written straight to text.
+void append_json(std::string& out, const Position& value);
+void append_json(std::string& out, const Range& value);
+
 void to_json(nlohmann::json& j, const Position& value);
 void from_json(const nlohmann::json& j, Position& value);
 void to_json(nlohmann::json& j, const Range& value);

@@ -11,22 +11,6 @@ namespace vorlane {
 
 namespace {
 
-void append_position(std::string& out, const Position& position) {
-    out += R"({"character":)";
-    append_json_number(out, position.character);
-    out += R"(,"line":)";
-    append_json_number(out, position.line);
-    out += '}';
-}
-
-void append_range(std::string& out, const Range& range) {
-    out += R"({"end":)";
-    append_position(out, range.end);
-    out += R"(,"start":)";
-    append_position(out, range.start);
-    out += '}';
-}
-
 // The members of a Diagnostic in name order: code, message, range,
 // relatedInformation, severity, source.
 void append_diagnostic(std::string& out, const Diagnostic& diagnostic, std::string_view uri,
@@ -44,7 +28,7 @@ void append_diagnostic(std::string& out, const Diagnostic& diagnostic, std::stri
     out += R"("message":)";
     append_json_string(out, diagnostic.message);
     out += R"(,"range":)";
-    append_range(out, encoder.to_lsp_range(diagnostic.range));
+    append_json(out, encoder.to_lsp_range(diagnostic.range));
     if (diagnostic.related_information) {
         out += R"(,"relatedInformation":[)";
         bool first = true;
@@ -55,7 +39,7 @@ void append_diagnostic(std::string& out, const Diagnostic& diagnostic, std::stri
             // same in every encoding; one in this document uses its text.
             const ByteRange& range = related.location.range;
             out += R"({"location":{"range":)";
-            append_range(out, related.location.uri == uri ? encoder.to_lsp_range(range) : unconverted_range(range));
+            append_json(out, related.location.uri == uri ? encoder.to_lsp_range(range) : unconverted_range(range));
             out += R"(,"uri":)";
             append_json_string(out, related.location.uri);
             out += R"(},"message":)";

@@ -16,14 +16,6 @@ namespace vorlane {
 
 namespace {
 
-void append_position(std::string& out, const Position& position) {
-    out += R"({"character":)";
-    append_json_number(out, position.character);
-    out += R"(,"line":)";
-    append_json_number(out, position.line);
-    out += '}';
-}
-
 // The lenses as JSON text, members in name order: a catalog of thousands of
 // messages gets thousands of lenses, so they are written directly.
 std::string lenses_text(const std::vector<PlacedLens>& lenses, const PositionEncoder& encoder) {
@@ -47,9 +39,9 @@ std::string lenses_text(const std::vector<PlacedLens>& lenses, const PositionEnc
             append_json_string(out, *lens.data.locale);
         }
         out += R"(},"range":{"end":)";
-        append_position(out, range.end);
+        append_json(out, range.end);
         out += R"(,"start":)";
-        append_position(out, range.start);
+        append_json(out, range.start);
         out += "}}";
     }
     out += ']';

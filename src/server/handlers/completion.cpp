@@ -8,15 +8,8 @@ namespace vorlane {
 
 namespace {
 
-constexpr int kCompletionItemKindText = 1;
-
-void append_position(std::string& out, const Position& position) {
-    out += R"({"character":)";
-    append_json_number(out, position.character);
-    out += R"(,"line":)";
-    append_json_number(out, position.line);
-    out += '}';
-}
+// CompletionItemKind.Text, as JSON text.
+constexpr std::string_view kCompletionItemKindText = "1";
 
 // One CompletionItem, members in name order.
 void append_item(std::string& out, const CompletionProposal& proposal, std::string_view range_text) {
@@ -35,7 +28,7 @@ void append_item(std::string& out, const CompletionProposal& proposal, std::stri
     out += R"("filterText":)";
     append_json_string(out, msgid);
     out += R"(,"kind":)";
-    append_json_number(out, kCompletionItemKindText);
+    out += kCompletionItemKindText;
     out += R"(,"label":)";
     append_json_string(out, msgid);
     out += R"(,"sortText":)";
@@ -60,12 +53,11 @@ std::string handle_completion(const Server& server, const CursorParams& params) 
     const CompletionAnswer answer = complete_at(*text, *calls, cursor, *index);
     if (answer.proposals.empty()) return "[]";
     // The replacement ends at the cursor exactly as the client sent it.
-    std::string range_text = R"({"end":)";
-    append_position(range_text, params.position);
-    range_text += R"(,"start":)";
-    append_position(range_text, to_lsp_position(*text, answer.replace_start.line, answer.replace_start.byte_column,
-                                                state.utf8_positions));
-    range_text += '}';
+    const Range replaced{
+        to_lsp_position(*text, answer.replace_start.line, answer.replace_start.byte_column, state.utf8_positions),
+        params.position};
+    std::string range_text;
+    append_json(range_text, replaced);
     std::string out = "[";
     for (const CompletionProposal& proposal : answer.proposals) {
         if (out.size() > 1) out += ',';
