@@ -9,24 +9,16 @@
 #include "cli/command_line.h"
 #include "cli/pybabel/pybabel_command.h"
 #include "cli/stats/stats_command.h"
+#include "cli/write_text.h"
 #include "server/run_server.h"
 
 namespace vorlane {
 
-namespace {
-
-void write_all(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
-
-}  // namespace
-
 int run_cli(const std::vector<std::string>& argv) {
     std::variant<Cli, args::ParseExit> parsed = parse_cli(argv);
     if (auto* exit = std::get_if<args::ParseExit>(&parsed)) {
-        write_all(stdout, exit->stdout_text);
-        write_all(stderr, exit->stderr_text);
+        write_text(stdout, exit->stdout_text);
+        write_text(stderr, exit->stderr_text);
         return exit->exit_code;
     }
     const Cli& cli = std::get<Cli>(parsed);

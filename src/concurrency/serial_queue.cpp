@@ -1,10 +1,5 @@
 #include "concurrency/serial_queue.h"
 
-#include <exception>
-#include <string>
-
-#include "util/logging.h"
-
 namespace vorlane {
 
 void SerialQueue::post(std::function<void()> task) {
@@ -23,13 +18,7 @@ void SerialQueue::drain() {
         std::function<void()> next = std::move(tasks_.front());
         tasks_.pop_front();
         lock.unlock();
-        try {
-            next();
-        } catch (const std::exception& error) {
-            log_event(LogLevel::Error, kLspLogTarget, std::string("queued task failed: ") + error.what());
-        } catch (...) {
-            log_event(LogLevel::Error, kLspLogTarget, "queued task failed");
-        }
+        run_task_logging_failure(next, "queued task");
         next = nullptr;
         lock.lock();
     }

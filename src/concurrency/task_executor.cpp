@@ -18,17 +18,17 @@ namespace {
 
 constexpr auto kIdleLifetime = std::chrono::seconds(30);
 
-void run_task(std::function<void()>& task) {
+}  // namespace
+
+void run_task_logging_failure(std::function<void()>& task, std::string_view what) {
     try {
         task();
     } catch (const std::exception& error) {
-        log_event(LogLevel::Error, kLspLogTarget, std::string("background task failed: ") + error.what());
+        log_event(LogLevel::Error, kLspLogTarget, std::string(what) + " failed: " + error.what());
     } catch (...) {
-        log_event(LogLevel::Error, kLspLogTarget, "background task failed");
+        log_event(LogLevel::Error, kLspLogTarget, std::string(what) + " failed");
     }
 }
-
-}  // namespace
 
 void start_detached_thread(std::function<void()> body) { std::thread(std::move(body)).detach(); }
 
@@ -68,7 +68,7 @@ public:
             std::function<void()> next = std::move(tasks_.front());
             tasks_.pop_front();
             lock.unlock();
-            run_task(next);
+            run_task_logging_failure(next, "background task");
             next = nullptr;
             lock.lock();
         }
@@ -88,7 +88,7 @@ private:
                 std::function<void()> next = std::move(tasks_.front());
                 tasks_.pop_front();
                 lock.unlock();
-                run_task(next);
+                run_task_logging_failure(next, "background task");
                 next = nullptr;  // release what the task captured before idling
                 lock.lock();
                 continue;
@@ -129,7 +129,7 @@ void TaskExecutor::spawn(WorkKind kind, std::function<void()> task) {
 
 bool TaskExecutor::start_loop(std::function<void()> loop) {
     try {
-        start_thread_([loop = std::move(loop)]() mutable { run_task(loop); });
+        start_thread_([loop = std::move(loop)]() mutable { run_task_logging_failure(loop, "background task"); });
         return true;
     } catch (const std::system_error& error) {
         log_event(LogLevel::Error, kLspLogTarget, "could not start a thread", {{"error", error.what()}});

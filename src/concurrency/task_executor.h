@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace vorlane {
 
@@ -47,6 +48,10 @@ struct ExecutorLimits {
 // system refuses one. Tests pass their own to refuse threads on purpose.
 using ThreadStarter = std::function<void(std::function<void()> body)>;
 void start_detached_thread(std::function<void()> body);
+
+// Runs a task; an exception escaping it is logged as "{what} failed: ...",
+// never rethrown. Every pool and queue runs its tasks through this.
+void run_task_logging_failure(std::function<void()>& task, std::string_view what);
 
 class TaskExecutor {
 public:

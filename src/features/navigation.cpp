@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "features/call_at_cursor.h"
+#include "features/translation_rows.h"
 #include "util/uri.h"
 
 namespace vorlane {
@@ -23,13 +24,7 @@ std::vector<ByteLocation> catalog_locations(const CatalogIndex& index, const Cat
     if (const CatalogEntry* template_entry = index.template_entry(key)) {
         if (auto location = catalog_location(*template_entry)) locations.push_back(std::move(*location));
     }
-    const std::span<const CatalogEntry> entries = index.get(key);
-    std::vector<const CatalogEntry*> by_locale;
-    by_locale.reserve(entries.size());
-    for (const CatalogEntry& entry : entries) by_locale.push_back(&entry);
-    std::stable_sort(by_locale.begin(), by_locale.end(),
-                     [](const CatalogEntry* a, const CatalogEntry* b) { return a->locale < b->locale; });
-    for (const CatalogEntry* entry : by_locale) {
+    for (const CatalogEntry* entry : rows_by_locale(index.get(key))) {
         if (auto location = catalog_location(*entry)) locations.push_back(std::move(*location));
     }
     return locations;

@@ -13,6 +13,7 @@
 #include "cli/check/check_output.h"
 #include "cli/check/check_paths.h"
 #include "cli/check/report.h"
+#include "cli/write_text.h"
 #include "config/config.h"
 #include "config/project_root.h"
 #include "features/code_action/catalog_fixes.h"
@@ -26,11 +27,6 @@
 namespace vorlane {
 
 namespace {
-
-void write_text(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
 
 bool is_known_code(std::string_view code) {
     if (code == "all") return true;

@@ -9,21 +9,13 @@
 #include "catalog/loader.h"
 #include "cli/pybabel/pybabel_command.h"
 #include "cli/stats/stats.h"
+#include "cli/write_text.h"
 #include "concurrency/parallel_for.h"
 #include "config/config.h"
 #include "config/project_root.h"
 #include "util/leave_unfreed.h"
 
 namespace vorlane {
-
-namespace {
-
-void write_text(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
-
-}  // namespace
 
 int run_stats(const StatsArgs& args, std::FILE* out, std::FILE* err) {
     const std::filesystem::path start =

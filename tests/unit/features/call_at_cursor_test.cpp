@@ -6,9 +6,12 @@
 
 #include "extract/keywords.h"
 #include "extract/python_extractor.h"
+#include "test_support/cursor_marker.h"
 
 namespace vorlane {
 namespace {
+
+using test::take_cursor;
 
 // The cursor is marked with ^ in the source; the answer is the msgid of the
 // call found there, or "" for none.
@@ -16,21 +19,6 @@ struct CursorCase {
     std::string source;
     std::string found;
 };
-
-BytePosition take_cursor(std::string& text) {
-    const std::size_t at = text.find('^');
-    BytePosition cursor;
-    for (std::size_t i = 0; i < at; ++i) {
-        if (text[i] == '\n') {
-            ++cursor.line;
-            cursor.byte_column = 0;
-        } else {
-            ++cursor.byte_column;
-        }
-    }
-    text.erase(at, 1);
-    return cursor;
-}
 
 TEST(CallAtCursor, MsgidRangeStartInclusiveEndExclusive) {
     const std::vector<CursorCase> cases = {

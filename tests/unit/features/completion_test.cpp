@@ -8,25 +8,12 @@
 #include "extract/keywords.h"
 #include "extract/python_extractor.h"
 #include "test_support/catalog_entries.h"
+#include "test_support/cursor_marker.h"
 
 namespace vorlane {
 namespace {
 
-// The cursor is marked with ^ in the source.
-BytePosition take_cursor(std::string& text) {
-    const std::size_t at = text.find('^');
-    BytePosition cursor;
-    for (std::size_t i = 0; i < at; ++i) {
-        if (text[i] == '\n') {
-            ++cursor.line;
-            cursor.byte_column = 0;
-        } else {
-            ++cursor.byte_column;
-        }
-    }
-    text.erase(at, 1);
-    return cursor;
-}
+using test::take_cursor;
 
 CatalogIndex index_of(const std::vector<std::pair<std::string, std::optional<std::string>>>& keys) {
     std::vector<CatalogEntry> entries;
