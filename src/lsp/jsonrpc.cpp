@@ -98,41 +98,6 @@ std::string dump(const nlohmann::json& value) {
 
 }  // namespace
 
-namespace {
-
-// Marks the binary value that carries preserialized JSON text. No protocol
-// result is binary, so nothing else can be mistaken for one.
-constexpr std::uint64_t kPreserializedSubtype = 0x6A736F6E;  // "json"
-
-std::optional<std::string_view> preserialized_text(const nlohmann::json& result) {
-    if (!result.is_binary()) return std::nullopt;
-    const nlohmann::json::binary_t& bytes = result.get_binary();
-    if (!bytes.has_subtype() || bytes.subtype() != kPreserializedSubtype) return std::nullopt;
-    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-}  // namespace
-
-nlohmann::json preserialized_result(std::string json_text) {
-    return nlohmann::json::binary(std::vector<std::uint8_t>(json_text.begin(), json_text.end()), kPreserializedSubtype);
-}
-
-std::string encode_result(const RequestId& id, const nlohmann::json& result) {
-    // Written around the result's own dump, as for notifications: a large
-    // result (thousands of symbols) would otherwise be copied whole first.
-    // The members in the order a dump of the whole message gives them.
-    std::string message = R"({"id":)";
-    message += dump(request_id_json(id));
-    message += R"(,"jsonrpc":"2.0","result":)";
-    if (auto text = preserialized_text(result)) {
-        message += *text;
-    } else {
-        message += dump(result);
-    }
-    message += '}';
-    return message;
-}
-
 std::string encode_result_text(const RequestId& id, std::string_view result_text) {
     // Members in the order the tree's dump writes them.
     std::string out = R"({"id":)";
@@ -141,6 +106,12 @@ std::string encode_result_text(const RequestId& id, std::string_view result_text
     out += result_text;
     out += '}';
     return out;
+}
+
+std::string encode_result(const RequestId& id, const nlohmann::json& result) {
+    // Written around the result's own dump, as for notifications: a large
+    // result would otherwise be copied whole into a message tree first.
+    return encode_result_text(id, dump(result));
 }
 
 std::string encode_error(const std::optional<RequestId>& id, const ResponseError& error) {

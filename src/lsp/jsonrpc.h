@@ -52,14 +52,10 @@ IncomingMessage decode_message(std::string_view body);
 nlohmann::json request_id_json(const RequestId& id);
 std::optional<RequestId> request_id_from_json(const nlohmann::json& value);
 
-// A result a handler has already written as JSON text: long lists (thousands
-// of symbols) are written straight into text, which is far cheaper than
-// building a JSON tree and dumping it. encode_result writes the text as it
-// is, so it must be one well-formed JSON value.
-nlohmann::json preserialized_result(std::string json_text);
-
 std::string encode_result(const RequestId& id, const nlohmann::json& result);
-// The same with the result given as JSON text.
+// The same with the result given as JSON text (handlers that write long
+// lists straight to text, see RequestContext::set_result_text); written as it
+// is, so it must be one well-formed JSON value.
 std::string encode_result_text(const RequestId& id, std::string_view result_text);
 std::string encode_error(const std::optional<RequestId>& id, const ResponseError& error);
 std::string encode_request(const RequestId& id, std::string_view method, const nlohmann::json& params);

@@ -7,16 +7,15 @@
 // that throws counts as failed: none.
 #include <exception>
 #include <optional>
+#include <string>
 #include <utility>
 
-#include "server/server.h"
 #include "util/logging.h"
 
 namespace vorlane {
 
 template <typename Job>
-auto run_blocking_job(const Server& server, Job&& job) -> std::optional<decltype(job())> {
-    (void)server;
+auto run_blocking_job(Job&& job) -> std::optional<decltype(job())> {
     try {
         return std::forward<Job>(job)();
     } catch (const std::exception& error) {

@@ -67,8 +67,8 @@ void register_methods(lsp::Router& router, const Server& s) {
     on_typed_request<DocumentPositionParams>(router, "textDocument/prepareRename", [s](const DocumentPositionParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_prepare_rename(s, p)); });
     on_typed_request<RenameParams>(router, "textDocument/rename", [s](const RenameParams& p, const RequestContext&) { return handle_rename(s, p); }, WorkKind::Blocking);
     on_typed_request<DocumentLinkParams>(router, "textDocument/documentLink", [s](const DocumentLinkParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_document_link(s, p)); });
-    on_typed_request<DocumentSymbolParams>(router, "textDocument/documentSymbol", [s](const DocumentSymbolParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_document_symbol(s, p)); });
-    on_typed_request<WorkspaceSymbolParams>(router, "workspace/symbol", [s](const WorkspaceSymbolParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_workspace_symbol(s, p)); });
+    on_typed_request<DocumentSymbolParams>(router, "textDocument/documentSymbol", [s](const DocumentSymbolParams& p, const RequestContext& c) { c.set_result_text(handle_document_symbol(s, p)); return lsp::HandlerResult::ok(nullptr); });
+    on_typed_request<WorkspaceSymbolParams>(router, "workspace/symbol", [s](const WorkspaceSymbolParams& p, const RequestContext& c) { c.set_result_text(handle_workspace_symbol(s, p)); return lsp::HandlerResult::ok(nullptr); });
 
     // Catalog maintenance: code actions and commands
     on_typed_request<CodeActionParams>(router, "textDocument/codeAction", [s](const CodeActionParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_code_action(s, p)); });

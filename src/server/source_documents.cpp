@@ -45,7 +45,7 @@ std::vector<SourceDocument> gather_source_documents(const Server& server) {
     if (!root) return documents;
 
     auto scanned = run_blocking_job(
-        server, [&] { return scan_workspace(*root, jinja_extensions, keywords, open_uris, /*keep_texts=*/true); });
+        [&] { return scan_workspace(*root, jinja_extensions, keywords, open_uris, /*keep_texts=*/true); });
     if (!scanned) return documents;
     documents.reserve(documents.size() + scanned->size());
     for (ScannedSource& source : *scanned) {

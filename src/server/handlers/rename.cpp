@@ -111,7 +111,7 @@ CatalogTexts read_catalog_texts(const Server& server, const std::vector<const Ca
         text.uri = path_to_uri(entry->path.get()).value_or(std::string());
         to_read.push_back(entry->path.get());
     }
-    auto read = run_blocking_job(server, [&] {
+    auto read = run_blocking_job([&] {
         std::vector<std::optional<std::string>> contents;
         for (const std::filesystem::path& path : to_read) {
             auto content = read_file(path);

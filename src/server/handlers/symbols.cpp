@@ -7,7 +7,6 @@
 
 #include "extract/document_kind.h"
 #include "features/symbols.h"
-#include "lsp/jsonrpc.h"
 #include "util/json_text.h"
 #include "util/uri.h"
 
@@ -27,7 +26,7 @@ namespace {
 constexpr int kStringSymbolKind = 15;
 
 // The lists run to thousands of symbols, so they are written straight into
-// JSON text (lsp::preserialized_result): building a JSON tree of them and
+// JSON text (sent through RequestContext::set_result_text): building a JSON tree of them and
 // dumping it took several times as long.
 // A zero-width range at column 0 of the line: the same in every encoding.
 void append_line_start_range(std::string& out, std::uint32_t line) {
@@ -43,16 +42,16 @@ void append_line_start_range(std::string& out, std::uint32_t line) {
 
 }  // namespace
 
-nlohmann::json handle_document_symbol(const Server& server, const DocumentSymbolParams& params) {
-    if (!is_catalog_document(params.uri)) return nullptr;
+std::string handle_document_symbol(const Server& server, const DocumentSymbolParams& params) {
+    if (!is_catalog_document(params.uri)) return "null";
     const auto path = uri_to_path(params.uri);
-    if (!path) return nullptr;
+    if (!path) return "null";
     std::vector<CatalogSymbol> symbols;
     {
         auto index = server.state->index.read();
         symbols = document_symbols(*index, *path);
     }
-    if (symbols.empty()) return nullptr;
+    if (symbols.empty()) return "null";
     std::string text = "[";
     text.reserve(symbols.size() * 320);
     for (const CatalogSymbol& symbol : symbols) {
@@ -68,16 +67,16 @@ nlohmann::json handle_document_symbol(const Server& server, const DocumentSymbol
         text += '}';
     }
     text += ']';
-    return lsp::preserialized_result(std::move(text));
+    return text;
 }
 
-nlohmann::json handle_workspace_symbol(const Server& server, const WorkspaceSymbolParams& params) {
+std::string handle_workspace_symbol(const Server& server, const WorkspaceSymbolParams& params) {
     std::vector<WorkspaceSymbolPlace> symbols;
     {
         auto index = server.state->index.read();
         symbols = workspace_symbols(*index, params.query);
     }
-    if (symbols.empty()) return nullptr;
+    if (symbols.empty()) return "null";
     std::string text = "[";
     text.reserve(symbols.size() * 240);
     for (const WorkspaceSymbolPlace& symbol : symbols) {
@@ -91,7 +90,7 @@ nlohmann::json handle_workspace_symbol(const Server& server, const WorkspaceSymb
         text += "}}";
     }
     text += ']';
-    return lsp::preserialized_result(std::move(text));
+    return text;
 }
 
 }  // namespace vorlane

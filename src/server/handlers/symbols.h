@@ -20,8 +20,9 @@ struct WorkspaceSymbolParams {
 void from_json(const nlohmann::json& j, DocumentSymbolParams& params);
 void from_json(const nlohmann::json& j, WorkspaceSymbolParams& params);
 
-// A list of symbols, or null when there is none.
-nlohmann::json handle_document_symbol(const Server& server, const DocumentSymbolParams& params);
-nlohmann::json handle_workspace_symbol(const Server& server, const WorkspaceSymbolParams& params);
+// The JSON text of a list of symbols (written straight to text: catalogs
+// hold thousands), or "null" when there is none.
+std::string handle_document_symbol(const Server& server, const DocumentSymbolParams& params);
+std::string handle_workspace_symbol(const Server& server, const WorkspaceSymbolParams& params);
 
 }  // namespace vorlane

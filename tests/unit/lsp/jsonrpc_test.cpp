@@ -88,12 +88,11 @@ TEST(JsonRpc, ResultIsTheDumpOfTheWholeMessage) {
     }
 }
 
-TEST(JsonRpc, PreserializedResultIsWrittenAsItIs) {
-    EXPECT_EQ(encode_result(RequestId(std::int64_t{3}), preserialized_result(R"([{"a":1},null])")),
+TEST(JsonRpc, ResultTextIsWrittenAsItIs) {
+    EXPECT_EQ(encode_result_text(RequestId(std::int64_t{3}), R"([{"a":1},null])"),
               R"({"id":3,"jsonrpc":"2.0","result":[{"a":1},null]})");
-    // Other binary values are no preserialized text.
-    const nlohmann::json binary = nlohmann::json::binary({'[', ']'}, 0x6A736F6E + 1);
-    EXPECT_NE(encode_result(RequestId(std::int64_t{3}), binary).find(R"("bytes")"), std::string::npos);
+    EXPECT_EQ(encode_result_text(RequestId(std::string("q\"1")), "null"),
+              R"({"id":"q\"1","jsonrpc":"2.0","result":null})");
 }
 
 TEST(JsonRpc, NotificationTextIsTheDumpOfTheWholeMessage) {
