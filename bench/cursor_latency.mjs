@@ -6,12 +6,11 @@
 // Usage: node bench/cursor_latency.mjs [path/to/vorlane] [corpus directory]
 // The corpus is what gen_corpus.py writes (its locales/ directory is copied):
 //   python3 bench/gen_corpus.py bench/out/cursor --mb 20 --locales 10 --domains 2
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import * as rpc from 'vscode-jsonrpc/node.js';
+import { startServer } from './server_client.mjs';
 
 const binary = process.argv[2] ?? process.env.VORLANE_BIN ?? 'build/vorlane';
 const corpus = process.argv[3] ?? 'bench/out/cursor';
@@ -75,23 +74,7 @@ async function timed(times, send) {
 async function main() {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlane-cursor-bench-'));
   const project = writeProject(root);
-  const child = spawn(binary, ['lsp'], { stdio: ['pipe', 'pipe', 'ignore'] });
-  const connection = rpc.createMessageConnection(
-    new rpc.StreamMessageReader(child.stdout),
-    new rpc.StreamMessageWriter(child.stdin),
-  );
-  const waiters = [];
-  connection.onNotification('textDocument/publishDiagnostics', (params) => {
-    for (const waiter of [...waiters]) {
-      if (waiter.match(params)) {
-        waiters.splice(waiters.indexOf(waiter), 1);
-        waiter.resolve();
-      }
-    }
-  });
-  connection.onRequest(() => null);
-  connection.listen();
-  const waitFor = (match) => new Promise((resolve) => waiters.push({ match, resolve }));
+  const { child, connection, waitFor } = startServer(binary);
 
   await connection.sendRequest('initialize', {
     processId: process.pid, rootUri: null, capabilities: {},

@@ -8,12 +8,11 @@
 //
 // Usage: node bench/navigation_latency.mjs [path/to/vorlane] [catalog megabytes] [runs]
 // (the binary defaults to $VORLANE_BIN, then build/vorlane).
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import * as rpc from 'vscode-jsonrpc/node.js';
+import { startServer } from './server_client.mjs';
 import { DOMAINS, LOCALES, generate } from './server_project.mjs';
 
 const binary = process.argv[2] ?? process.env.VORLANE_BIN ?? 'build/vorlane';
@@ -66,23 +65,7 @@ async function main() {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-'));
   generate(root, catalogMegabytes);
   const { catalogs, bigPath, bigBytes } = addNavigationTargets(root);
-  const child = spawn(binary, ['lsp'], { stdio: ['pipe', 'pipe', 'ignore'] });
-  const connection = rpc.createMessageConnection(
-    new rpc.StreamMessageReader(child.stdout),
-    new rpc.StreamMessageWriter(child.stdin),
-  );
-  const waiters = [];
-  connection.onNotification('textDocument/publishDiagnostics', (params) => {
-    for (const waiter of [...waiters]) {
-      if (waiter.match(params)) {
-        waiters.splice(waiters.indexOf(waiter), 1);
-        waiter.resolve();
-      }
-    }
-  });
-  connection.onRequest(() => null);
-  connection.listen();
-  const waitFor = (match) => new Promise((resolve) => waiters.push({ match, resolve }));
+  const { child, connection, waitFor } = startServer(binary);
 
   await connection.sendRequest('initialize', {
     processId: process.pid,

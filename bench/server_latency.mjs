@@ -10,12 +10,11 @@
 // file is written into it for the run and removed afterwards, and the burst
 // (which edits generated files) is left out. VORLANE_BENCH_LOG=1 passes the
 // server's log through.
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import * as rpc from 'vscode-jsonrpc/node.js';
+import { startServer } from './server_client.mjs';
 import { DOMAINS, LOCALES, SOURCE_FILES, generate } from './server_project.mjs';
 
 const binary = process.argv[2] ?? process.env.VORLANE_BIN ?? 'build/vorlane';
@@ -48,23 +47,7 @@ async function main() {
     description = `catalogs: ${LOCALES.length * DOMAINS.length} files, ${catalogMegabytes} MB, ${entriesPerFile} ` +
       `entries each; ${SOURCE_FILES} source files`;
   }
-  const child = spawn(binary, ['lsp'], { stdio: ['pipe', 'pipe', process.env.VORLANE_BENCH_LOG ? 'inherit' : 'ignore'] });
-  const connection = rpc.createMessageConnection(
-    new rpc.StreamMessageReader(child.stdout),
-    new rpc.StreamMessageWriter(child.stdin),
-  );
-  const waiters = [];
-  connection.onNotification('textDocument/publishDiagnostics', (params) => {
-    for (const waiter of [...waiters]) {
-      if (waiter.match(params)) {
-        waiters.splice(waiters.indexOf(waiter), 1);
-        waiter.resolve(performance.now());
-      }
-    }
-  });
-  connection.onRequest(() => null);
-  connection.listen();
-  const waitFor = (match) => new Promise((resolve) => waiters.push({ match, resolve }));
+  const { child, connection, waitFor } = startServer(binary, { showStderr: Boolean(process.env.VORLANE_BENCH_LOG) });
 
   await connection.sendRequest('initialize', {
     processId: process.pid,
