@@ -26,6 +26,13 @@ struct CatalogEntry {
     bool obsolete = false;
 
     CatalogKey key() const { return CatalogKey{msgid, msgctxt}; }
+    // No form holds text (a list without forms counts as all empty).
+    bool all_forms_empty() const {
+        for (const std::string& form : msgstr) {
+            if (!form.empty()) return false;
+        }
+        return true;
+    }
 
     friend bool operator==(const CatalogEntry&, const CatalogEntry&) = default;
 };

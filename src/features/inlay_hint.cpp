@@ -16,7 +16,7 @@ std::optional<std::string> inlay_hint_label(const CatalogIndex& index, const std
     for (const CatalogEntry& entry : index.get(CatalogKey{*call.msgid, call.msgctxt})) {
         if (entry.locale != locale || entry.obsolete) continue;
         std::string label = " = ";
-        if (all_forms_empty(entry)) {
+        if (entry.all_forms_empty()) {
             label += "(untranslated)";
         } else {
             // The first form, not the first non-empty one: a plural whose

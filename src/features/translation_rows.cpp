@@ -55,8 +55,6 @@ std::optional<std::string_view> first_nonempty_form(const CatalogEntry& entry) {
     return std::nullopt;
 }
 
-bool all_forms_empty(const CatalogEntry& entry) { return !first_nonempty_form(entry).has_value(); }
-
 std::string cut_to_chars(std::string_view text, std::size_t max_chars, std::string_view marker) {
     std::size_t chars = 0;
     std::size_t offset = 0;

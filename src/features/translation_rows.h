@@ -24,9 +24,6 @@ std::vector<const CatalogEntry*> rows_by_locale(std::span<const CatalogEntry> en
 // form is empty (or there is none).
 std::optional<std::string_view> first_nonempty_form(const CatalogEntry& entry);
 
-// Every form of the entry's msgstr is empty (a list without forms counts).
-bool all_forms_empty(const CatalogEntry& entry);
-
 // `text` when it has at most `max_chars` characters (Unicode scalar values),
 // otherwise its first `max_chars` characters followed by `marker`.
 std::string cut_to_chars(std::string_view text, std::size_t max_chars, std::string_view marker);

@@ -162,6 +162,12 @@ std::optional<BlockStrings> read_block_strings(const CatalogLines& lines, const 
     return strings;
 }
 
+bool block_holds_message(const CatalogLines& lines, const PoBlock& block, const CatalogEntry& entry) {
+    const std::optional<BlockStrings> strings = read_block_strings(lines, block);
+    return strings && strings->msgid == entry.msgid && strings->msgctxt == entry.msgctxt &&
+           strings->msgid_plural == entry.msgid_plural;
+}
+
 bool block_agrees_with_entry(const CatalogLines& lines, const PoBlock& block, const CatalogEntry& entry) {
     if (entry.msgid.empty() || entry.obsolete) return false;
     auto strings = read_block_strings(lines, block);

@@ -37,6 +37,11 @@ struct BlockStrings {
 // reader would still count to the entry.
 std::optional<BlockStrings> read_block_strings(const CatalogLines& lines, const PoBlock& block);
 
+// Whether the block as written is still the entry's message: the same
+// context, msgid and plural (the forms may differ). An index older than the
+// text must never make an edit land on another message.
+bool block_holds_message(const CatalogLines& lines, const PoBlock& block, const CatalogEntry& entry);
+
 // Whether the block as written holds exactly the entry's context, msgid,
 // plural and forms. The header entry (empty msgid) never agrees: no fix
 // touches it.

@@ -40,10 +40,6 @@ std::optional<std::size_t> block_index_at_line(const std::vector<PoBlock>& block
     return index;
 }
 
-bool all_forms_empty(const CatalogEntry& entry) {
-    return std::all_of(entry.msgstr.begin(), entry.msgstr.end(), [](const std::string& form) { return form.empty(); });
-}
-
 // Two edits conflict when they share a start or their ranges intersect; an
 // insertion touching the end of a replacement does not.
 bool conflicts(const ByteRange& a, const ByteRange& b) {
@@ -120,7 +116,7 @@ public:
         // construction). The text's forms equal the record's here (target()
         // checked it). A refused copy leaves any planned or later plural
         // completion of the entry alone.
-        if (finding.code == "po/missing-translation" && !all_forms_empty(*entry)) return;
+        if (finding.code == "po/missing-translation" && !entry->all_forms_empty()) return;
         if (msgstr_edit != nullptr && msgstr_edit->is_copy) return;
         ByteTextEdit copy = copy_msgid_edit(po_block, *entry, lines_, nplurals_);
         if (msgstr_edit != nullptr) {

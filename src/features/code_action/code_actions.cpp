@@ -11,17 +11,6 @@ namespace vorlane {
 
 namespace {
 
-bool all_forms_empty(const CatalogEntry& entry) {
-    return std::all_of(entry.msgstr.begin(), entry.msgstr.end(), [](const std::string& form) { return form.empty(); });
-}
-
-// Whether the block, as the text now has it, is still the entry's message.
-bool block_holds_entry(const CatalogLines& lines, const PoBlock& block, const CatalogEntry& entry) {
-    std::optional<BlockStrings> strings = read_block_strings(lines, block);
-    return strings && strings->msgid == entry.msgid && strings->msgid_plural == entry.msgid_plural &&
-           strings->msgctxt == entry.msgctxt;
-}
-
 // entry_for_block for many blocks: the first entry, in the given order, of
 // each 1-based msgid line, in a table indexed by line (lines are bounded by
 // the text, and a table fills far faster than a hash map).
@@ -54,8 +43,8 @@ std::vector<std::pair<PoBlock, const CatalogEntry*>> untranslated_pairs(const Ca
                                   [](const PoBlock& block, std::uint32_t line) { return block.msgid_line < line; });
     for (auto it = begin; it != blocks.end() && it->msgid_line <= last_line; ++it) {
         const CatalogEntry* entry = entries.at(*it);
-        if (entry == nullptr || entry->msgid.empty() || !all_forms_empty(*entry)) continue;
-        if (!block_holds_entry(lines, *it, *entry)) continue;
+        if (entry == nullptr || entry->msgid.empty() || !entry->all_forms_empty()) continue;
+        if (!block_holds_message(lines, *it, *entry)) continue;
         pairs.emplace_back(*it, entry);
     }
     return pairs;
@@ -72,7 +61,7 @@ CatalogCodeAction command_action(std::string title, std::string command) {
 void add_entry_fixes(const CatalogActionRequest& request, const CatalogLines& lines, const PoBlock& block,
                      const CatalogEntry& entry, std::optional<std::uint32_t> nplurals,
                      std::vector<CatalogCodeAction>& actions) {
-    const bool forms_empty = all_forms_empty(entry);
+    const bool forms_empty = entry.all_forms_empty();
     if (!entry.msgid.empty() && forms_empty) {
         actions.push_back(quick_fix("Copy msgid to msgstr", copy_msgid_edit(block, entry, lines, nplurals)));
     }
@@ -113,7 +102,7 @@ std::vector<CatalogCodeAction> compute_po_code_actions(const CatalogActionReques
     std::vector<CatalogCodeAction> actions;
     if (std::optional<PoBlock> block = block_at_line(blocks, request.start_line)) {
         const CatalogEntry* entry = by_line.at(*block);
-        if (entry != nullptr && block_holds_entry(lines, *block, *entry)) {
+        if (entry != nullptr && block_holds_message(lines, *block, *entry)) {
             add_entry_fixes(request, lines, *block, *entry, nplurals, actions);
         }
     }

@@ -19,10 +19,6 @@ CatalogKeyView key_view(const CatalogEntry& entry) {
     return CatalogKeyView{entry.msgid, entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt) : std::nullopt};
 }
 
-bool all_forms_empty(const CatalogEntry& entry) {
-    return std::all_of(entry.msgstr.begin(), entry.msgstr.end(), [](const std::string& form) { return form.empty(); });
-}
-
 std::string joined_forms(const CatalogEntry& entry) {
     std::string text;
     for (const std::string& form : entry.msgstr) text += form;
@@ -124,7 +120,7 @@ std::vector<Diagnostic> catalog_diagnostics(std::span<const CatalogEntry* const>
             continue;
         }
 
-        const bool untranslated = all_forms_empty(entry);
+        const bool untranslated = entry.all_forms_empty();
         if (untranslated && !entry.fuzzy && !entry.locale.empty()) {
             out.push_back(
                 rules::formatted_code_diagnostic(range, "po/missing-translation", rules::message_value(entry.msgid)));

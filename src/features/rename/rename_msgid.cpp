@@ -75,11 +75,7 @@ Result<ByteTextEdit, std::string> catalog_edit(const CatalogEntry& entry, std::s
     const std::optional<PoBlock> block = block_at_line(scan_po_blocks(text), msgid_line);
     const auto refused = Result<ByteTextEdit, std::string>::err(stale_refusal(entry.path.get()));
     if (entry.line == 0 || !block || block->msgid_line != msgid_line) return refused;
-    const std::optional<BlockStrings> strings = read_block_strings(lines, *block);
-    if (!strings || strings->msgid != entry.msgid || strings->msgctxt != entry.msgctxt ||
-        strings->msgid_plural != entry.msgid_plural) {
-        return refused;
-    }
+    if (!block_holds_message(lines, *block, entry)) return refused;
     const std::uint32_t end_line = block->has_plural ? *block->plural_line : block->msgstr_first_line;
     std::string line = "msgid \"" + escape_po_string(new_msgid) + "\"";
     line += lines.break_of(block->msgid_line);

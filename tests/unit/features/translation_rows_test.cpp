@@ -38,7 +38,7 @@ TEST(TranslationRows, OrdersAndPicksTheShownForm) {
 
     EXPECT_EQ(first_nonempty_form(entries[1]), "two");
     EXPECT_FALSE(first_nonempty_form(entries[0]));
-    EXPECT_TRUE(all_forms_empty(entries[2]));
+    EXPECT_TRUE(entries[2].all_forms_empty());
 }
 
 }  // namespace
