@@ -427,6 +427,17 @@ Result<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path&
     return load_catalog_text(*text, path, locale, domain);
 }
 
+Result<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,
+                                                    std::string_view domain, FileRead& as_read) {
+    using R = Result<std::vector<CatalogEntry>>;
+    auto read = read_file_with_identity(path);
+    if (!read) return R::err(error_text(path, read.error()));
+    if (!is_valid_utf8(read->bytes)) return R::err(error_text(path, "stream did not contain valid UTF-8"));
+    auto loaded = load_catalog_text(read->bytes, path, locale, domain);
+    if (loaded) as_read = std::move(*read);
+    return loaded;
+}
+
 std::vector<CatalogEntry> load_catalogs(const std::vector<std::filesystem::path>& paths,
                                         const CatalogTextLookup& editor_text) {
     std::vector<CatalogEntry> all;

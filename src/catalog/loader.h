@@ -17,6 +17,7 @@
 #include "catalog/catalog_entry.h"
 #include "catalog/catalog_key.h"
 #include "catalog/po_parser.h"
+#include "util/file_io.h"
 #include "util/result.h"
 
 namespace vorlane {
@@ -26,6 +27,12 @@ using LineMap = std::unordered_map<CatalogKey, std::uint32_t, CatalogKeyHash, Ca
 
 Result<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,
                                                     std::string_view domain);
+
+// The same for a caller that may rewrite the file later: `as_read` receives
+// the bytes the entries were loaded from and the identity of their file
+// (anything but a regular file is refused). Left as it was on failure.
+Result<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,
+                                                    std::string_view domain, FileRead& as_read);
 
 Result<std::vector<CatalogEntry>> load_catalog_text(std::string_view text, const std::filesystem::path& path,
                                                     std::string_view locale, std::string_view domain);

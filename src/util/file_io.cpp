@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <vector>
 
 namespace vorlane {
 
@@ -14,16 +14,32 @@ namespace {
 
 std::string os_error(int error_number) { return std::strerror(error_number); }
 
-}  // namespace
+constexpr std::string_view kNotRegular = "not a regular file";
+constexpr std::string_view kReplaced = "the path no longer names the file that was read";
 
-Result<std::string> read_file(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Result<std::string>::err(os_error(errno));
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return Result<std::string>::err(os_error(EISDIR));
+// Closes the descriptor it holds when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
     }
+    int get() const { return fd_; }
+    // Closes now, reporting the error that close gives (0 when none).
+    int close() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Every byte from the descriptor's position to its end.
+Result<std::string> read_all(int fd, const struct stat& info) {
     std::string contents;
     if (info.st_size > 0) contents.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
@@ -31,66 +47,200 @@ Result<std::string> read_file(const std::filesystem::path& path) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int saved = errno;
-            ::close(fd);
-            return Result<std::string>::err(os_error(saved));
+            return Result<std::string>::err(os_error(errno));
         }
         if (n == 0) break;
         contents.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return Result<std::string>::ok(std::move(contents));
 }
 
-Result<std::monostate> write_file_atomic(const std::filesystem::path& path, std::string_view contents) {
-    using R = Result<std::monostate>;
-    std::error_code ec;
-    std::filesystem::path target = path;
-    if (std::filesystem::is_symlink(path, ec)) {
-        target = std::filesystem::canonical(path, ec);
-        if (ec) return R::err(ec.message());
-    }
+// The link part of an identity: none when `path` itself is not a symbolic link.
+Result<std::optional<FileIdentity::Link>> link_of(const std::filesystem::path& path) {
+    using R = Result<std::optional<FileIdentity::Link>>;
     struct stat info {};
-    mode_t mode = 0644;
-    if (::stat(target.c_str(), &info) == 0) {
-        mode = info.st_mode & 07777;
-        // Renaming over a file needs only a writable directory; a file its
-        // owner made read-only must not be replaced behind their back (root
-        // included, for whom access() always says yes).
-        if ((mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) return R::err(os_error(EACCES));
-    }
+    if (::lstat(path.c_str(), &info) != 0) return R::err(os_error(errno));
+    if (!S_ISLNK(info.st_mode)) return R::ok(std::nullopt);
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (error) return R::err(error.message());
+    return R::ok(FileIdentity::Link{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                                    std::move(target)});
+}
 
-    std::string temp_template = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> temp_name(temp_template.begin(), temp_template.end());
-    temp_name.push_back('\0');
-    int fd = ::mkstemp(temp_name.data());
-    if (fd < 0) return R::err(os_error(errno));
-    auto fail = [&](int error_number) {
-        ::close(fd);
-        ::unlink(temp_name.data());
-        return R::err(os_error(error_number));
+Result<FileIdentity> identity_of(const std::filesystem::path& path, const struct stat& file) {
+    auto link = link_of(path);
+    if (!link) return Result<FileIdentity>::err(link.error());
+    return Result<FileIdentity>::ok(FileIdentity{static_cast<std::uint64_t>(file.st_dev),
+                                                 static_cast<std::uint64_t>(file.st_ino), std::move(*link)});
+}
+
+bool same_file(const struct stat& info, std::uint64_t device, std::uint64_t inode) {
+    return static_cast<std::uint64_t>(info.st_dev) == device && static_cast<std::uint64_t>(info.st_ino) == inode;
+}
+
+enum class Naming { AsRead, Replaced, Failed };
+
+// Whether `path` still names the file of `as_read`, whose entry is `name` in
+// the directory `directory`; `info` receives that entry's status. The entry is
+// looked at without following it: only the regular file itself will do.
+Naming names_file_as_read(const std::filesystem::path& path, int directory, const std::string& name,
+                          const FileIdentity& as_read, struct stat& info, int& error_number) {
+    if (as_read.link) {
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR) return error_number = errno, Naming::Failed;
+            return Naming::Replaced;
+        }
+        if (!S_ISLNK(link.st_mode) || !same_file(link, as_read.link->device, as_read.link->inode)) {
+            return Naming::Replaced;
+        }
+        std::error_code error;
+        if (std::filesystem::canonical(path, error) != as_read.link->target || error) return Naming::Replaced;
+    }
+    if (::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return error_number = errno, Naming::Failed;
+        return Naming::Replaced;
+    }
+    if (!S_ISREG(info.st_mode) || !same_file(info, as_read.device, as_read.inode)) return Naming::Replaced;
+    return Naming::AsRead;
+}
+
+// A name for a temporary file beside `name` that is unlikely to exist; the
+// caller creates it exclusively and asks again for the next attempt.
+std::string temporary_name(const std::string& name, unsigned attempt) {
+    std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                         (static_cast<std::uint64_t>(::getpid()) << 32) ^ attempt;
+    // splitmix64: spreads nearby seeds over the whole range.
+    seed += 0x9E3779B97F4A7C15ULL;
+    seed = (seed ^ (seed >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    seed = (seed ^ (seed >> 27)) * 0x94D049BB133111EBULL;
+    seed ^= seed >> 31;
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string temp = "." + name + ".";
+    for (int i = 0; i < 6; ++i) {
+        temp += kAlphabet[seed % (sizeof kAlphabet - 1)];
+        seed /= sizeof kAlphabet - 1;
+    }
+    return temp;
+}
+
+}  // namespace
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return Result<std::string>::err(os_error(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) return Result<std::string>::err(os_error(EISDIR));
+    return read_all(fd.get(), info);
+}
+
+Result<FileRead> read_file_with_identity(const std::filesystem::path& path) {
+    using R = Result<FileRead>;
+    // Non-blocking, so that a pipe put in the file's place is refused instead of waited on.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) return R::err(os_error(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return R::err(os_error(errno));
+    if (S_ISDIR(info.st_mode)) return R::err(os_error(EISDIR));
+    if (!S_ISREG(info.st_mode)) return R::err(std::string(kNotRegular));
+    Result<std::string> bytes = read_all(fd.get(), info);
+    if (!bytes) return R::err(bytes.error());
+    Result<FileIdentity> identity = identity_of(path, info);
+    if (!identity) return R::err(identity.error());
+    return R::ok(FileRead{std::move(*bytes), std::move(*identity)});
+}
+
+Result<FileIdentity> identify_file(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return Result<FileIdentity>::err(os_error(errno));
+    if (S_ISDIR(info.st_mode)) return Result<FileIdentity>::err(os_error(EISDIR));
+    if (!S_ISREG(info.st_mode)) return Result<FileIdentity>::err(std::string(kNotRegular));
+    return identity_of(path, info);
+}
+
+Result<std::monostate, WriteError> write_file_atomic(const std::filesystem::path& path, std::string_view contents,
+                                                     const FileIdentity& as_read) {
+    using R = Result<std::monostate, WriteError>;
+    auto failed = [](int error_number) { return R::err(WriteError{false, os_error(error_number)}); };
+    auto replaced = [] { return R::err(WriteError{true, std::string(kReplaced)}); };
+
+    // The directory is opened once: the checks, the temporary file and the
+    // rename all act on the same directory, whatever its path names meanwhile.
+    const std::filesystem::path& target = as_read.link ? as_read.link->target : path;
+    const std::string name = target.filename().native();
+    if (name.empty() || name == "." || name == "..") return failed(EISDIR);
+    const std::filesystem::path parent = target.parent_path();
+    Descriptor directory(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0) return errno == ENOENT || errno == ENOTDIR ? replaced() : failed(errno);
+
+    struct stat info {};
+    int error_number = 0;
+    switch (names_file_as_read(path, directory.get(), name, as_read, info, error_number)) {
+        case Naming::AsRead: break;
+        case Naming::Replaced: return replaced();
+        case Naming::Failed: return failed(error_number);
+    }
+    const mode_t mode = info.st_mode & 07777;
+    // Renaming over a file needs only a writable directory; a file its owner
+    // made read-only must not be replaced behind their back (root included,
+    // for whom access() always says yes).
+    if ((mode & S_IWUSR) == 0 || ::faccessat(directory.get(), name.c_str(), W_OK, 0) != 0) return failed(EACCES);
+
+    std::string temp_name;
+    int temp_fd = -1;
+    for (unsigned attempt = 0; temp_fd < 0 && attempt < 100; ++attempt) {
+        temp_name = temporary_name(name, attempt);
+        temp_fd = ::openat(directory.get(), temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (temp_fd < 0 && errno != EEXIST) return failed(errno);
+    }
+    if (temp_fd < 0) return failed(EEXIST);
+    Descriptor temp(temp_fd);
+    auto fail = [&](int number) {
+        temp.close();
+        ::unlinkat(directory.get(), temp_name.c_str(), 0);
+        return failed(number);
     };
+
     std::size_t written = 0;
     while (written < contents.size()) {
-        ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
+        ssize_t n = ::write(temp.get(), contents.data() + written, contents.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail(errno);
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fchmod(fd, mode) != 0) return fail(errno);
-    if (::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        int saved = errno;
-        ::unlink(temp_name.data());
-        return R::err(os_error(saved));
+    struct stat made {};
+    if (::fstat(temp.get(), &made) != 0) return fail(errno);
+    if ((made.st_uid != info.st_uid || made.st_gid != info.st_gid) &&
+        ::fchown(temp.get(), info.st_uid, info.st_gid) != 0) {
+        // The running user's own file whose group that user cannot give (one
+        // the user is no member of) takes the user's group; a file of another
+        // user is not taken over.
+        if (errno != EPERM || made.st_uid != info.st_uid) return fail(errno);
     }
-    if (::rename(temp_name.data(), target.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(temp_name.data());
-        return R::err(os_error(saved));
+    // After the owner: a change of owner clears the set-user-ID bits.
+    if (::fchmod(temp.get(), mode) != 0) return fail(errno);
+    if (::fsync(temp.get()) != 0) return fail(errno);
+    if (int closed = temp.close(); closed != 0) return fail(closed);
+
+    // Checked again last: writing a large file leaves time for the path to change.
+    switch (names_file_as_read(path, directory.get(), name, as_read, info, error_number)) {
+        case Naming::AsRead: break;
+        case Naming::Replaced: ::unlinkat(directory.get(), temp_name.c_str(), 0); return replaced();
+        case Naming::Failed: return fail(error_number);
     }
+    if (::renameat(directory.get(), temp_name.c_str(), directory.get(), name.c_str()) != 0) return fail(errno);
+    return R::ok({});
+}
+
+Result<std::monostate> write_file_atomic(const std::filesystem::path& path, std::string_view contents) {
+    using R = Result<std::monostate>;
+    Result<FileIdentity> identity = identify_file(path);
+    if (!identity) return R::err(identity.error());
+    auto written = write_file_atomic(path, contents, *identity);
+    if (!written) return R::err(written.error().message);
     return R::ok({});
 }
 

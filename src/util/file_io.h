@@ -1,8 +1,11 @@
 #pragma once
 // Whole-file reads and writes.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "util/result.h"
 
@@ -12,11 +15,60 @@ namespace vorlane {
 // (for example "No such file or directory").
 Result<std::string> read_file(const std::filesystem::path& path);
 
+// Which file a path named when it was read: the regular file itself and, when
+// the path was a symbolic link, that link and the file path it led to. Two
+// reads of a path nobody touched in between give equal identities.
+struct FileIdentity {
+    struct Link {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::filesystem::path target;  // absolute, every link resolved
+
+        friend bool operator==(const Link&, const Link&) = default;
+    };
+
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::optional<Link> link;
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct FileRead {
+    std::string bytes;
+    FileIdentity identity;
+};
+
+// The bytes of a regular file with the identity of the file they came from;
+// anything but a regular file (a directory, a pipe, a device) is refused
+// without waiting on it.
+Result<FileRead> read_file_with_identity(const std::filesystem::path& path);
+
+// The identity of the regular file that `path` names now, read or not.
+Result<FileIdentity> identify_file(const std::filesystem::path& path);
+
+struct WriteError {
+    // The path no longer names the file that was read: it was replaced, or a
+    // symbolic link was put in its place or changed. Nothing was written.
+    bool replaced = false;
+    std::string message;
+};
+
 // Writes `contents` to a temporary file in the same directory and renames it
-// over `path`, keeping the original's mode. A symbolic link is resolved first,
-// so the link stays and its target is replaced. A file without its owner's
-// write permission is refused. On failure the original is
-// untouched and the error describes the cause.
+// over the file that was read as `as_read`, keeping its mode, owner and group.
+// Refused, with both the path and whatever it names now left alone, unless
+// the path still names that same regular file just before the rename; a path
+// that was a symbolic link when read must still be that link, leading to that
+// file, and the file is replaced while the link stays. Also refused: a file
+// without its owner's write permission, and one whose owner the new file
+// cannot be given (a file of another user; only the group of the running
+// user's own file may change, when it is a group the user cannot give). On
+// failure the original is untouched and the error says why.
+Result<std::monostate, WriteError> write_file_atomic(const std::filesystem::path& path, std::string_view contents,
+                                                     const FileIdentity& as_read);
+
+// The same for the file `path` names at the time of the call (identify_file):
+// for a file this process has just made itself, not for one read earlier.
 Result<std::monostate> write_file_atomic(const std::filesystem::path& path, std::string_view contents);
 
 }  // namespace vorlane

@@ -4,25 +4,19 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <system_error>
 
-#include "catalog/discovery.h"
-#include "catalog/loader.h"
 #include "cli/check/check_core.h"
+#include "cli/check/check_fix.h"
 #include "cli/check/check_output.h"
 #include "cli/check/check_paths.h"
 #include "cli/check/report.h"
 #include "cli/write_text.h"
 #include "config/config.h"
 #include "config/project_root.h"
-#include "features/code_action/catalog_fixes.h"
 #include "features/diagnostics/diagnostic.h"
-#include "util/file_io.h"
 #include "util/leave_unfreed.h"
 #include "util/memory.h"
-#include "util/path_key.h"
-#include "util/utf8.h"
 
 namespace vorlane {
 
@@ -36,8 +30,6 @@ bool is_known_code(std::string_view code) {
     return false;
 }
 
-std::string display(const std::filesystem::path& path) { return to_valid_utf8(path.native()); }
-
 // Paths on the command line that do not exist: a typo must not pass as clean.
 bool report_missing_paths(const std::vector<std::filesystem::path>& paths, std::FILE* err) {
     bool missing = false;
@@ -45,7 +37,7 @@ bool report_missing_paths(const std::vector<std::filesystem::path>& paths, std::
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
         if (status.type() == std::filesystem::file_type::not_found) {
-            write_text(err, fmt::format("error: {}: {}\n", display(path), std::strerror(ENOENT)));
+            write_text(err, fmt::format("error: {}: {}\n", display_path(path), std::strerror(ENOENT)));
             missing = true;
         }
     }
@@ -56,46 +48,6 @@ std::filesystem::path current_directory() {
     std::error_code error;
     std::filesystem::path cwd = std::filesystem::current_path(error);
     return error ? std::filesystem::path(".") : cwd;
-}
-
-// Applies the fixes of one catalog; false when it had to be left alone
-// because the fixes were refused or writing failed (reported on `err`).
-bool fix_catalog(const std::filesystem::path& path, const std::vector<FixRequest>& requests, std::FILE* err) {
-    Result<std::string> text = read_file(path);
-    if (!text || !is_valid_utf8(*text)) return true;
-    const std::optional<LocaleDomain> locale_domain = catalog_locale_domain(path);
-    if (!locale_domain) return true;
-    // One read: the entries, the edits and the new text all come from `text`.
-    Result<std::optional<std::string>> fixed =
-        fix_catalog_text(*text, path, locale_domain->locale, locale_domain->domain, requests);
-    if (!fixed) {
-        // The fixes were refused as unsafe (the text is "PATH: CAUSE"); the file stays as it is.
-        write_text(err, "error: " + fixed.error() + "\n");
-        return false;
-    }
-    if (!*fixed) return true;  // nothing to change
-    Result<std::monostate> written = write_file_atomic(path, **fixed);
-    if (!written) {
-        write_text(err, fmt::format("error: {}: {}\n", display(path), written.error()));
-        return false;
-    }
-    return true;
-}
-
-// Groups the fixable findings by catalog, in the order the check returned them.
-bool apply_fixes(const std::vector<Finding>& findings, std::FILE* err) {
-    std::map<PathKey, std::pair<std::filesystem::path, std::vector<FixRequest>>> by_catalog;
-    for (const Finding& finding : findings) {
-        if (!is_fixable_code(finding.code)) continue;
-        auto& slot = by_catalog[PathKey(finding.path.get())];
-        if (slot.second.empty()) slot.first = finding.path;
-        slot.second.push_back(FixRequest{finding.line == 0 ? 0 : finding.line - 1, finding.code});
-    }
-    bool all_written = true;
-    for (const auto& [key, catalog] : by_catalog) {
-        if (!fix_catalog(catalog.first, catalog.second, err)) all_written = false;
-    }
-    return all_written;
 }
 
 }  // namespace
@@ -132,10 +84,11 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
     if (!args.ignore.empty()) diagnostics.ignore = args.ignore;
     const bool restrict = !args.paths.empty();
 
-    CheckOutcome outcome = run_check(root, config, diagnostics, paths, restrict);
+    // With --fix, the catalogs as read are kept: a fix applies only to the text its findings came from.
+    CheckOutcome outcome = run_check(root, config, diagnostics, paths, restrict, /*keep_catalogs_as_read=*/args.fix);
     bool writes_failed = false;
     if (args.fix && !outcome.findings.empty()) {
-        writes_failed = !apply_fixes(outcome.findings, err);
+        writes_failed = !apply_fixes(outcome.findings, outcome.catalogs_as_read, err);
         outcome = run_check(root, config, diagnostics, paths, restrict);
     }
     for (const std::string& error : outcome.catalog_errors) write_text(err, "error: " + error + "\n");

@@ -19,8 +19,9 @@ std::optional<std::string> first_unknown_code(const std::vector<std::string>& se
                                               const std::vector<std::string>& ignore);
 
 // Runs the command, writing the report to `out` and errors to `err`; returns
-// the exit code: 0 clean (or --exit-zero), 1 findings, an unloadable catalog
-// or a failed fix write, 2 an unknown code or a path that does not exist.
+// the exit code: 0 clean (or --exit-zero), 1 findings, an unloadable catalog,
+// or a catalog --fix left alone (changed during the run, fixes refused, write
+// failed), 2 an unknown code or a path that does not exist.
 int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err);
 
 inline int check_command(const CheckArgs& args) { return check_command(args, stdout, stderr); }

@@ -70,7 +70,7 @@ std::optional<Finding> finding_from_diagnostic(const Diagnostic& diagnostic, con
 }
 
 CheckOutcome run_check(const std::filesystem::path& root, const Config& config, const DiagnosticsConfig& diagnostics,
-                       const std::vector<std::filesystem::path>& paths, bool restrict) {
+                       const std::vector<std::filesystem::path>& paths, bool restrict, bool keep_catalogs_as_read) {
     CheckOutcome outcome;
     // One set of threads for loading, extraction and the rules.
     WorkPool pool;
@@ -100,22 +100,28 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
         }).share();
 
     std::vector<std::optional<Result<std::vector<CatalogEntry>>>> loads(catalog_paths.size());
+    std::vector<FileRead> reads(keep_catalogs_as_read ? catalog_paths.size() : 0);
     parallel_for_in(&pool, catalog_paths.size(), [&](std::size_t i) {
         if (const std::optional<LocaleDomain> locale_domain = catalog_locale_domain(catalog_paths[i])) {
-            loads[i] = load_catalog_file(catalog_paths[i], locale_domain->locale, locale_domain->domain);
+            loads[i] = keep_catalogs_as_read
+                           ? load_catalog_file(catalog_paths[i], locale_domain->locale, locale_domain->domain, reads[i])
+                           : load_catalog_file(catalog_paths[i], locale_domain->locale, locale_domain->domain);
         }
     });
     std::vector<std::vector<CatalogEntry>> files;
     files.reserve(loads.size());
-    for (auto& load : loads) {
+    for (std::size_t i = 0; i < loads.size(); ++i) {
+        auto& load = loads[i];
         if (!load) continue;
         if (!*load) {
             outcome.catalog_errors.push_back(load->error());
             continue;
         }
         files.push_back(std::move(load->value()));
+        if (keep_catalogs_as_read) outcome.catalogs_as_read.emplace(PathKey(catalog_paths[i]), std::move(reads[i]));
     }
     loads.clear();
+    reads.clear();
     analysis->index = CatalogIndex::build_from_files(std::move(files));
     const CatalogIndex& index = analysis->index;
 

@@ -5,6 +5,7 @@
 // filter, as one flat list of findings. Prints nothing; "# noqa" is not
 // honoured here (it is an editor convenience).
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "cli/check/finding.h"
 #include "config/config.h"
 #include "features/diagnostics/diagnostic.h"
+#include "util/file_io.h"
+#include "util/path_key.h"
 
 namespace vorlane {
 
@@ -26,11 +29,16 @@ struct CheckOutcome {
     // outside the check reads them): a command about to exit leaves them
     // unfreed with the rest of the outcome instead of freeing them piece by piece.
     std::shared_ptr<const void> analysis;
+    // Only when asked for: every loaded catalog as the check read it (its
+    // bytes and which file they came from), so that a fix computed from the
+    // findings is applied to that text and no other.
+    std::map<PathKey, FileRead> catalogs_as_read;
 };
 
 // `paths` restrict the findings when `restrict` is set (see keep_findings_under_paths).
 CheckOutcome run_check(const std::filesystem::path& root, const Config& config, const DiagnosticsConfig& diagnostics,
-                       const std::vector<std::filesystem::path>& paths, bool restrict);
+                       const std::vector<std::filesystem::path>& paths, bool restrict,
+                       bool keep_catalogs_as_read = false);
 
 // A diagnostic with a text code as a finding at `path` (positions plus 1,
 // severity 2 when absent); none for a diagnostic without a text code.

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "util/path_key.h"
+#include "util/utf8.h"
 
 namespace vorlane {
 
@@ -40,5 +41,7 @@ bool keep_findings_under_paths(const Finding& finding, const std::vector<std::fi
     }
     return false;
 }
+
+std::string display_path(const std::filesystem::path& path) { return to_valid_utf8(path.native()); }
 
 }  // namespace vorlane

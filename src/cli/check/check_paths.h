@@ -1,6 +1,7 @@
 #pragma once
 // The paths `check` was given, and the restriction of findings to them.
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "cli/check/finding.h"
@@ -15,6 +16,10 @@ std::vector<std::filesystem::path> resolve_check_paths(const std::vector<std::fi
 // one of `paths`, comparing whole components: /p/src holds /p/src/a.py but
 // not /p/src2/a.py.
 bool keep_findings_under_paths(const Finding& finding, const std::vector<std::filesystem::path>& paths);
+
+// A path as the command's error messages show it: its bytes, each invalid
+// UTF-8 sequence replaced.
+std::string display_path(const std::filesystem::path& path);
 
 // The component-wise prefix test used above, without touching the disk.
 bool path_starts_with(const std::filesystem::path& path, const std::filesystem::path& prefix);
