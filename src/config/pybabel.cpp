@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "config/config_file.h"
 #include "util/file_io.h"
 #include "util/process.h"
 #include "util/unicode.h"
@@ -151,7 +152,14 @@ Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const P
     const std::filesystem::path template_path = pybabel_template_path(request);
     if (command == PybabelCommand::Extract) {
         // Babel refuses our own section of babel.cfg: hand it a copy without.
-        if (Result<std::string> cfg = read_file(request.root / "babel.cfg")) {
+        // A missing file is left to the tool to report; anything else that
+        // cannot be read as a regular file is refused here, before the tool
+        // would block on a pipe or read a device without end.
+        Result<std::string, ConfigFileError> cfg = read_config_file(request.root / "babel.cfg");
+        if (!cfg && cfg.error().os_error != ENOENT) {
+            return R::err(failed_to_start(fmt::format("babel.cfg: {}", cfg.error().message)));
+        }
+        if (cfg) {
             if (std::optional<std::string> stripped = babel_cfg_without_own_section(*cfg)) {
                 if (!mapping.create(std::filesystem::temp_directory_path(error) / "vorlane-babel-XXXXXX")) {
                     return R::err(failed_to_start(fmt::format("temporary babel.cfg: {}", std::strerror(errno))));

@@ -68,7 +68,13 @@ std::optional<std::string> babel_cfg_without_own_section(std::string_view text);
 // a copy of babel.cfg without the "[vorlane]" section when the root's file has
 // one, and writes the template through a temporary file in its directory that
 // replaces the template only when the tool succeeded, so a failed run leaves
-// the template as it was.
+// the template as it was. A babel.cfg that exists but is not a readable
+// regular file of bounded size fails extract before the tool starts
+// ("babel.cfg: not a regular file", exit code -1).
+//
+// The tool's update and compile write through fixed temporary names in the
+// locale directory, so two runs on one project must not overlap: callers
+// that may run several at once take turns (the server does).
 Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request);
 
 }  // namespace vorlane

@@ -225,6 +225,33 @@ TEST(PybabelRun, ExtractHidesOurOwnSectionOfBabelCfg) {
     EXPECT_FALSE(std::filesystem::exists(handed));
 }
 
+TEST(PybabelRun, ExtractRefusesABabelCfgThatIsNotARegularFile) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    const PybabelRequest request = request_in(root, fake_pybabel(dir, "exit 0"));
+    const std::filesystem::path cfg = root / "babel.cfg";
+    const PybabelFailed refused{"babel.cfg: not a regular file", -1};
+
+    // A device that reads without end, and a pipe without a writer: refused
+    // before the tool starts (it would read them itself otherwise).
+    std::filesystem::create_symlink("/dev/zero", cfg);
+    auto outcome = run_pybabel(PybabelCommand::Extract, request);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(std::get<PybabelFailed>(outcome.error()), refused);
+    std::filesystem::remove(cfg);
+    ASSERT_EQ(::mkfifo(cfg.c_str(), 0600), 0);
+    outcome = run_pybabel(PybabelCommand::Extract, request);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(std::get<PybabelFailed>(outcome.error()), refused);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "record"));
+
+    // Update and compile do not read it; a missing one is the tool's to report.
+    EXPECT_TRUE(run_pybabel(PybabelCommand::Update, request));
+    std::filesystem::remove(cfg);
+    EXPECT_TRUE(run_pybabel(PybabelCommand::Extract, request));
+    EXPECT_EQ(lines_of(slurp(dir.path() / "record"))[3], "babel.cfg");
+}
+
 TEST(BabelCfgWithoutOwnSection, KeepsEveryOtherByte) {
     EXPECT_EQ(babel_cfg_without_own_section("[python: **.py]\r\n"), std::nullopt);
     EXPECT_EQ(babel_cfg_without_own_section("[vorlane]\nlocale_dirs = x"), "");
