@@ -84,10 +84,13 @@ std::filesystem::path pybabel_locale_dir(const PybabelRequest& request) {
     return request.locale_dirs.empty() ? std::filesystem::path("locale") : request.locale_dirs.front();
 }
 
+std::optional<std::string> pybabel_domain(const PybabelRequest& request) {
+    if (!request.domains || request.domains->empty()) return std::nullopt;
+    return request.domains->front();
+}
+
 std::filesystem::path pybabel_template_path(const PybabelRequest& request) {
-    const std::string domain =
-        request.domains && !request.domains->empty() ? request.domains->front() : std::string("messages");
-    return pybabel_locale_dir(request) / fmt::format("{}.pot", domain);
+    return pybabel_locale_dir(request) / fmt::format("{}.pot", pybabel_domain(request).value_or("messages"));
 }
 
 std::vector<std::string> pybabel_arguments(PybabelCommand command, const PybabelRequest& request) {
@@ -100,6 +103,13 @@ std::vector<std::string> pybabel_arguments(PybabelCommand command, const Pybabel
             arguments = {"update", "-i", path_text(pybabel_template_path(request)), "-d", locale_dir};
             break;
         case PybabelCommand::Compile: arguments = {"compile", "-d", locale_dir}; break;
+    }
+    // Without it the tool works on "messages": update would merge this
+    // domain's template into another domain's catalogs, compile would skip
+    // this domain's catalogs.
+    if (std::optional<std::string> domain = pybabel_domain(request)) {
+        arguments.push_back("-D");
+        arguments.push_back(std::move(*domain));
     }
     if (request.locale) {
         arguments.push_back("-l");
