@@ -1,25 +1,22 @@
 #include "config/config.h"
 
-#include <sys/stat.h>
-
 #include <utility>
 
 #include "config/babel_cfg.h"
+#include "config/config_file.h"
 #include "config/toml_sources.h"
-#include "util/file_io.h"
 #include "util/utf8.h"
 
 namespace vorlane {
 
 namespace {
 
-// The file's text when it is a regular file (following links) that can be
-// read and is valid UTF-8. Anything else (a directory, a pipe, a device)
-// counts as absent, so a stray special file can never block or flood a load.
+// The file's text when it is a regular file (following links) of bounded size
+// that can be read and is valid UTF-8. Anything else (a directory, a pipe, a
+// device) counts as absent, so a stray special file can never block or flood
+// a load.
 std::optional<std::string> read_config_text(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    Result<std::string> contents = read_file(path);
+    Result<std::string, ConfigFileError> contents = read_config_file(path);
     if (!contents || !is_valid_utf8(*contents)) return std::nullopt;
     return std::move(contents).value();
 }

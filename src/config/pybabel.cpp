@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "config/config_file.h"
 #include "util/file_io.h"
 #include "util/process.h"
 #include "util/unicode.h"
@@ -83,10 +84,13 @@ std::filesystem::path pybabel_locale_dir(const PybabelRequest& request) {
     return request.locale_dirs.empty() ? std::filesystem::path("locale") : request.locale_dirs.front();
 }
 
+std::optional<std::string> pybabel_domain(const PybabelRequest& request) {
+    if (!request.domains || request.domains->empty()) return std::nullopt;
+    return request.domains->front();
+}
+
 std::filesystem::path pybabel_template_path(const PybabelRequest& request) {
-    const std::string domain =
-        request.domains && !request.domains->empty() ? request.domains->front() : std::string("messages");
-    return pybabel_locale_dir(request) / fmt::format("{}.pot", domain);
+    return pybabel_locale_dir(request) / fmt::format("{}.pot", pybabel_domain(request).value_or("messages"));
 }
 
 std::vector<std::string> pybabel_arguments(PybabelCommand command, const PybabelRequest& request) {
@@ -99,6 +103,13 @@ std::vector<std::string> pybabel_arguments(PybabelCommand command, const Pybabel
             arguments = {"update", "-i", path_text(pybabel_template_path(request)), "-d", locale_dir};
             break;
         case PybabelCommand::Compile: arguments = {"compile", "-d", locale_dir}; break;
+    }
+    // Without it the tool works on "messages": update would merge this
+    // domain's template into another domain's catalogs, compile would skip
+    // this domain's catalogs.
+    if (std::optional<std::string> domain = pybabel_domain(request)) {
+        arguments.push_back("-D");
+        arguments.push_back(std::move(*domain));
     }
     if (request.locale) {
         arguments.push_back("-l");
@@ -151,7 +162,14 @@ Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const P
     const std::filesystem::path template_path = pybabel_template_path(request);
     if (command == PybabelCommand::Extract) {
         // Babel refuses our own section of babel.cfg: hand it a copy without.
-        if (Result<std::string> cfg = read_file(request.root / "babel.cfg")) {
+        // A missing file is left to the tool to report; anything else that
+        // cannot be read as a regular file is refused here, before the tool
+        // would block on a pipe or read a device without end.
+        Result<std::string, ConfigFileError> cfg = read_config_file(request.root / "babel.cfg");
+        if (!cfg && cfg.error().os_error != ENOENT) {
+            return R::err(failed_to_start(fmt::format("babel.cfg: {}", cfg.error().message)));
+        }
+        if (cfg) {
             if (std::optional<std::string> stripped = babel_cfg_without_own_section(*cfg)) {
                 if (!mapping.create(std::filesystem::temp_directory_path(error) / "vorlane-babel-XXXXXX")) {
                     return R::err(failed_to_start(fmt::format("temporary babel.cfg: {}", std::strerror(errno))));

@@ -52,11 +52,17 @@ std::filesystem::path pybabel_program(const PybabelRequest& request);
 // The first locale directory, or "locale" when there is none.
 std::filesystem::path pybabel_locale_dir(const PybabelRequest& request);
 
-// The locale directory joined with "{domain}.pot" (the first domain, else "messages").
+// The configured domain: the first of `domains`; none when there is none.
+std::optional<std::string> pybabel_domain(const PybabelRequest& request);
+
+// The locale directory joined with "{domain}.pot" (the configured domain,
+// else "messages").
 std::filesystem::path pybabel_template_path(const PybabelRequest& request);
 
 // The arguments of the command, as the tool is given them (the temporary
-// files run_pybabel substitutes for extract aside).
+// files run_pybabel substitutes for extract aside). Update and compile name
+// the configured domain ("-D"), so they work on the same domain as the
+// template; without one they pass no domain and the tool uses "messages".
 std::vector<std::string> pybabel_arguments(PybabelCommand command, const PybabelRequest& request);
 
 // The babel.cfg text without its "[vorlane]" section (the header line down to
@@ -68,7 +74,13 @@ std::optional<std::string> babel_cfg_without_own_section(std::string_view text);
 // a copy of babel.cfg without the "[vorlane]" section when the root's file has
 // one, and writes the template through a temporary file in its directory that
 // replaces the template only when the tool succeeded, so a failed run leaves
-// the template as it was.
+// the template as it was. A babel.cfg that exists but is not a readable
+// regular file of bounded size fails extract before the tool starts
+// ("babel.cfg: not a regular file", exit code -1).
+//
+// The tool's update and compile write through fixed temporary names in the
+// locale directory, so two runs on one project must not overlap: callers
+// that may run several at once take turns (the server does).
 Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request);
 
 }  // namespace vorlane

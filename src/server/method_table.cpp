@@ -72,7 +72,7 @@ void register_methods(lsp::Router& router, const Server& s) {
 
     // Catalog maintenance: code actions and commands
     on_typed_request<CodeActionParams>(router, "textDocument/codeAction", [s](const CodeActionParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_code_action(s, p)); });
-    on_typed_request<ExecuteCommandParams>(router, "workspace/executeCommand", [s](const ExecuteCommandParams& p, const RequestContext&) { return handle_execute_command(s, p); }, WorkKind::Blocking);
+    on_typed_request<ExecuteCommandParams>(router, "workspace/executeCommand", [s](const ExecuteCommandParams& p, const RequestContext& c) { return handle_execute_command(s, p, c); }, WorkKind::Blocking);
 
     // Workspace
     on_typed_notification<DidChangeWatchedFilesParams>(router, "workspace/didChangeWatchedFiles", [s, order = std::make_shared<SerialQueue>(s.tasks, WorkKind::Blocking)](const DidChangeWatchedFilesParams& p) { on_did_change_watched_files(s, *order, p); });

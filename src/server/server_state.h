@@ -6,7 +6,8 @@
 // reverse: an `open_documents` entry, `config`, `catalog_files`, `index`,
 // `project_findings`. An entry of `open_documents` is held only inside one map
 // call, never across a wait. A document's order comes from its lint queue
-// (OpenDocument::lints), not from a lock.
+// (OpenDocument::lints), not from a lock. A pybabel turn, held for a whole
+// run, comes before all of them.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "features/diagnostics/diagnostic.h"
 #include "server/extraction_cache.h"
 #include "server/open_document.h"
+#include "server/pybabel_turns.h"
 #include "util/path_key.h"
 
 namespace vorlane {
@@ -50,6 +52,9 @@ struct ServerState {
     WriteOnce<RebuildSender> rebuild_trigger;
     // Keeps the own catalog watcher alive; set at most once.
     WriteOnce<std::shared_ptr<FileWatcher>> catalog_watcher;
+
+    // pybabel commands run one at a time, in the order they came.
+    PybabelTurns pybabel_turns;
 
     // The calls of open documents as the features at the cursor last saw them.
     ExtractionCache extraction_cache;

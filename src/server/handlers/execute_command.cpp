@@ -47,7 +47,8 @@ std::optional<std::string> locale_argument(const json& arguments) {
     return arguments.front().get<std::string>();
 }
 
-Result<json, lsp::ResponseError> handle_execute_command(const Server& server, const ExecuteCommandParams& params) {
+Result<json, lsp::ResponseError> handle_execute_command(const Server& server, const ExecuteCommandParams& params,
+                                                        const lsp::RequestContext& context) {
     using R = Result<json, lsp::ResponseError>;
     std::optional<PybabelCommand> command = pybabel_command_named(params.command);
     if (!command) {
@@ -55,6 +56,13 @@ Result<json, lsp::ResponseError> handle_execute_command(const Server& server, co
     }
     const std::filesystem::path* root = server.state->workspace_root.get();
     if (root == nullptr) return R::ok(nullptr);
+
+    // The request is built once the turn has come, so a command that waited
+    // runs with the configuration as it is then. A command the client
+    // cancelled while it waited has been answered already: it runs nothing.
+    std::optional<PybabelTurns::Turn> turn =
+        server.state->pybabel_turns.wait_for_turn([&context] { return context.cancelled(); });
+    if (!turn) return R::ok(nullptr);
 
     PybabelRequest request;
     request.root = *root;

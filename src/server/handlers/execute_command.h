@@ -9,6 +9,7 @@
 
 #include "config/pybabel.h"
 #include "lsp/jsonrpc_types.h"
+#include "lsp/router.h"
 #include "server/server.h"
 #include "util/result.h"
 
@@ -28,9 +29,12 @@ std::optional<PybabelCommand> pybabel_command_named(std::string_view name);
 std::optional<std::string> locale_argument(const nlohmann::json& arguments);
 
 // Runs the command and answers null, or MethodNotFound for an unknown name.
-// Blocks until the run has ended and any message to the user has been sent:
-// register it on the blocking pool.
+// Runs take turns (ServerState::pybabel_turns): a command first waits for the
+// runs asked for before it, and gives up its place, running nothing, when the
+// client cancels it meanwhile. Blocks until the run has ended and any message
+// to the user has been sent: register it on the blocking pool.
 Result<nlohmann::json, lsp::ResponseError> handle_execute_command(const Server& server,
-                                                                  const ExecuteCommandParams& params);
+                                                                  const ExecuteCommandParams& params,
+                                                                  const lsp::RequestContext& context);
 
 }  // namespace vorlane

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { chmodSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -94,5 +94,24 @@ test('a missing or failing pybabel', () => {
     assert.deepEqual(run(['compile', p.root]), { code: 1, stdout: '', stderr: 'pybabel error (exit -1):\nPermission denied\n' });
   } finally {
     p.remove();
+  }
+});
+
+test('extract refuses a babel.cfg that is a pipe or a device instead of hanging or reading without end', () => {
+  const cases = [
+    ['a pipe without a writer', (cfg) => assert.equal(spawnSync('mkfifo', [cfg]).status, 0)],
+    ['a link to /dev/zero', (cfg) => symlinkSync('/dev/zero', cfg)],
+  ];
+  for (const [name, make] of cases) {
+    const p = project();
+    try {
+      rmSync(p.file('babel.cfg'));
+      make(p.file('babel.cfg'));
+      assert.deepEqual(run(['extract', p.root]),
+        { code: 1, stdout: '', stderr: 'pybabel error (exit -1):\nbabel.cfg: not a regular file\n' }, name);
+      assert.equal(existsSync(p.file(POT)), false, name);
+    } finally {
+      p.remove();
+    }
   }
 });

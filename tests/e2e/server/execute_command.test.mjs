@@ -2,8 +2,9 @@
 // to the user before the answer, a rebuild after success.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
+import proto from 'vscode-languageserver-protocol/node.js';
 import { startSession } from '../support/lsp_client.mjs';
 import { copyFixture, eventually } from './support.mjs';
 
@@ -20,8 +21,8 @@ function fakePybabel(fixture, body) {
   writeFileSync(fixture.file('vorlane.toml'), `pybabel_path = "${fixture.file('tools/pybabel')}"\n`);
 }
 
-async function withSession(prepare, body, options = {}) {
-  const fixture = copyFixture('maintenance');
+async function withSession(prepare, body, { fixtureName = 'maintenance', ...options } = {}) {
+  const fixture = copyFixture(fixtureName);
   prepare(fixture);
   const session = await startSession({ rootPath: fixture.root, ...options });
   try {
@@ -111,4 +112,89 @@ test('the real pybabel: a refused catalog is shown, a good one compiled and the 
     assert.match(back.stdout, /msgid "%\(name\)s left"\nmsgstr "%\(name\)s übrig"/);
     await eventually(() => rebuilds(session) > before, 'a rebuild after the compile');
   });
+});
+
+test('commands take turns in the order they came; a cancelled one waits no longer and runs nothing', async () => {
+  // Logs its start and end, the end once the file "go" exists.
+  const body = `echo "start $1" >> '$LOG'; while [ ! -e '$GO' ]; do sleep 0.05; done; sleep 0.2; echo "end $1" >> '$LOG'`;
+  await withSession((f) => fakePybabel(f, body.replaceAll('$LOG', f.file('log')).replaceAll('$GO', f.file('go'))),
+    async ({ session, fixture, run }) => {
+      const log = () => (existsSync(fixture.file('log')) ? readFileSync(fixture.file('log'), 'utf8') : '');
+      writeFileSync(fixture.file('go'), '');
+      assert.deepEqual(await Promise.all([run('vorlane.update'), run('vorlane.compile'), run('vorlane.extract')]),
+        [null, null, null]);
+      assert.match(log(), /^(start (\w+)\nend \2\n){3}$/);
+      assert.deepEqual(log().match(/start \w+/g).sort(), ['start compile', 'start extract', 'start update']);
+
+      // The first run holds its turn until "go"; the second is cancelled while
+      // it waits; the third runs right after the first.
+      rmSync(fixture.file('log'));
+      rmSync(fixture.file('go'));
+      const first = run('vorlane.update');
+      await eventually(() => log() === 'start update\n', 'the first run');
+      const cancel = new proto.CancellationTokenSource();
+      const second = session.connection.sendRequest('workspace/executeCommand', { command: 'vorlane.compile' },
+        cancel.token);
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      cancel.cancel();
+      await assert.rejects(second, { code: -32800 });
+      const third = run('vorlane.extract');
+      writeFileSync(fixture.file('go'), '');
+      assert.deepEqual(await Promise.all([first, third]), [null, null]);
+      assert.equal(log(), 'start update\nend update\nstart extract\nend extract\n');
+      assert.deepEqual(messages(session), []);
+    });
+});
+
+const LOCALES = ['de', 'es', 'fr', 'it', 'nl', 'pl'];
+
+test('the real pybabel: updates sent together keep every catalog', async () => {
+  await withSession(() => {}, async ({ session, fixture, run }) => {
+    const catalog = (l) => fixture.file(`locales/${l}/LC_MESSAGES/messages.po`);
+    // pybabel writes each catalog through one fixed temporary name and
+    // deletes the catalog when its rename fails: overlapping runs lose one
+    // in a few pairs. Several pairs, so a regression shows.
+    for (let pair = 0; pair < 4; pair++) {
+      assert.deepEqual(await Promise.all([run('vorlane.update'), run('vorlane.update')]), [null, null]);
+      assert.deepEqual(messages(session), [], `pair ${pair}`);
+      for (const l of LOCALES) {
+        assert.ok(existsSync(catalog(l)), `pair ${pair}: ${l} lost`);
+        assert.match(readFileSync(catalog(l), 'utf8'), /msgid "See you soon"/, `pair ${pair}: ${l}`);
+        assert.deepEqual(readdirSync(fixture.file(`locales/${l}/LC_MESSAGES`)).filter((n) => n.startsWith('tmp')), []);
+      }
+    }
+  }, { fixtureName: 'several_locales' });
+});
+
+test('the real pybabel: update and compile work on the configured domain', async () => {
+  await withSession((f) => writeFileSync(f.file('vorlane.toml'), 'domains = ["messages-all"]\n'),
+    async ({ session, fixture, run }) => {
+      const dir = fixture.file('locales/de/LC_MESSAGES');
+      const others = Object.fromEntries(LOCALES.map((l) =>
+        [l, readFileSync(fixture.file(`locales/${l}/LC_MESSAGES/messages.po`), 'utf8')]));
+
+      assert.equal(await run('vorlane.update'), null);
+      assert.equal(await run('vorlane.compile'), null);
+      assert.deepEqual(messages(session), []);
+      // The domain's catalog took its own template's new message and was compiled.
+      assert.match(readFileSync(`${dir}/messages-all.po`, 'utf8'), /msgid "Good night"/);
+      const back = spawnSync('msgunfmt', [`${dir}/messages-all.mo`], { encoding: 'utf8' });
+      assert.equal(back.status, 0, back.stderr);
+      assert.match(back.stdout, /msgid "Good morning"\nmsgstr "Guten Morgen \(alle\)"/);
+      // The default domain's catalogs are untouched and not compiled.
+      for (const l of LOCALES) {
+        assert.equal(readFileSync(fixture.file(`locales/${l}/LC_MESSAGES/messages.po`), 'utf8'), others[l], l);
+        assert.equal(existsSync(fixture.file(`locales/${l}/LC_MESSAGES/messages.mo`)), false, l);
+      }
+    }, { fixtureName: 'several_locales' });
+});
+
+test('extract refuses a babel.cfg that is a pipe or a device, at once', async () => {
+  for (const make of [(cfg) => spawnSync('mkfifo', [cfg]), (cfg) => symlinkSync('/dev/zero', cfg)]) {
+    await withSession((f) => { rmSync(f.file('babel.cfg')); make(f.file('babel.cfg')); },
+      async ({ session, run }) => {
+        assert.equal(await run('vorlane.extract'), null);
+        assert.deepEqual(messages(session), [{ type: 1, message: 'babel.cfg: not a regular file' }]);
+      });
+  }
 });

@@ -67,9 +67,33 @@ TEST(PybabelArguments, FollowTheCommandAndSettings) {
         {"update with a locale",
          PybabelCommand::Update,
          {"/p/locales"},
-         std::vector<std::string>{"app", "admin"},
+         std::nullopt,
          "de",
-         {"update", "-i", "/p/locales/app.pot", "-d", "/p/locales", "-l", "de"}},
+         {"update", "-i", "/p/locales/messages.pot", "-d", "/p/locales", "-l", "de"}},
+        {"update names the first configured domain, as the template does",
+         PybabelCommand::Update,
+         {"/p/locales"},
+         std::vector<std::string>{"messages-all", "admin"},
+         "de",
+         {"update", "-i", "/p/locales/messages-all.pot", "-d", "/p/locales", "-D", "messages-all", "-l", "de"}},
+        {"compile names the configured domain",
+         PybabelCommand::Compile,
+         {"/p/l"},
+         std::vector<std::string>{"app"},
+         std::nullopt,
+         {"compile", "-d", "/p/l", "-D", "app"}},
+        {"extract has no domain option: the template's name carries it",
+         PybabelCommand::Extract,
+         {"/p/l"},
+         std::vector<std::string>{"app"},
+         std::nullopt,
+         {"extract", "-F", "babel.cfg", "-o", "/p/l/app.pot", "."}},
+        {"compile with an empty domain list names no domain",
+         PybabelCommand::Compile,
+         {"/p/l"},
+         std::vector<std::string>{},
+         "de",
+         {"compile", "-d", "/p/l", "-l", "de"}},
         {"update without a locale, empty domain list",
          PybabelCommand::Update,
          {"/p/l"},
@@ -223,6 +247,33 @@ TEST(PybabelRun, ExtractHidesOurOwnSectionOfBabelCfg) {
     const std::string handed = lines_of(slurp(dir.path() / "record"))[3];
     EXPECT_NE(handed, "babel.cfg");
     EXPECT_FALSE(std::filesystem::exists(handed));
+}
+
+TEST(PybabelRun, ExtractRefusesABabelCfgThatIsNotARegularFile) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    const PybabelRequest request = request_in(root, fake_pybabel(dir, "exit 0"));
+    const std::filesystem::path cfg = root / "babel.cfg";
+    const PybabelFailed refused{"babel.cfg: not a regular file", -1};
+
+    // A device that reads without end, and a pipe without a writer: refused
+    // before the tool starts (it would read them itself otherwise).
+    std::filesystem::create_symlink("/dev/zero", cfg);
+    auto outcome = run_pybabel(PybabelCommand::Extract, request);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(std::get<PybabelFailed>(outcome.error()), refused);
+    std::filesystem::remove(cfg);
+    ASSERT_EQ(::mkfifo(cfg.c_str(), 0600), 0);
+    outcome = run_pybabel(PybabelCommand::Extract, request);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(std::get<PybabelFailed>(outcome.error()), refused);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "record"));
+
+    // Update and compile do not read it; a missing one is the tool's to report.
+    EXPECT_TRUE(run_pybabel(PybabelCommand::Update, request));
+    std::filesystem::remove(cfg);
+    EXPECT_TRUE(run_pybabel(PybabelCommand::Extract, request));
+    EXPECT_EQ(lines_of(slurp(dir.path() / "record"))[3], "babel.cfg");
 }
 
 TEST(BabelCfgWithoutOwnSection, KeepsEveryOtherByte) {
