@@ -77,8 +77,8 @@ private:
 };
 
 void write_concise(std::string& out, const Finding& f, const std::string& p, bool colour) {
-    out += fmt::format("{}:{}:{}: {}\n", line_escape(p), f.line, f.column,
-                       paint_severity(colour, f.severity, fmt::format("{} {}", f.code, line_escape(f.message))));
+    out += fmt::format("{}:{}:{}: {}\n", p, f.line, f.column,
+                       paint_severity(colour, f.severity, fmt::format("{} {}", f.code, f.message)));
 }
 
 void write_full(std::string& out, const Finding& f, const std::string& p, bool colour, const ExcerptFiles& files) {
@@ -342,7 +342,7 @@ void write_check_report(const std::vector<Finding>& findings, OutputFormat forma
         case OutputFormat::Grouped: write_grouped(findings, paths, colour, sink); break;
         case OutputFormat::Pylint:
             each([](const Finding& f, const std::string& p, std::string& out) {
-                out += fmt::format("{}:{}: [{}] {}\n", line_escape(p), f.line, f.code, line_escape(f.message));
+                out += fmt::format("{}:{}: [{}] {}\n", p, f.line, f.code, f.message);
             });
             break;
     }

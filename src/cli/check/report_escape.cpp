@@ -82,28 +82,4 @@ std::string github_message_escape(std::string_view text) { return github_escape(
 
 std::string github_property_escape(std::string_view text) { return github_escape(text, true); }
 
-std::string line_escape(std::string_view text) {
-    // Most paths and messages hold none of the escaped characters; 0xC2 and
-    // 0xE2 lead the encodings of C1 controls and of U+2028, U+2029.
-    const bool plain = std::none_of(text.begin(), text.end(), [](char byte) {
-        const auto b = static_cast<unsigned char>(byte);
-        return (b < 0x20 && b != '\t') || b == 0x7F || b == 0xC2 || b == 0xE2;
-    });
-    if (plain) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    for_each_char(text, [&](char32_t c, std::size_t offset, std::size_t length) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if ((c < 0x20 && c != '\t') || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
-            out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-        } else {
-            out.append(text.substr(offset, length));
-        }
-    });
-    return out;
-}
-
 }  // namespace vorlane

@@ -26,11 +26,4 @@ std::string github_message_escape(std::string_view text);
 // property list or add a property of its own.
 std::string github_property_escape(std::string_view text);
 
-// A path or message on one line of a line-oriented report ("concise",
-// "pylint"): LF and CR as \n and \r, every other control character (tab
-// aside) and U+2028, U+2029 as \uXXXX, so no input starts a line of its own
-// (a forged finding for the tools that read these lines) or moves a
-// terminal's cursor. Everything else, invalid bytes included, is unchanged.
-std::string line_escape(std::string_view text);
-
 }  // namespace vorlane

@@ -1,6 +1,6 @@
 // `vorlane check` on a project whose paths and msgids hold line breaks: the
-// line-oriented reports keep one line per finding, so no input can forge a
-// finding or a GitHub workflow command.
+// "github" report keeps one workflow command per finding, so no input can
+// forge a command.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -49,14 +49,6 @@ test('a line break in a path or msgid yields exactly one line per finding', () =
     assert.ok(!github.some((l) => l.includes('Injected') && !l.includes('%3A%3Aerror title=Injected%3A%3A')));
     assert.ok(commands.some((l) => l.endsWith('a%0D::error title=Forged::spoofed\' is in no catalog or template')),
       github.join('\n'));
-
-    // The other line formats: one line per finding, each led by its location.
-    for (const format of ['concise', 'pylint']) {
-      const lines = linesOf(check(dir, format));
-      const located = lines.filter((l) => /^.+:\d+:(\d+:)? /.test(l));
-      assert.equal(located.length, findings.length, lines.join('\n'));
-      assert.ok(!lines.some((l) => l.includes('forged') && !l.includes('\\napp/x.py:1:1: forged')), lines.join('\n'));
-    }
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }

@@ -182,35 +182,18 @@ TEST(CheckReport, GithubEscaping) {
     for (const auto& [text, escaped] : properties) EXPECT_EQ(github_property_escape(text), escaped) << text;
 }
 
-TEST(CheckReport, LineEscaping) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"app/views.py", "app/views.py"},
-        {"tab\tstays", "tab\tstays"},
-        {"one\ntwo", "one\\ntwo"},
-        {"crlf\r\n", "crlf\\r\\n"},
-        {"esc\x1b[2K bel\x07 del\x7f", "esc\\u001b[2K bel\\u0007 del\\u007f"},
-        {"nel\xc2\x85 csi\xc2\x9b", "nel\\u0085 csi\\u009b"},
-        {"ls\xe2\x80\xa8ps\xe2\x80\xa9", "ls\\u2028ps\\u2029"},
-        {"\xc3\xa9 \xe2\x82\xac \xc2\xa0", "\xc3\xa9 \xe2\x82\xac \xc2\xa0"},  // é € and no-break space stay
-        {"bad\xff\xc2", "bad\xff\xc2"},
-    };
-    for (const auto& [text, escaped] : cases) EXPECT_EQ(line_escape(text), escaped) << text;
-}
-
 // A path or message cannot add a line, and so forge a finding, in the
-// line-oriented formats: each finding stays one line, one workflow command.
-TEST(CheckReport, LineFormatsKeepOneLinePerFinding) {
+// workflow commands: each finding stays one line, one command.
+TEST(CheckReport, GithubKeepsOneCommandPerFinding) {
     const std::vector<Finding> findings = {
         {kRoot / "x\n::error title=Injected::spoofed\n", "msg/unknown-id", "m", 1, 1, 1, 1, 2},
         {kRoot / "app/views.py", "msg/unknown-id", "msgid 'a\r::error::forged' is in no catalog", 2, 1, 2, 1, 2},
         {kRoot / "app/views.py", "msg/unknown-id", "msgid 'b\napp/views.py:1:1: [x] forged' is unknown", 3, 1, 3, 1, 2},
     };
-    for (OutputFormat format : {OutputFormat::Github, OutputFormat::Concise, OutputFormat::Pylint}) {
-        for (bool colour : {false, true}) {
-            const std::string report = write_check_report(findings, format, colour, kRoot);
-            EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3) << report;
-            EXPECT_EQ(report.find('\r'), std::string::npos) << report;
-        }
+    for (bool colour : {false, true}) {
+        const std::string report = write_check_report(findings, OutputFormat::Github, colour, kRoot);
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3) << report;
+        EXPECT_EQ(report.find('\r'), std::string::npos) << report;
     }
     std::istringstream lines(write_check_report(findings, OutputFormat::Github, false, kRoot));
     std::vector<std::string> github;
@@ -222,8 +205,6 @@ TEST(CheckReport, LineFormatsKeepOneLinePerFinding) {
     EXPECT_EQ(github[1],
               "::warning title=vorlane (msg/unknown-id),file=app/views.py,line=2,col=1::msgid "
               "'a%0D::error::forged' is in no catalog");
-    EXPECT_EQ(write_check_report({findings[2]}, OutputFormat::Pylint, false, kRoot),
-              "app/views.py:3: [msg/unknown-id] msgid 'b\\napp/views.py:1:1: [x] forged' is unknown\n");
 }
 
 TEST(CheckReport, Escaping) {
