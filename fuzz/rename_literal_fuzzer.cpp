@@ -1,8 +1,11 @@
 // The rename literal writer and the new-name reader. For every value and
 // every literal style the writer may copy: the name read back from the
 // written literal is the value, and the extractor reads the written literal
-// in a call as that very msgid. Neither ever crashes on any old literal,
-// name or value; a trans body is written only without template syntax.
+// in a call as that very msgid. Content written into a literal of the style
+// (as completion does, keeping the prefix, the quotes and what follows) reads
+// back as the value followed by what the literal held; only a raw literal may
+// refuse a value. Neither ever crashes on any old literal, name or value; a
+// trans body is written only without template syntax.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -41,6 +44,24 @@ void check_python(std::string_view old_literal, const std::string& value) {
     require(calls.size() == 1 && calls[0].msgid == value, "the extractor reads the written literal as the value");
 }
 
+// `literal` is one complete literal; the content goes right after its
+// opening quote, before what it held.
+void check_content(std::string_view literal, const std::string& value, SourceKind kind) {
+    const auto content = write_literal_content(literal, value, kind);
+    if (!content) {
+        require(kind == SourceKind::Python && literal.find_first_of("rR") == 0, "only a raw literal refuses a value");
+        return;
+    }
+    std::size_t opening = literal.find_first_of("\"'");
+    const std::string_view rest = literal.substr(opening);
+    opening += rest.starts_with("\"\"\"") || rest.starts_with("'''") ? 3 : 1;
+    const std::string written =
+        std::string(literal.substr(0, opening)) + *content + std::string(literal.substr(opening));
+    require(is_complete_literal(written, kind), "content keeps the literal complete");
+    require(decode_new_name(written, kind) == value + decode_new_name(literal, kind),
+            "content reads back as the value before what the literal held");
+}
+
 void check_jinja(std::string_view old_literal, const std::string& value) {
     const std::string written = write_call_literal(old_literal, value, SourceKind::Jinja);
     require(is_complete_literal(written, SourceKind::Jinja), "the writer writes one complete template literal");
@@ -59,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     check_python(kPythonStyles[python_style], value);
     check_jinja(kJinjaStyles[jinja_style], value);
+    // The single-part literals come first in both lists.
+    if (python_style < 9) check_content(kPythonStyles[python_style], value, SourceKind::Python);
+    if (jinja_style < 2) check_content(kJinjaStyles[jinja_style], value, SourceKind::Jinja);
 
     // Any old literal and any typed name: no crash, and the reader is total.
     for (SourceKind kind : {SourceKind::Python, SourceKind::Jinja}) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "features/call_at_cursor.h"
+#include "features/rename/call_literal.h"
 #include "features/translation_rows.h"
 #include "util/lines.h"
 #include "util/unicode.h"
@@ -125,8 +126,8 @@ std::optional<std::size_t> literal_content_offset(std::string_view literal_start
     return std::nullopt;
 }
 
-CompletionAnswer complete_at(std::string_view text, const std::vector<ExtractedCall>& calls, const BytePosition& cursor,
-                             const CatalogIndex& index) {
+CompletionAnswer complete_at(std::string_view text, SourceKind kind, const std::vector<ExtractedCall>& calls,
+                             const BytePosition& cursor, const CatalogIndex& index) {
     CompletionAnswer answer;
     const ExtractedCall* call = call_at_cursor(calls, cursor);
     if (call == nullptr) return answer;
@@ -151,6 +152,14 @@ CompletionAnswer complete_at(std::string_view text, const std::vector<ExtractedC
     std::string typed_lower;
     lower_into(typed, typed_lower);
     std::vector<Candidate> candidates = completion_candidates(index, typed_lower, call->msgctxt);
+    // The prefix and opening quote decide how a msgid is written. Only a raw
+    // literal refuses some; they go before the cut, so the answer still fills up.
+    const std::string_view literal_style = before_cursor.substr(0, *content);
+    if (literal_style.find_first_of("rR") != std::string_view::npos) {
+        std::erase_if(candidates, [&](const Candidate& candidate) {
+            return !write_literal_content(literal_style, candidate.key->msgid, kind);
+        });
+    }
 
     const bool short_typed = typed_lower.size() < kCompletionTableMinTyped;
     if (short_typed && candidates.size() > kCompletionShortLimit) {
@@ -162,7 +171,9 @@ CompletionAnswer complete_at(std::string_view text, const std::vector<ExtractedC
     }
     answer.proposals.reserve(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        answer.proposals.push_back(proposal_for(candidates[i], i, index, !short_typed));
+        CompletionProposal proposal = proposal_for(candidates[i], i, index, !short_typed);
+        proposal.new_text = *write_literal_content(literal_style, proposal.key->msgid, kind);
+        answer.proposals.push_back(std::move(proposal));
     }
     return answer;
 }

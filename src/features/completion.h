@@ -12,6 +12,7 @@
 #include "catalog/catalog_index.h"
 #include "extract/extracted_call.h"
 #include "util/byte_range.h"
+#include "util/file_kind.h"
 
 namespace vorlane {
 
@@ -20,7 +21,8 @@ inline constexpr std::size_t kCompletionTableMinTyped = 2;
 inline constexpr std::size_t kCompletionShortLimit = 100;
 
 struct CompletionProposal {
-    const CatalogKey* key = nullptr;  // into the index; its msgid is the label and the new text
+    const CatalogKey* key = nullptr;  // into the index; its msgid is the label
+    std::string new_text;  // the msgid written as the content of the literal the cursor is in
     std::optional<std::string> detail;  // "[locale] translation" of the first row
     std::optional<std::string> documentation;  // Markdown table of the rows
     std::string sort_text;  // the position in the answer, zero-padded to four digits
@@ -37,9 +39,11 @@ struct CompletionAnswer {
 // means the end of the line) in `text`, whose calls are `calls`. Empty when
 // the cursor is not inside the string literal of a call's msgid, or when the
 // text between the opening quote and the cursor holds a quote or a line break
-// (replacing it would delete quotes or span lines).
-CompletionAnswer complete_at(std::string_view text, const std::vector<ExtractedCall>& calls, const BytePosition& cursor,
-                             const CatalogIndex& index);
+// (replacing it would delete quotes or span lines). `kind` is the language of
+// `text`: each proposal's new text is its msgid escaped for that literal, and
+// a msgid that a raw literal cannot hold as it is is not proposed there.
+CompletionAnswer complete_at(std::string_view text, SourceKind kind, const std::vector<ExtractedCall>& calls,
+                             const BytePosition& cursor, const CatalogIndex& index);
 
 // Where the content of a string literal starts, in the text from its start:
 // after the prefix letters (b, r, u in either case) and the opening quote (one

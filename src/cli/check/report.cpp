@@ -46,19 +46,6 @@ std::string_view gitlab_severity(std::uint32_t severity) {
     }
 }
 
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t hit = text.find(from, start);
-        out.append(text.substr(start, hit == std::string_view::npos ? std::string_view::npos : hit - start));
-        if (hit == std::string_view::npos) break;
-        out.append(to);
-        start = hit + from.size();
-    }
-    return out;
-}
-
 // Lines of the files quoted by the "full" report, each file read once (the
 // files side by side) before any finding is formatted; then only read.
 class ExcerptFiles {
@@ -133,8 +120,9 @@ std::string json_line(const Finding& f, const std::string& p) {
 }
 
 std::string github_line(const Finding& f, const std::string& p) {
-    return fmt::format("::{} title=vorlane ({}),file={},line={},col={}::{}\n", github_severity(f.severity), f.code, p,
-                       f.line, f.column, replace_all(f.message, "\n", "%0A"));
+    return fmt::format("::{} title={},file={},line={},col={}::{}\n", github_severity(f.severity),
+                       github_property_escape(fmt::format("vorlane ({})", f.code)), github_property_escape(p), f.line,
+                       f.column, github_message_escape(f.message));
 }
 
 std::string fingerprint_of(const Finding& f, const std::string& p) {

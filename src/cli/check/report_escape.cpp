@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "util/utf8.h"
 
 namespace vorlane {
@@ -50,5 +52,34 @@ std::string xml_escape(std::string_view text) {
     });
     return out;
 }
+
+namespace {
+
+std::string github_escape(std::string_view text, bool property) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const char c : text) {
+        if (c == '%') {
+            out += "%25";
+        } else if (c == '\r') {
+            out += "%0D";
+        } else if (c == '\n') {
+            out += "%0A";
+        } else if (property && c == ':') {
+            out += "%3A";
+        } else if (property && c == ',') {
+            out += "%2C";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string github_message_escape(std::string_view text) { return github_escape(text, false); }
+
+std::string github_property_escape(std::string_view text) { return github_escape(text, true); }
 
 }  // namespace vorlane

@@ -17,4 +17,13 @@ std::string json_escape(std::string_view text);
 // well-formed.
 std::string xml_escape(std::string_view text);
 
+// The message of a GitHub workflow command: "%", CR and LF percent-encoded
+// (%25, %0D, %0A), so no input ends the command line or starts another.
+std::string github_message_escape(std::string_view text);
+
+// A property value of a workflow command (title, file): as a message, and
+// ":" and "," percent-encoded too (%3A, %2C), so a value cannot end the
+// property list or add a property of its own.
+std::string github_property_escape(std::string_view text);
+
 }  // namespace vorlane

@@ -93,27 +93,30 @@ std::string escaped_body(std::string_view value, char quote, bool escape_nul) {
     return out;
 }
 
+std::optional<std::string> python_literal_content(const PythonStyle& style, std::string_view value) {
+    if (!is_raw_prefix(style.prefix)) return escaped_body(value, style.delimiter.front(), true);
+    if (raw_literal_holds(value, style.delimiter)) return std::string(value);
+    return std::nullopt;
+}
+
 std::string write_python_literal(std::string_view old_literal, std::string_view value) {
     PythonStyle style = python_style(old_literal);
-    if (is_raw_prefix(style.prefix)) {
-        if (raw_literal_holds(value, style.delimiter)) {
-            std::string out = style.prefix;
-            out += style.delimiter;
-            out += value;
-            out += style.delimiter;
-            return out;
-        }
+    std::optional<std::string> content = python_literal_content(style, value);
+    if (!content) {
         std::erase_if(style.prefix, [](char c) { return c == 'r' || c == 'R'; });
+        content = python_literal_content(style, value);
     }
     std::string out = style.prefix;
     out += style.delimiter;
-    out += escaped_body(value, style.delimiter.front(), true);
+    out += *content;
     out += style.delimiter;
     return out;
 }
 
+char jinja_quote(std::string_view old_literal) { return old_literal.starts_with('\'') ? '\'' : '"'; }
+
 std::string write_jinja_literal(std::string_view old_literal, std::string_view value) {
-    const char quote = old_literal.starts_with('\'') ? '\'' : '"';
+    const char quote = jinja_quote(old_literal);
     std::string out(1, quote);
     out += escaped_body(value, quote, false);
     out += quote;
@@ -162,6 +165,12 @@ std::string decode_new_name(std::string_view new_name, SourceKind kind) {
 std::string write_call_literal(std::string_view old_literal, std::string_view value, SourceKind kind) {
     return kind == SourceKind::Jinja ? write_jinja_literal(old_literal, value)
                                      : write_python_literal(old_literal, value);
+}
+
+std::optional<std::string> write_literal_content(std::string_view old_literal, std::string_view value,
+                                                 SourceKind kind) {
+    if (kind == SourceKind::Jinja) return escaped_body(value, jinja_quote(old_literal), false);
+    return python_literal_content(python_style(old_literal), value);
 }
 
 std::optional<std::string> write_trans_body(std::string_view old_body, std::string_view value) {

@@ -33,6 +33,15 @@ std::string decode_new_name(std::string_view new_name, SourceKind kind);
 // written.
 std::string write_call_literal(std::string_view old_literal, std::string_view value, SourceKind kind);
 
+// What goes between the quotes of a literal styled as `old_literal` (only
+// its prefix and opening quote are read) so that it holds `value`: the value
+// escaped as write_call_literal escapes it, or, in a Python raw literal, the
+// value as it is. None when a raw literal cannot hold the value as it is
+// (the prefix stays, so dropping the "r" is not an option). The content
+// never ends in a bare quote or an unpaired backslash, so whatever already
+// follows it inside the literal is still read as before.
+std::optional<std::string> write_literal_content(std::string_view old_literal, std::string_view value, SourceKind kind);
+
 // The body of a Jinja2 trans block holding `value`: "%(name)s" placeholders
 // become "{{ name }}", "%%" becomes "%", and the old body's leading and
 // trailing white space is kept around it. None when the value holds "{{",

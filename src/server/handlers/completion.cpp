@@ -1,5 +1,6 @@
 #include "server/handlers/completion.h"
 
+#include "extract/document_kind.h"
 #include "features/completion.h"
 #include "server/positions.h"
 #include "util/json_text.h"
@@ -34,7 +35,7 @@ void append_item(std::string& out, const CompletionProposal& proposal, std::stri
     out += R"(,"sortText":)";
     append_json_string(out, proposal.sort_text);
     out += R"(,"textEdit":{"newText":)";
-    append_json_string(out, msgid);
+    append_json_string(out, proposal.new_text);
     out += R"(,"range":)";
     out += range_text;
     out += "}}";
@@ -48,9 +49,12 @@ std::string handle_completion(const Server& server, const CursorParams& params) 
     if (!text) return "null";
     const BytePosition cursor{params.position.line, to_byte_column(*text, params.position, state.utf8_positions)};
     auto config = state.config.read();
+    // Only sources have calls; a catalog or configuration file has no proposals.
+    const std::optional<SourceKind> kind = source_kind(uri_extension(params.uri), config->jinja_extensions);
+    if (!kind) return "[]";
     auto index = state.index.read();
     const auto calls = state.extraction_cache.calls(params.uri, *text, *config);
-    const CompletionAnswer answer = complete_at(*text, *calls, cursor, *index);
+    const CompletionAnswer answer = complete_at(*text, *kind, *calls, cursor, *index);
     if (answer.proposals.empty()) return "[]";
     // The replacement ends at the cursor exactly as the client sent it.
     const Range replaced{

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -155,6 +156,55 @@ TEST(CheckReport, GithubLinesFollowTheWorkflowCommandSyntax) {
                                                   "file=[^,]+,line=[0-9]+,col=[0-9]+::.*"));
     }
     EXPECT_EQ(count, sample_findings().size());  // the newline in a message became %0A
+}
+
+TEST(CheckReport, GithubEscaping) {
+    const std::vector<std::pair<std::string, std::string>> messages = {
+        {"msgid 'Save' is in no catalog", "msgid 'Save' is in no catalog"},
+        {"x: y, z", "x: y, z"},  // only property values escape ':' and ','
+        {"100% done", "100%25 done"},
+        {"%0A stays text", "%250A stays text"},
+        {"one\ntwo", "one%0Atwo"},
+        {"cr\rlf\r\n", "cr%0Dlf%0D%0A"},
+        {"tab\t\xc3\xa9", "tab\t\xc3\xa9"},
+    };
+    for (const auto& [text, escaped] : messages) EXPECT_EQ(github_message_escape(text), escaped) << text;
+
+    const std::vector<std::pair<std::string, std::string>> properties = {
+        {"app/views.py", "app/views.py"},
+        {"vorlane (po/fuzzy)", "vorlane (po/fuzzy)"},
+        {"a:b,c", "a%3Ab%2Cc"},
+        {"50%", "50%25"},
+        {"x\n::error title=Injected::spoofed\n", "x%0A%3A%3Aerror title=Injected%3A%3Aspoofed%0A"},
+        {"line=9,col=9", "line=9%2Ccol=9"},
+        {"cr\r", "cr%0D"},
+    };
+    for (const auto& [text, escaped] : properties) EXPECT_EQ(github_property_escape(text), escaped) << text;
+}
+
+// A path or message cannot add a line, and so forge a finding, in the
+// workflow commands: each finding stays one line, one command.
+TEST(CheckReport, GithubKeepsOneCommandPerFinding) {
+    const std::vector<Finding> findings = {
+        {kRoot / "x\n::error title=Injected::spoofed\n", "msg/unknown-id", "m", 1, 1, 1, 1, 2},
+        {kRoot / "app/views.py", "msg/unknown-id", "msgid 'a\r::error::forged' is in no catalog", 2, 1, 2, 1, 2},
+        {kRoot / "app/views.py", "msg/unknown-id", "msgid 'b\napp/views.py:1:1: [x] forged' is unknown", 3, 1, 3, 1, 2},
+    };
+    for (bool colour : {false, true}) {
+        const std::string report = write_check_report(findings, OutputFormat::Github, colour, kRoot);
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3) << report;
+        EXPECT_EQ(report.find('\r'), std::string::npos) << report;
+    }
+    std::istringstream lines(write_check_report(findings, OutputFormat::Github, false, kRoot));
+    std::vector<std::string> github;
+    for (std::string line; std::getline(lines, line);) github.push_back(line);
+    ASSERT_EQ(github.size(), 3u);
+    EXPECT_EQ(github[0],
+              "::warning title=vorlane (msg/unknown-id),file=x%0A%3A%3Aerror title=Injected%3A%3Aspoofed%0A,line=1,"
+              "col=1::m");
+    EXPECT_EQ(github[1],
+              "::warning title=vorlane (msg/unknown-id),file=app/views.py,line=2,col=1::msgid "
+              "'a%0D::error::forged' is in no catalog");
 }
 
 TEST(CheckReport, Escaping) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "extract/jinja_extractor.h"
 #include "extract/keywords.h"
 #include "extract/python_extractor.h"
 #include "test_support/catalog_entries.h"
@@ -31,7 +33,7 @@ struct Answer {
 Answer complete(std::string source, const CatalogIndex& index) {
     const BytePosition cursor = take_cursor(source);
     const std::vector<ExtractedCall> calls = extract_python(source, build_keyword_map({}));
-    const CompletionAnswer answer = complete_at(source, calls, cursor, index);
+    const CompletionAnswer answer = complete_at(source, SourceKind::Python, calls, cursor, index);
     Answer out{{}, answer.replace_start};
     for (const CompletionProposal& proposal : answer.proposals) out.labels.push_back(proposal.key->msgid);
     return out;
@@ -69,8 +71,8 @@ TEST(CompleteAt, MatchesAndRanksTheTypedText) {
 
     // The call's context ranks first.
     const std::vector<CompletionProposal> menu =
-        complete_at("pgettext('menu', 'op')", extract_python("pgettext('menu', 'op')", build_keyword_map({})), {0, 20},
-                    index)
+        complete_at("pgettext('menu', 'op')", SourceKind::Python,
+                    extract_python("pgettext('menu', 'op')", build_keyword_map({})), {0, 20}, index)
             .proposals;
     ASSERT_EQ(menu.size(), 2u);
     EXPECT_EQ(menu[0].key->msgctxt, "menu");
@@ -101,7 +103,8 @@ TEST(CompleteAt, ShortTypedTextIsCutWithoutTablesLongerTextHasThem) {
     const CatalogIndex index = CatalogIndex::build(std::move(entries));
     auto run = [&](std::string source) {
         const BytePosition cursor = take_cursor(source);
-        return complete_at(source, extract_python(source, build_keyword_map({})), cursor, index).proposals;
+        return complete_at(source, SourceKind::Python, extract_python(source, build_keyword_map({})), cursor, index)
+            .proposals;
     };
     const auto one = run("_('k^')");
     ASSERT_EQ(one.size(), 100u);
@@ -117,6 +120,66 @@ TEST(CompleteAt, ShortTypedTextIsCutWithoutTablesLongerTextHasThem) {
     EXPECT_EQ(two[0].documentation,
               "| Locale | Translation |\n|--------|-------------|\n"
               "| de | _(untranslated)_ |\n| fr | fr 0 |\n");
+}
+
+// The new text is the msgid written as the content of the literal the cursor
+// is in; applied over the replaced range it leaves a call whose msgid is the
+// chosen one. A raw literal leaves out what it cannot hold as it is.
+TEST(CompleteAt, NewTextIsTheMsgidWrittenForTheLiteral) {
+    const std::vector<std::string> msgids = {"Ahmia's blacklist.", "Say \"hi\"", "C:\\dir", "two\nlines\ttab"};
+    const CatalogIndex index = index_of(
+        {{msgids[0], std::nullopt}, {msgids[1], std::nullopt}, {msgids[2], std::nullopt}, {msgids[3], std::nullopt}});
+    using NewTexts = std::vector<std::optional<std::string>>;  // per msgid above; none: not proposed
+    struct Case {
+        SourceKind kind;
+        const char* source;
+        NewTexts new_texts;
+    };
+    const SourceKind py = SourceKind::Python;
+    const SourceKind jinja = SourceKind::Jinja;
+    const std::vector<Case> cases = {
+        {py, "_('^')", {"Ahmia\\'s blacklist.", "Say \"hi\"", "C:\\\\dir", "two\\nlines\\ttab"}},
+        {py, "_(\"^\")", {"Ahmia's blacklist.", "Say \\\"hi\\\"", "C:\\\\dir", "two\\nlines\\ttab"}},
+        {py, "_('''^''')", {"Ahmia\\'s blacklist.", "Say \"hi\"", "C:\\\\dir", "two\\nlines\\ttab"}},
+        {py, "_(\"\"\"^\"\"\")", {"Ahmia's blacklist.", "Say \\\"hi\\\"", "C:\\\\dir", "two\\nlines\\ttab"}},
+        {py, "_(u'^')", {"Ahmia\\'s blacklist.", "Say \"hi\"", "C:\\\\dir", "two\\nlines\\ttab"}},
+        // Raw: the text as it is, or nothing when a quote, a line break, or a
+        // final quote or backslash cannot stand in it unescaped.
+        {py, "_(r'^')", {std::nullopt, "Say \"hi\"", "C:\\dir", std::nullopt}},
+        {py, "_(R\"^\")", {"Ahmia's blacklist.", std::nullopt, "C:\\dir", std::nullopt}},
+        {py, "_(r'''^''')", {"Ahmia's blacklist.", "Say \"hi\"", "C:\\dir", "two\nlines\ttab"}},
+        {py, "_(r\"\"\"^\"\"\")", {"Ahmia's blacklist.", std::nullopt, "C:\\dir", "two\nlines\ttab"}},
+        // The typed text is replaced; what follows the cursor stays.
+        {py, "_('Ahm^ia')", {"Ahmia\\'s blacklist.", std::nullopt, std::nullopt, std::nullopt}},
+        {jinja, "{{ _('^') }}", {"Ahmia\\'s blacklist.", "Say \"hi\"", "C:\\\\dir", "two\\nlines\\ttab"}},
+        {jinja, "{{ _(\"^\") }}", {"Ahmia's blacklist.", "Say \\\"hi\\\"", "C:\\\\dir", "two\\nlines\\ttab"}},
+    };
+    const KeywordMap keywords = build_keyword_map({});
+    const auto extract = [&](SourceKind kind, std::string_view text) {
+        return kind == SourceKind::Python ? extract_python(text, keywords) : extract_jinja(text, keywords);
+    };
+    for (const Case& c : cases) {
+        std::string source = c.source;
+        const BytePosition cursor = take_cursor(source);
+        const CompletionAnswer answer = complete_at(source, c.kind, extract(c.kind, source), cursor, index);
+        const std::string after_cursor = source.substr(cursor.byte_column);
+        NewTexts actual(msgids.size());
+        for (const CompletionProposal& proposal : answer.proposals) {
+            const auto at = std::find(msgids.begin(), msgids.end(), proposal.key->msgid);
+            ASSERT_NE(at, msgids.end());
+            actual[static_cast<std::size_t>(at - msgids.begin())] = proposal.new_text;
+
+            // Applied, the edit gives the call the msgid (and what followed the cursor).
+            std::string edited = source;
+            edited.replace(answer.replace_start.byte_column, cursor.byte_column - answer.replace_start.byte_column,
+                           proposal.new_text);
+            const std::vector<ExtractedCall> calls = extract(c.kind, edited);
+            ASSERT_EQ(calls.size(), 1u) << edited;
+            const std::string rest = after_cursor.starts_with("ia") ? "ia" : "";
+            EXPECT_EQ(calls[0].msgid, proposal.key->msgid + rest) << edited;
+        }
+        EXPECT_EQ(actual, c.new_texts) << c.source;
+    }
 }
 
 TEST(LiteralContentOffset, SkipsPrefixLettersAndTheOpeningQuote) {
