@@ -5,7 +5,10 @@
 // byte-identical (its block, the lines around it, its record), and no
 // translated form is overwritten or dropped (empty forms beyond the header's
 // count may go) but by a format-mismatch fix, which replaces the translation
-// by the source text on purpose.
+// by the source text on purpose. A rewritten form is its form's source text
+// under the header's plural rule. The plural rule reader takes any header, and
+// every line of the input read as a plural expression, without a crash, a
+// hang or undefined arithmetic.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -19,6 +22,8 @@
 #include <vector>
 
 #include "catalog/loader.h"
+#include "catalog/plural_forms.h"
+#include "features/code_action/catalog_edits.h"
 #include "features/code_action/catalog_fixes.h"
 #include "features/code_action/catalog_lines.h"
 #include "fuzz_support.h"
@@ -79,6 +84,21 @@ bool same_record_but_line(CatalogEntry a, CatalogEntry b) {
     return a == b;
 }
 
+// Any line as a plural expression, and any text as a header: bounded work,
+// and the same answer twice.
+void check_plural_rules(std::string_view text) {
+    const CatalogLines lines = split_catalog_lines(text);
+    for (std::size_t i = 0; i < lines.size() && i < 64; ++i) {
+        const auto expression = PluralExpression::parse(lines.content[i]);
+        if (!expression) continue;
+        for (std::uint64_t n : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{21},
+                                std::uint64_t{1000}, UINT64_MAX}) {
+            require(expression->evaluate(n) == expression->evaluate(n), "an evaluation gives one answer");
+        }
+    }
+    require(form_zero_serves_plural(text) == form_zero_serves_plural(text), "the rule reader gives one answer");
+}
+
 void check_fix(std::string_view text, const std::vector<FixRequest>& findings) {
     const std::filesystem::path path = "fuzz/de/LC_MESSAGES/messages.po";
     auto entries = load_catalog_text(text, path, "de", "messages");
@@ -88,6 +108,7 @@ void check_fix(std::string_view text, const std::vector<FixRequest>& findings) {
         return;
     }
     const std::vector<ByteTextEdit> edits = compute_fix_edits(text, *entries, findings);
+    const CatalogPlurals plurals = catalog_plurals(*entries);
     for (const ByteTextEdit& edit : edits)
         require(!(edit.range.end < edit.range.start), "an edit's end follows its start");
     auto fixed = apply_text_edits(text, edits);
@@ -140,6 +161,14 @@ void check_fix(std::string_view text, const std::vector<FixRequest>& findings) {
                     "an entry no finding targeted keeps its record: " + describe(old_entry) + " became " +
                         describe(new_entry));
             continue;
+        }
+        // A rewritten form holds its source text: for form 0 of a plural
+        // message, the msgid_plural exactly when the header's rule says form 0
+        // also serves plural counts.
+        for (std::size_t form = 0; form < old_entry.msgstr.size() && form < new_entry.msgstr.size(); ++form) {
+            if (new_entry.msgstr[form] == old_entry.msgstr[form]) continue;
+            require(new_entry.msgstr[form] == plurals.sources.source_of_form(old_entry, form),
+                    "a rewritten form is its source text: " + describe(new_entry));
         }
         // A format fix replaces the translation by the source text on purpose.
         for (std::size_t form = 0; form < old_entry.msgstr.size(); ++form) {
@@ -194,6 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             findings.push_back({line, kCodes[(line + salt) % kCodes.size()]});
         }
     }
+    check_plural_rules(text);
     check_fix(text, findings);
     return 0;
 }

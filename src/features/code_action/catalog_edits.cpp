@@ -34,17 +34,30 @@ const CatalogEntry* find_entry_for_block(const Entries& entries, const PoBlock& 
     return nullptr;
 }
 
+// The header's text: the first form of the first entry with an empty msgid;
+// none when there is no such entry or it has no form.
 template <typename Entries>
-std::optional<std::uint32_t> find_nplurals(const Entries& entries) {
+const std::string* find_header_text(const Entries& entries) {
     for (const auto& item : entries) {
         const CatalogEntry& entry = deref(item);
         if (!entry.msgid.empty()) continue;
-        if (entry.msgstr.empty()) return std::nullopt;
-        auto count = parse_nplurals(entry.msgstr.front());
-        if (count && *count > kMaxPluralForms) return std::nullopt;
-        return count;
+        return entry.msgstr.empty() ? nullptr : &entry.msgstr.front();
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<std::uint32_t> nplurals_of_header(const std::string* header) {
+    if (header == nullptr) return std::nullopt;
+    auto count = parse_nplurals(*header);
+    if (count && *count > kMaxPluralForms) return std::nullopt;
+    return count;
+}
+
+template <typename Entries>
+CatalogPlurals find_plurals(const Entries& entries) {
+    const std::string* header = find_header_text(entries);
+    if (header == nullptr) return CatalogPlurals{};
+    return CatalogPlurals{nplurals_of_header(header), PluralSources::from_header(*header)};
 }
 
 // The text after "#," of a flags line; none when the line is no "#," line.
@@ -71,27 +84,33 @@ const CatalogEntry* entry_for_block(const std::vector<CatalogEntry>& entries, co
 }
 
 std::optional<std::uint32_t> catalog_nplurals(const std::vector<const CatalogEntry*>& entries) {
-    return find_nplurals(entries);
+    return nplurals_of_header(find_header_text(entries));
 }
 
 std::optional<std::uint32_t> catalog_nplurals(const std::vector<CatalogEntry>& entries) {
-    return find_nplurals(entries);
+    return nplurals_of_header(find_header_text(entries));
 }
 
+CatalogPlurals catalog_plurals(const std::vector<const CatalogEntry*>& entries) { return find_plurals(entries); }
+
+CatalogPlurals catalog_plurals(const std::vector<CatalogEntry>& entries) { return find_plurals(entries); }
+
 ByteTextEdit copy_msgid_edit(const PoBlock& block, const CatalogEntry& entry, const CatalogLines& lines,
-                             std::optional<std::uint32_t> nplurals) {
+                             const CatalogPlurals& plurals) {
     const std::uint32_t last = block.msgstr_last_line;
     std::string text;
-    const std::string msgid = escape_po_string(entry.msgid);
+    const std::string form_zero = escape_po_string(plurals.sources.source_of_form(entry, 0));
     if (!entry.msgid_plural) {
-        text = fmt::format("msgstr \"{}\"", msgid);
+        text = fmt::format("msgstr \"{}\"", form_zero);
     } else {
         // A count beyond the limit is as good as unknown; the block's own
         // number of forms is bounded by the text.
+        const std::optional<std::uint32_t> nplurals = plurals.nplurals;
         std::uint64_t count = nplurals && *nplurals <= kMaxPluralForms ? *nplurals : block.msgstr_count;
         if (count == 0) count = 1;
         const std::vector<std::string> forms =
-            plural_msgstr_lines(msgid, escape_po_string(*entry.msgid_plural), 0, static_cast<std::uint32_t>(count));
+            plural_msgstr_lines(form_zero, escape_po_string(plurals.sources.source_of_form(entry, 1)), 0,
+                                static_cast<std::uint32_t>(count));
         text = fmt::format("{}", fmt::join(forms, lines.break_of(last)));
     }
     return make_edit(block.msgstr_first_line, 0, last, lines.length(last), std::move(text));
@@ -137,11 +156,11 @@ std::optional<PluralFormsEdit> missing_plural_forms_edit(const PoBlock& block, c
 }
 
 std::vector<ByteTextEdit> bulk_copy_msgid_edits(const std::vector<std::pair<PoBlock, const CatalogEntry*>>& pairs,
-                                                const CatalogLines& lines, std::optional<std::uint32_t> nplurals) {
+                                                const CatalogLines& lines, const CatalogPlurals& plurals) {
     std::vector<ByteTextEdit> edits;
     edits.reserve(pairs.size());
     for (const auto& [block, entry] : pairs) {
-        if (entry != nullptr) edits.push_back(copy_msgid_edit(block, *entry, lines, nplurals));
+        if (entry != nullptr) edits.push_back(copy_msgid_edit(block, *entry, lines, plurals));
     }
     return edits;
 }

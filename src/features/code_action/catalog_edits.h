@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalog/catalog_entry.h"
+#include "catalog/plural_forms.h"
 #include "features/code_action/catalog_lines.h"
 #include "util/byte_range.h"
 #include "util/po_edit.h"
@@ -39,12 +40,22 @@ const CatalogEntry* entry_for_block(const std::vector<CatalogEntry>& entries, co
 std::optional<std::uint32_t> catalog_nplurals(const std::vector<const CatalogEntry*>& entries);
 std::optional<std::uint32_t> catalog_nplurals(const std::vector<CatalogEntry>& entries);
 
-// Replaces the entry's msgstr lines (continuations included) by the msgid: one
-// `msgstr "ID"` line, or for a plural entry `msgstr[i]` lines, the msgid at
-// index 0 and the plural at the others, as many as `nplurals` (when known,
-// else as the block has; at least one).
+// What a catalog's header says about plural forms, read once per catalog:
+// the count and the source text of each form.
+struct CatalogPlurals {
+    std::optional<std::uint32_t> nplurals;  // as catalog_nplurals
+    PluralSources sources;  // from the same header's plural rule
+};
+CatalogPlurals catalog_plurals(const std::vector<const CatalogEntry*>& entries);
+CatalogPlurals catalog_plurals(const std::vector<CatalogEntry>& entries);
+
+// Replaces the entry's msgstr lines (continuations included) by the source
+// text: one `msgstr "ID"` line, or for a plural entry `msgstr[i]` lines, each
+// with its form's source (the msgid at index 0, unless form 0 serves plural
+// counts in this catalog, and the plural at the others), as many as the
+// header's count (when known, else as the block has; at least one).
 ByteTextEdit copy_msgid_edit(const PoBlock& block, const CatalogEntry& entry, const CatalogLines& lines,
-                             std::optional<std::uint32_t> nplurals);
+                             const CatalogPlurals& plurals);
 
 // Drops "fuzzy" from the block's "#," line (for an entry with msgctxt the one
 // above its msgctxt line), or the whole line with its break when nothing else
@@ -72,6 +83,6 @@ std::optional<PluralFormsEdit> missing_plural_forms_edit(const PoBlock& block, c
 // copy_msgid_edit for each (block, entry) pair, in the given order. The pairs
 // must come from distinct blocks.
 std::vector<ByteTextEdit> bulk_copy_msgid_edits(const std::vector<std::pair<PoBlock, const CatalogEntry*>>& pairs,
-                                                const CatalogLines& lines, std::optional<std::uint32_t> nplurals);
+                                                const CatalogLines& lines, const CatalogPlurals& plurals);
 
 }  // namespace vorlane

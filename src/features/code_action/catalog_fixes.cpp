@@ -76,7 +76,7 @@ public:
         : entries_(entries),
           lines_(split_catalog_lines(text)),
           blocks_(scan_po_blocks(text)),
-          nplurals_(catalog_nplurals(entries)),
+          plurals_(catalog_plurals(entries)),
           targets_(blocks_.size()),
           checked_(blocks_.size(), false),
           slots_(blocks_.size()) {
@@ -103,8 +103,8 @@ public:
         if (repeated().contains(*entry)) return;
         PlannedEdit* msgstr_edit = find(block, EditSlot::Msgstr);
         if (finding.code == "po/plural-count") {
-            if (!nplurals_ || msgstr_edit != nullptr) return;
-            if (auto plural = missing_plural_forms_edit(po_block, lines_, *nplurals_)) {
+            if (!plurals_.nplurals || msgstr_edit != nullptr) return;
+            if (auto plural = missing_plural_forms_edit(po_block, lines_, *plurals_.nplurals)) {
                 plan(block, EditSlot::Msgstr, false, std::move(plural->edit));
             }
             return;
@@ -118,7 +118,7 @@ public:
         // completion of the entry alone.
         if (finding.code == "po/missing-translation" && !entry->all_forms_empty()) return;
         if (msgstr_edit != nullptr && msgstr_edit->is_copy) return;
-        ByteTextEdit copy = copy_msgid_edit(po_block, *entry, lines_, nplurals_);
+        ByteTextEdit copy = copy_msgid_edit(po_block, *entry, lines_, plurals_);
         if (msgstr_edit != nullptr) {
             // A plural completion is planned for this entry: the copy writes
             // every form the header asks for, so it takes the completion's place.
@@ -161,7 +161,7 @@ private:
     const std::vector<const CatalogEntry*>& entries_;
     CatalogLines lines_;
     std::vector<PoBlock> blocks_;
-    std::optional<std::uint32_t> nplurals_;
+    CatalogPlurals plurals_;  // read once from the header
     std::vector<const CatalogEntry*> targets_;
     std::vector<bool> checked_;
     std::vector<std::array<std::optional<std::size_t>, 2>> slots_;  // planned edit of each block and slot

@@ -59,11 +59,11 @@ CatalogCodeAction command_action(std::string title, std::string command) {
 }
 
 void add_entry_fixes(const CatalogActionRequest& request, const CatalogLines& lines, const PoBlock& block,
-                     const CatalogEntry& entry, std::optional<std::uint32_t> nplurals,
+                     const CatalogEntry& entry, const CatalogPlurals& plurals,
                      std::vector<CatalogCodeAction>& actions) {
     const bool forms_empty = entry.all_forms_empty();
     if (!entry.msgid.empty() && forms_empty) {
-        actions.push_back(quick_fix("Copy msgid to msgstr", copy_msgid_edit(block, entry, lines, nplurals)));
+        actions.push_back(quick_fix("Copy msgid to msgstr", copy_msgid_edit(block, entry, lines, plurals)));
     }
     if (entry.fuzzy) {
         if (auto edit = remove_fuzzy_edit(block, lines)) actions.push_back(quick_fix("Remove fuzzy", std::move(*edit)));
@@ -73,11 +73,11 @@ void add_entry_fixes(const CatalogActionRequest& request, const CatalogLines& li
     auto mismatch = std::find(request.diagnostic_codes.begin(), request.diagnostic_codes.end(),
                               std::optional<std::string>("po/format-mismatch"));
     if (mismatch != request.diagnostic_codes.end() && !entry.msgid.empty()) {
-        actions.push_back(quick_fix("Fix placeholder mismatch: copy msgid to msgstr",
-                                    copy_msgid_edit(block, entry, lines, nplurals)));
+        actions.push_back(
+            quick_fix("Fix placeholder mismatch: copy msgid to msgstr", copy_msgid_edit(block, entry, lines, plurals)));
     }
-    if (entry.msgid_plural && nplurals) {
-        if (auto plural = missing_plural_forms_edit(block, lines, *nplurals)) {
+    if (entry.msgid_plural && plurals.nplurals) {
+        if (auto plural = missing_plural_forms_edit(block, lines, *plurals.nplurals)) {
             actions.push_back(
                 quick_fix(fmt::format("Add {} missing plural form(s)", plural->added), std::move(plural->edit)));
         }
@@ -96,20 +96,20 @@ std::vector<CatalogCodeAction> compute_po_code_actions(const CatalogActionReques
                                                        const std::vector<const CatalogEntry*>& entries) {
     const CatalogLines lines = split_catalog_lines(text);
     const std::vector<PoBlock> blocks = scan_po_blocks(text);
-    const std::optional<std::uint32_t> nplurals = catalog_nplurals(entries);
+    const CatalogPlurals plurals = catalog_plurals(entries);  // once per request, not per entry
     const EntriesByLine by_line(entries);
 
     std::vector<CatalogCodeAction> actions;
     if (std::optional<PoBlock> block = block_at_line(blocks, request.start_line)) {
         const CatalogEntry* entry = by_line.at(*block);
         if (entry != nullptr && block_holds_message(lines, *block, *entry)) {
-            add_entry_fixes(request, lines, *block, *entry, nplurals, actions);
+            add_entry_fixes(request, lines, *block, *entry, plurals, actions);
         }
     }
 
     const auto pairs = untranslated_pairs(lines, blocks, request.start_line, request.end_line, by_line);
     if (pairs.size() >= 2) {
-        std::vector<ByteTextEdit> edits = bulk_copy_msgid_edits(pairs, lines, nplurals);
+        std::vector<ByteTextEdit> edits = bulk_copy_msgid_edits(pairs, lines, plurals);
         actions.push_back(CatalogCodeAction{fmt::format("Copy msgid to all empty msgstr ({} entries)", edits.size()),
                                             CodeActionKind::Source, std::move(edits), std::nullopt});
     }

@@ -6,6 +6,7 @@
 
 #include "catalog/catalog_entry.h"
 #include "catalog/catalog_index.h"
+#include "catalog/plural_forms.h"
 #include "features/diagnostics/rule_support.h"
 #include "features/diagnostics/translation_checks.h"
 #include "util/lines.h"
@@ -92,6 +93,8 @@ std::vector<Diagnostic> catalog_diagnostics(std::span<const CatalogEntry* const>
     const std::string header_text = header != nullptr ? joined_forms(*header) : std::string();
     const std::optional<std::uint64_t> nplurals =
         header != nullptr ? header_nplurals(header_text) : std::optional<std::uint64_t>();
+    // Once per catalog: which source text each plural form translates.
+    const PluralSources plural_sources = PluralSources::from_header(header_text);
     const bool has_plural_entries = std::any_of(entries.begin(), entries.end(), [](const CatalogEntry* entry) {
         return !entry->obsolete && entry->msgid_plural.has_value();
     });
@@ -141,7 +144,7 @@ std::vector<Diagnostic> catalog_diagnostics(std::span<const CatalogEntry* const>
             std::all_of(forms.begin(), forms.end(), [&](const std::string& form) { return form == forms[0]; })) {
             out.push_back(rules::code_diagnostic(range, "po/same-plurals"));
         }
-        std::vector<Diagnostic> checks = check_translation(entry);
+        std::vector<Diagnostic> checks = check_translation(entry, plural_sources);
         std::move(checks.begin(), checks.end(), std::back_inserter(out));
     }
     return out;

@@ -274,7 +274,7 @@ std::optional<double> parse_grouped_number(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::vector<Diagnostic> check_translation(const CatalogEntry& entry) {
+std::vector<Diagnostic> check_translation(const CatalogEntry& entry, const PluralSources& sources) {
     std::vector<Diagnostic> out;
     const ByteRange range = entry_line_range(entry.line);
     const CheckedText msgid(entry.msgid);
@@ -286,7 +286,7 @@ std::vector<Diagnostic> check_translation(const CatalogEntry& entry) {
         if (entry.msgstr[i].empty()) continue;
         if (!first_translated) first_translated = i;
         const CheckedText form(entry.msgstr[i]);
-        const std::string_view source = (i > 0 && plural) ? plural->view() : msgid.view();
+        const std::string_view source = sources.takes_plural(entry, i) ? plural->view() : msgid.view();
         check_placeholders(source, form.view(), range, out);
     }
     if (first_translated) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/plural_forms.h"
 #include "features/diagnostics/diagnostic.h"
 
 namespace vorlane {
@@ -30,9 +31,10 @@ inline constexpr std::array<char32_t, 10> END_PUNCTUATION = {
 std::optional<double> parse_grouped_number(std::string_view text);
 
 // The findings for one translated entry, all at the entry's line: per form
-// po/format-mismatch and po/extra-variable (printf, then brace), then
+// po/format-mismatch and po/extra-variable (printf, then brace) against the
+// form's source text (`sources`, from the catalog's header), then
 // po/unchanged ... po/number-mismatch comparing the msgid with the first
 // non-empty form.
-std::vector<Diagnostic> check_translation(const CatalogEntry& entry);
+std::vector<Diagnostic> check_translation(const CatalogEntry& entry, const PluralSources& sources);
 
 }  // namespace vorlane

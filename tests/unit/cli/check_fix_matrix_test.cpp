@@ -173,8 +173,9 @@ TEST(CheckFixMatrix, PluralCountDependsOnTheHeader) {
     for (const Case& c : std::vector<Case>{
              {"", three},  // Plural-Forms absent
              {"\"Plural-Forms: nplurals=0; plural=0;\\n\"\n", "msgstr[0] \"One\"\n"},  // 0 still writes one
-             {"\"Plural-Forms: nplurals=1000000; plural=0;\\n\"\n", three},  // huge counts as unknown
-             {"\"Plural-Forms: nplurals=1; plural=0;\\n\"\n", "msgstr[0] \"One\"\n"},
+             {"\"Plural-Forms: nplurals=1000000; plural=(n != 1);\\n\"\n", three},  // huge counts as unknown
+             // The one form serves every count: it takes the plural.
+             {"\"Plural-Forms: nplurals=1; plural=0;\\n\"\n", "msgstr[0] \"Many\"\n"},
          }) {
         SCOPED_TRACE(c.header);
         const std::string head =

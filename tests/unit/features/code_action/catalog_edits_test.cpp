@@ -226,8 +226,8 @@ TEST(CatalogEdits, CopyMsgid) {
             const std::string text = with_crlf ? crlf(c.text) : c.text;
             const std::string expected = with_crlf ? crlf(c.expected) : c.expected;
             if (with_crlf && c.entry.msgid.find('\r') != std::string::npos) continue;
-            ByteTextEdit edit =
-                copy_msgid_edit(block_of(text, "msgid"), c.entry, split_catalog_lines(text), c.nplurals);
+            ByteTextEdit edit = copy_msgid_edit(block_of(text, "msgid"), c.entry, split_catalog_lines(text),
+                                                CatalogPlurals{c.nplurals, {}});
             EXPECT_EQ(applied(text, edit), expected) << c.name << (with_crlf ? " (CRLF)" : "");
         }
     }
@@ -274,7 +274,7 @@ TEST(CatalogEdits, BulkCopyOneEditPerPair) {
     CatalogEntry a = entry("a"), c = entry("c");
     const std::vector<std::pair<PoBlock, const CatalogEntry*>> pairs{{block_of(text, "msgid \"c\""), &c},
                                                                      {block_of(text, "msgid \"a\""), &a}};
-    const std::vector<ByteTextEdit> edits = bulk_copy_msgid_edits(pairs, split_catalog_lines(text), std::nullopt);
+    const std::vector<ByteTextEdit> edits = bulk_copy_msgid_edits(pairs, split_catalog_lines(text), CatalogPlurals{});
     ASSERT_EQ(edits.size(), 2u);
     EXPECT_EQ(edits[0].range.start.line, 7u);
     auto result = apply_text_edits(text, edits);

@@ -181,7 +181,7 @@ std::vector<FixCase> fix_cases() {
                     "msgid \"One gap\"\nmsgid_plural \"%d gaps\"\nmsgstr[0] \"\"\n \n\tmsgstr[1] \"d\"\n\n"
                     "msgid \"Plain\"\nmsgstr \"Plain\"\n"},
         {"plural entries with fewer and more forms than the header's",
-         header_with("\"Plural-Forms: nplurals=3; plural=0;\\n\"\n") +
+         header_with("\"Plural-Forms: nplurals=3; plural=(n==1 ? 0 : n==2 ? 1 : 2);\\n\"\n") +
              "msgid \"One apple\"\nmsgid_plural \"%d apples\"\nmsgstr[0] \"Ein Apfel\"\nmsgstr[1] \"%d Äpfel\"\n\n"
              "msgid \"One pear\"\nmsgid_plural \"%d pears\"\nmsgstr[0] \"Eine Birne\"\nmsgstr[1] \"Birnen\"\n"
              "msgstr[2] \"Birnen\"\nmsgstr[3] \"Birnen\"\n\n"
@@ -198,7 +198,7 @@ std::vector<FixCase> fix_cases() {
           {"One kiwi", "po/format-mismatch"},
           {"One plum", "po/missing-translation"},
           {"One plum", "po/plural-count"}},
-         header_with("\"Plural-Forms: nplurals=3; plural=0;\\n\"\n") +
+         header_with("\"Plural-Forms: nplurals=3; plural=(n==1 ? 0 : n==2 ? 1 : 2);\\n\"\n") +
              "msgid \"One apple\"\nmsgid_plural \"%d apples\"\nmsgstr[0] \"One apple\"\nmsgstr[1] \"%d apples\"\n"
              "msgstr[2] \"%d apples\"\n\n"
              "msgid \"One pear\"\nmsgid_plural \"%d pears\"\nmsgstr[0] \"Eine Birne\"\nmsgstr[1] \"Birnen\"\n"
@@ -222,9 +222,9 @@ std::vector<FixCase> fix_cases() {
              "msgid \"One apple\"\nmsgid_plural \"%d apples\"\nmsgstr[0] \"Ein Apfel\"\n\n"
              "msgid \"One plum\"\nmsgid_plural \"%d plums\"\nmsgstr[0] \"One plum\"\n"},
         {"Plural-Forms with a huge count",
-         header_with("\"Plural-Forms: nplurals=4000000000; plural=0;\\n\"\n") + kPlurals,
+         header_with("\"Plural-Forms: nplurals=4000000000; plural=(n != 1);\\n\"\n") + kPlurals,
          {{"One apple", "po/plural-count"}, {"One plum", "po/missing-translation"}, {"One plum", "po/plural-count"}},
-         header_with("\"Plural-Forms: nplurals=4000000000; plural=0;\\n\"\n") +
+         header_with("\"Plural-Forms: nplurals=4000000000; plural=(n != 1);\\n\"\n") +
              "msgid \"One apple\"\nmsgid_plural \"%d apples\"\nmsgstr[0] \"Ein Apfel\"\n\n"
              "msgid \"One plum\"\nmsgid_plural \"%d plums\"\nmsgstr[0] \"One plum\"\nmsgstr[1] \"%d plums\"\n"},
         {"flag lines with odd spacing",

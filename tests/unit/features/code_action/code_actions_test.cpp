@@ -16,7 +16,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 const std::string kHeader =
-    "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\"Plural-Forms: nplurals=3; plural=0;\\n\"\n\n";
+    "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\"Plural-Forms: nplurals=3; plural=(n==1 ? 0 : n==2 ? 1 : "
+    "2);\\n\"\n\n";
 
 const std::string kCatalog = kHeader +
                              "msgid \"Hello\"\nmsgstr \"\"\n\n"  // line 5

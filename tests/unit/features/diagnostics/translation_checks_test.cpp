@@ -122,7 +122,7 @@ TEST(CheckTranslation, CodesPerCase) {
          entry_of("one file", "%d files", {"", "%d Dateien"}),
          {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(codes_of(check_translation(c.entry)), c.codes) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(codes_of(check_translation(c.entry, PluralSources{})), c.codes) << c.name;
 }
 
 TEST(CheckTranslation, MessagesAndPlacement) {
@@ -143,7 +143,7 @@ TEST(CheckTranslation, MessagesAndPlacement) {
          {"URL 'https://a.io/docs/x' from source is absent or path-altered in translation"}},
     };
     for (const auto& c : cases) {
-        const auto diagnostics = check_translation(c.entry);
+        const auto diagnostics = check_translation(c.entry, PluralSources{});
         std::vector<std::string> messages;
         for (const auto& d : diagnostics) {
             messages.push_back(d.message);
@@ -153,7 +153,7 @@ TEST(CheckTranslation, MessagesAndPlacement) {
         }
         EXPECT_EQ(messages, c.messages);
     }
-    const auto severities = check_translation(entry_of("%d, (x)", std::nullopt, {"%s"}));
+    const auto severities = check_translation(entry_of("%d, (x)", std::nullopt, {"%s"}), PluralSources{});
     ASSERT_EQ(codes_of(severities), (Codes{"po/format-mismatch", "po/extra-variable", "po/bracket-count"}));
     EXPECT_EQ(severities[0].severity, DiagnosticSeverity::Warning);
     EXPECT_EQ(severities[2].severity, DiagnosticSeverity::Hint);
@@ -161,15 +161,15 @@ TEST(CheckTranslation, MessagesAndPlacement) {
 
 TEST(CheckTranslation, EntryWithoutLineSitsAtLineZero) {
     for (std::uint32_t line : {0u, 1u}) {
-        const auto diagnostics = check_translation(entry_of("Hello", std::nullopt, {"Hello"}, line));
+        const auto diagnostics = check_translation(entry_of("Hello", std::nullopt, {"Hello"}, line), PluralSources{});
         ASSERT_EQ(diagnostics.size(), 1u);
         EXPECT_EQ(diagnostics[0].range, (ByteRange{{0, 0}, {0, 0}}));
     }
 }
 
 TEST(CheckTranslation, InvalidUtf8GivesValidMessages) {
-    const auto diagnostics =
-        check_translation(entry_of("caf\xE9 %s http://x.io/\xFF", std::nullopt, {"caf\xE9 %d http://y.io/"}));
+    const auto diagnostics = check_translation(
+        entry_of("caf\xE9 %s http://x.io/\xFF", std::nullopt, {"caf\xE9 %d http://y.io/"}), PluralSources{});
     EXPECT_EQ(codes_of(diagnostics), (Codes{"po/format-mismatch", "po/extra-variable", "po/url-changed"}));
     for (const auto& d : diagnostics) EXPECT_TRUE(is_valid_utf8(d.message)) << d.message;
 }

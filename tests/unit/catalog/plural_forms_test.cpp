@@ -1,0 +1,181 @@
+#include "catalog/plural_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog_entry.h"
+
+namespace vorlane {
+namespace {
+
+constexpr const char* kRussian = "(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2)";
+constexpr const char* kCzech = "(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2";
+constexpr const char* kArabic = "n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5";
+constexpr const char* kLithuanian = "(n%10==1 && n%100!=11 ? 0 : n%10>=2 && (n%100<10 || n%100>=20) ? 1 : 2)";
+
+std::optional<std::uint64_t> eval(const std::string& expression, std::uint64_t n) {
+    const auto parsed = PluralExpression::parse(expression);
+    if (!parsed) {
+        ADD_FAILURE() << "does not parse: " << expression;
+        return std::nullopt;
+    }
+    return parsed->evaluate(n);
+}
+
+TEST(PluralExpression, EvaluatesLikeC) {
+    const struct {
+        std::string expression;
+        std::uint64_t n;
+        std::optional<std::uint64_t> expected;
+    } cases[] = {
+        {"0", 7, 0},
+        {"n != 1", 1, 0},
+        {"n != 1", 0, 1},
+        {"(n != 1)", 2, 1},
+        {"n > 1", 1, 0},
+        {"n+2*3", 1, 7},
+        {"(n+2)*3", 1, 9},
+        {"n-1-1", 5, 3},  // left to right
+        {"20/n/2", 2, 5},
+        {"2<3<1", 0, 0},  // (2<3)<1
+        {"!n", 0, 1},
+        {"!!n", 5, 1},
+        {"!n+1", 0, 2},  // (!n)+1
+        {"n<=2 && n>=2", 2, 1},
+        {"n==0 || n==5", 5, 1},
+        {"n==1 ? 0 : n==2 ? 1 : 2", 2, 1},  // right to left
+        {"n ? 1 ? 2 : 3 : 4", 1, 2},
+        {"1-n", 2, UINT64_MAX},  // unsigned, wraps
+        {"18446744073709551617", 0, 1},  // 2^64 + 1 wraps to 1
+        {"\t n  %  10 ", 23, 3},
+        {kRussian, 1, 0},
+        {kRussian, 11, 2},
+        {kRussian, 21, 0},
+        {kRussian, 22, 1},
+        {kRussian, 112, 2},
+        {kArabic, 0, 0},
+        {kArabic, 105, 3},
+        {kArabic, 111, 4},
+        {kArabic, 100, 5},
+        {"n/0", 3, std::nullopt},
+        {"n%(n-n)", 3, std::nullopt},
+        {"n==0 ? 1 : 5/n", 0, 1},  // the branch not taken is not evaluated
+        {"n==0 || 5/n", 0, 1},
+        {"n!=0 && 5/n", 0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eval(c.expression, c.n), c.expected) << c.expression << " at n=" << c.n;
+}
+
+TEST(PluralExpression, RejectsWhatIsNoExpression) {
+    const std::string deep_open(100000, '(');
+    std::string deep =
+        std::string(PluralExpression::kMaxDepth + 1, '(') + "n" + std::string(PluralExpression::kMaxDepth + 1, ')');
+    std::string long_sum = "n";
+    for (std::size_t i = 0; i < PluralExpression::kMaxNodes; ++i) long_sum += "+n";
+    const std::vector<std::string> cases = {
+        "",
+        "n %% 2",
+        "n = 1",
+        "n & 1",
+        "n | 1",
+        "(n",
+        "n)",
+        "n ? 1",
+        "n ? : 1",
+        "-n",
+        "x",
+        "n != 1 x",
+        "1 2",
+        "n;",
+        "n\n",
+        "!",
+        deep_open,
+        deep,
+        long_sum,
+        std::string(100000, '!') + "n",
+        "n==1 ? 0 : (",
+        "n\xff",
+    };
+    for (const std::string& text : cases) {
+        EXPECT_FALSE(PluralExpression::parse(text).has_value()) << text.substr(0, 40);
+    }
+    // Within the limits the same shapes parse.
+    const std::string nested =
+        std::string(PluralExpression::kMaxDepth - 1, '(') + "n" + std::string(PluralExpression::kMaxDepth - 1, ')');
+    EXPECT_EQ(eval(nested, 4), 4u);
+    EXPECT_EQ(eval(std::string(40, '!') + "n", 3), 1u);
+}
+
+std::string header_with(const std::string& plural_forms) {
+    return "Project-Id-Version: x\nContent-Type: text/plain; charset=UTF-8\nPlural-Forms: " + plural_forms +
+           "\nX-Generator: y\n";
+}
+
+TEST(PluralForms, FormZeroServesPluralOnlyForAUsableRuleMappingACountAboveOneToIt) {
+    const struct {
+        const char* name;
+        std::string header;
+        bool expected;
+    } cases[] = {
+        {"one form (ja, zh, ko)", header_with("nplurals=1; plural=0;"), true},
+        {"ru: 21, 31, ...", header_with(std::string("nplurals=3; plural=") + kRussian + ";"), true},
+        {"lt", header_with(std::string("nplurals=3; plural=") + kLithuanian + ";"), true},
+        {"de", header_with("nplurals=2; plural=(n != 1);"), false},
+        {"fr: form 0 serves 0 and 1 only", header_with("nplurals=2; plural=(n > 1);"), false},
+        {"cs", header_with(std::string("nplurals=3; plural=") + kCzech + ";"), false},
+        {"ar: form 0 serves 0 only", header_with(std::string("nplurals=6; plural=") + kArabic + ";"), false},
+        {"no trailing semicolon", "Plural-Forms: nplurals=1; plural=0", true},
+        {"items in another order", "Plural-Forms: plural=0; nplurals=1;", true},
+        {"broken expression", header_with("nplurals=1; plural=n %% 1;"), false},
+        {"division by zero", header_with("nplurals=2; plural=n/(n-n);"), false},
+        {"division by zero at one count", header_with("nplurals=2; plural=(5/(n-500)) ? 1 : 0;"), false},
+        {"a form at or above nplurals", header_with("nplurals=2; plural=n%3;"), false},
+        {"nplurals=0", header_with("nplurals=0; plural=0;"), false},
+        {"nplurals not a number", header_with("nplurals=one; plural=0;"), false},
+        {"no nplurals", header_with("plural=0;"), false},
+        {"no plural item", header_with("nplurals=1;"), false},
+        {"no Plural-Forms line", "Content-Type: text/plain; charset=UTF-8\n", false},
+        {"empty header", "", false},
+        {"the key must start its line", "X-Note: Plural-Forms: nplurals=1; plural=0;\n", false},
+        {"a taken-only-at-zero division guarded", header_with("nplurals=2; plural=n==0 ? 1 : (2/n) > 5;"), true},
+        {"deep parentheses", header_with("nplurals=1; plural=" + std::string(5000, '(') + "0;"), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(form_zero_serves_plural(c.header), c.expected) << c.name;
+}
+
+TEST(PluralForms, FindsTheCountAndTheExpressionText) {
+    const auto found = find_plural_forms(header_with("nplurals=3;  plural=(n%10==1 ? 0 : 1) ;"));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->nplurals, 3u);
+    EXPECT_EQ(found->expression, "(n%10==1 ? 0 : 1)");
+    EXPECT_FALSE(find_plural_forms("Language: de\n").has_value());
+}
+
+TEST(PluralSources, SourceOfEachForm) {
+    CatalogEntry single;
+    single.msgid = "Save";
+    CatalogEntry plural;
+    plural.msgid = "One file";
+    plural.msgid_plural = "%(num)d files";
+    const PluralSources usual{false};
+    const PluralSources form_zero_plural{true};
+
+    EXPECT_EQ(usual.source_of_form(plural, 0), "One file");
+    EXPECT_EQ(usual.source_of_form(plural, 1), "%(num)d files");
+    EXPECT_EQ(usual.source_of_form(plural, 2), "%(num)d files");
+    EXPECT_EQ(form_zero_plural.source_of_form(plural, 0), "%(num)d files");
+    EXPECT_EQ(form_zero_plural.source_of_form(plural, 1), "%(num)d files");
+    for (const PluralSources& sources : {usual, form_zero_plural}) {
+        EXPECT_EQ(sources.source_of_form(single, 0), "Save");
+        EXPECT_FALSE(sources.takes_plural(single, 0));
+    }
+    EXPECT_EQ(PluralSources::from_header(header_with("nplurals=1; plural=0;")), form_zero_plural);
+    EXPECT_EQ(PluralSources::from_header(header_with("nplurals=2; plural=(n != 1);")), usual);
+}
+
+}  // namespace
+}  // namespace vorlane
