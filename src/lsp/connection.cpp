@@ -1,6 +1,7 @@
 #include "lsp/connection.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -432,6 +433,12 @@ private:
         }
         IncomingMessage message = decode_message(event.text);
         if (auto* malformed = std::get_if<MalformedMessage>(&message)) {
+            if (malformed->too_deep) {
+                log_error(fmt::format("message nested deeper than {} levels {}", kMaxMessageDepth,
+                                      malformed->answer ? "refused" : "dropped"));
+                if (malformed->answer) shared_->writer.enqueue(encode_error(malformed->id, malformed->error));
+                return true;
+            }
             if (!malformed->answer) {
                 log_error("answer without a usable id dropped");
                 return true;

@@ -368,6 +368,21 @@ TEST(Connection, WaitForOutputReturnsOnceEarlierMessagesAreWritten) {
     EXPECT_EQ(written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
+TEST(Connection, DeepMessagesAreRefusedAndTheLoopGoesOn) {
+    Session s;
+    s.initialize();
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    s.send_raw(encode_frame(R"({"jsonrpc":"2.0","method":"note","params":{"a":)" + deep + "}}"));
+    s.send_raw(encode_frame(R"({"jsonrpc":"2.0","id":1,"method":"typed","params":{"value":)" + deep + "}}"));
+    s.send_raw(encode_frame(R"({"jsonrpc":"2.0","params":)" + deep + R"(,"method":"typed","id":"after"})"));
+    expect_error(s.next(), 1, error_code::kInvalidRequest);
+    expect_error(s.next(), "after", error_code::kInvalidRequest);
+    s.notify("note", {{"shallow", true}});
+    s.request(2, "typed", {{"value", 8}});
+    EXPECT_EQ(s.next()["result"], 16);
+    EXPECT_EQ(s.notes(), (std::vector<json>{json{{"shallow", true}}}));  // the deep one was dropped
+}
+
 TEST(Connection, PendingClientRequestsFailWhenTheInputEnds) {
     std::promise<ClientResult> answer;
     Session s([&](const ClientHandle& client, Router& router) {
