@@ -1,8 +1,9 @@
 // The LSP input as the reader thread sees it: a byte stream cut into reads of
 // any size. The frames decoded do not depend on where the stream was cut;
 // every body decodes into a message or a malformed message without throwing;
-// what the server would write back is valid JSON; a message the server
-// writes decodes back into itself; and the parameters of every notification
+// a message nested deeper than the limit is refused before anything recurses
+// over it; what the server would write back is valid JSON; a message the
+// server writes decodes back into itself; and the parameters of every notification
 // and request the server decodes into its own types either decode or fail
 // with the JSON library's exception (which becomes "Invalid params").
 #include <fuzzer/FuzzedDataProvider.h>

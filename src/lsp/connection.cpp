@@ -1,6 +1,7 @@
 #include "lsp/connection.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "concurrency/task_executor.h"
 #include "lsp/framing.h"
 #include "lsp/jsonrpc.h"
+#include "lsp/output_queue.h"
 #include "util/logging.h"
 
 namespace vorlane::lsp {
@@ -36,13 +38,16 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kOutputDrainLimit = std::chrono::seconds(5);
 constexpr auto kInFlightGrace = std::chrono::seconds(2);
 constexpr std::size_t kWriteChunk = 4096;
+// Diagnostics are latest-wins per document: see OutputQueue.
+constexpr std::string_view kPublishDiagnostics = "textDocument/publishDiagnostics";
 
 void log_error(std::string_view message) { log_event(LogLevel::Error, kLspLogTarget, message); }
 
 // ---------------------------------------------------------------- writer
 
 // Frames and writes outgoing messages on a thread of its own, in the order
-// they were queued.
+// they were queued, except that a diagnostics publish still waiting is
+// replaced by a newer one for the same document (see OutputQueue).
 class Writer {
 public:
     explicit Writer(int fd) : fd_(fd) {}
@@ -53,21 +58,26 @@ public:
     }
 
     // False when nothing more is written (the output failed or the run ended).
-    bool enqueue(std::string body) {
+    // `publish_uri` names the document of a diagnostics publish.
+    bool enqueue(std::string body, std::optional<std::string> publish_uri = std::nullopt) {
+        std::string frame = encode_frame(body);
+        body = std::string();
         std::lock_guard lock(mutex_);
         if (closed_) return false;
-        frames_.push_back(encode_frame(body));
-        ++queued_;
+        queue_.push(std::move(frame), std::move(publish_uri));
         wake_.notify_one();
         return true;
     }
 
-    // Waits until every message queued before the call has been written, or
-    // nothing more will be.
+    // Waits until every message queued before the call has been written (or
+    // replaced by a newer publish), or nothing more will be.
     void wait_written() {
         std::unique_lock lock(mutex_);
-        const std::uint64_t target = queued_;
-        progress_.wait(lock, [&] { return written_ >= target || closed_; });
+        const std::uint64_t target = queue_.last_slot();
+        progress_.wait(lock, [&] {
+            const auto first = queue_.first_slot();
+            return closed_ || ((!first || *first > target) && (!writing_ || *writing_ > target));
+        });
     }
 
     // Writes what is queued (giving up after the drain limit), then stops.
@@ -87,21 +97,21 @@ private:
     void run() {
         std::unique_lock lock(mutex_);
         while (true) {
-            wake_.wait(lock, [&] { return !frames_.empty() || finishing_; });
-            if (frames_.empty()) return;
-            std::string frame = std::move(frames_.front());
-            frames_.pop_front();
+            wake_.wait(lock, [&] { return !queue_.empty() || finishing_; });
+            std::optional<OutputQueue::Entry> entry = queue_.pop();
+            if (!entry) return;
+            writing_ = entry->slot;
             const bool finishing = finishing_;
             const auto deadline = deadline_;
             lock.unlock();
-            const bool ok = finishing ? write_until(frame, deadline) : write_all(frame);
-            frame = std::string();  // released before the next one is taken
+            const bool ok = finishing ? write_until(entry->data, deadline) : write_all(entry->data);
+            entry.reset();  // released before the next one is taken
             lock.lock();
-            ++written_;
+            writing_.reset();
             progress_.notify_all();
             if (!ok) {
                 closed_ = true;
-                frames_.clear();
+                queue_.clear();
                 lock.unlock();
                 if (!finishing) on_failure_();
                 return;
@@ -155,9 +165,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable progress_;
-    std::deque<std::string> frames_;
-    std::uint64_t queued_ = 0;
-    std::uint64_t written_ = 0;
+    OutputQueue queue_;
+    std::optional<std::uint64_t> writing_;  // the slot of the message being written
     bool closed_ = false;
     bool finishing_ = false;
     Clock::time_point deadline_{};
@@ -336,11 +345,19 @@ public:
     explicit ClientLink(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
     void send_notification(std::string_view method, const nlohmann::json& params) override {
-        shared_->writer.enqueue(encode_notification(method, params));
+        std::optional<std::string> uri;
+        if (method == kPublishDiagnostics && params.is_object()) {
+            if (auto found = params.find("uri"); found != params.end() && found->is_string()) {
+                uri = found->get<std::string>();
+            }
+        }
+        shared_->writer.enqueue(encode_notification(method, params), std::move(uri));
     }
 
     void send_notification_text(std::string_view method, std::string params_text) override {
-        shared_->writer.enqueue(encode_notification_text(method, params_text));
+        std::optional<std::string> uri;
+        if (method == kPublishDiagnostics) uri = publish_uri_of(params_text);
+        shared_->writer.enqueue(encode_notification_text(method, params_text), std::move(uri));
     }
 
     void wait_for_output() override { shared_->writer.wait_written(); }
@@ -432,6 +449,12 @@ private:
         }
         IncomingMessage message = decode_message(event.text);
         if (auto* malformed = std::get_if<MalformedMessage>(&message)) {
+            if (malformed->too_deep) {
+                log_error(fmt::format("message nested deeper than {} levels {}", kMaxMessageDepth,
+                                      malformed->answer ? "refused" : "dropped"));
+                if (malformed->answer) shared_->writer.enqueue(encode_error(malformed->id, malformed->error));
+                return true;
+            }
             if (!malformed->answer) {
                 log_error("answer without a usable id dropped");
                 return true;

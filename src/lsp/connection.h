@@ -8,7 +8,9 @@
 // the lifecycle gate and runs notification handlers itself, in arrival order;
 // requests run on the executor's pools (the pool each route names), at most
 // `max_in_flight` at once counting those waiting for a pool thread. A writer
-// thread frames and writes every outgoing message.
+// thread frames and writes every outgoing message in order; a diagnostics
+// publish that still waits is replaced by a newer one for its document, so a
+// client that stops reading holds one list per document in memory.
 //
 // Lifecycle gate: before `initialize` requests are refused with "Server not
 // initialized" and notifications dropped; nothing else is dispatched while

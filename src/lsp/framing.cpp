@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace vorlane::lsp {
@@ -25,23 +27,25 @@ bool equals_ci(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Digits only, at most kMaxBodyBytes; anything else is refused.
-bool parse_length(std::string_view text, std::size_t& length, std::string& error) {
+// Digits only, a value that fits in 64 bits; anything else is refused.
+bool parse_length(std::string_view text, std::uint64_t& length, std::string& error) {
     if (text.empty()) {
         error = "empty Content-Length";
         return false;
     }
-    std::size_t value = 0;
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t value = 0;
     for (char ch : text) {
         if (ch < '0' || ch > '9') {
             error = fmt::format("invalid Content-Length \"{}\"", text.substr(0, 40));
             return false;
         }
-        value = value * 10 + static_cast<std::size_t>(ch - '0');
-        if (value > kMaxBodyBytes) {
-            error = fmt::format("Content-Length larger than {} bytes", kMaxBodyBytes);
+        const auto digit = static_cast<std::uint64_t>(ch - '0');
+        if (value > (kMax - digit) / 10) {
+            error = fmt::format("Content-Length \"{}\" is out of range", text.substr(0, 40));
             return false;
         }
+        value = value * 10 + digit;
     }
     length = value;
     return true;
@@ -52,6 +56,13 @@ constexpr std::string_view kLengthHeader = "Content-Length";
 }  // namespace
 
 std::vector<FrameEvent> FrameDecoder::feed(std::string_view bytes) {
+    // The body of a refused frame is dropped as it arrives, never buffered.
+    if (state_ == State::Skip && buffer_.empty()) {
+        const auto dropped = static_cast<std::size_t>(std::min<std::uint64_t>(skip_left_, bytes.size()));
+        bytes.remove_prefix(dropped);
+        skip_left_ -= dropped;
+        if (skip_left_ == 0) state_ = State::Header;
+    }
     buffer_.append(bytes);
     std::vector<FrameEvent> out;
     parse(out);
@@ -59,7 +70,7 @@ std::vector<FrameEvent> FrameDecoder::feed(std::string_view bytes) {
 }
 
 bool FrameDecoder::has_partial_frame() const {
-    if (state_ == State::Body) return true;
+    if (state_ == State::Body || state_ == State::Skip) return true;
     if (state_ == State::Resync) return false;
     for (char ch : buffer_) {
         if (ch != '\r' && ch != '\n' && ch != ' ' && ch != '\t') return true;
@@ -79,6 +90,14 @@ void FrameDecoder::parse(std::vector<FrameEvent>& out) {
                 buffer_.erase(0, body_length_);
                 state_ = State::Header;
                 break;
+            case State::Skip: {
+                const auto dropped = static_cast<std::size_t>(std::min<std::uint64_t>(skip_left_, buffer_.size()));
+                buffer_.erase(0, dropped);
+                skip_left_ -= dropped;
+                if (skip_left_ > 0) return;
+                state_ = State::Header;
+                break;
+            }
             case State::Resync:
                 if (!resync()) return;
                 break;
@@ -89,7 +108,7 @@ void FrameDecoder::parse(std::vector<FrameEvent>& out) {
 // Reads one header block when it is complete. Returns false when more bytes
 // are needed.
 bool FrameDecoder::parse_header(std::vector<FrameEvent>& out) {
-    std::optional<std::size_t> length;
+    std::optional<std::uint64_t> length;
     std::string error;
     std::size_t pos = 0;
     while (true) {
@@ -116,7 +135,7 @@ bool FrameDecoder::parse_header(std::vector<FrameEvent>& out) {
         std::string_view name = trim(line.substr(0, colon));
         std::string_view value = trim(line.substr(colon + 1));
         if (equals_ci(name, kLengthHeader)) {
-            std::size_t parsed = 0;
+            std::uint64_t parsed = 0;
             std::string length_error;
             if (!parse_length(value, parsed, length_error)) {
                 if (error.empty()) error = length_error;
@@ -139,7 +158,16 @@ bool FrameDecoder::parse_header(std::vector<FrameEvent>& out) {
         state_ = State::Resync;
         return true;
     }
-    body_length_ = *length;
+    if (*length > kMaxBodyBytes) {
+        // The length is known, so the frame after this one is found where
+        // it starts, and a "Content-Length" inside the body is not taken for it.
+        out.push_back({FrameEvent::Kind::Error,
+                       fmt::format("frame of {} bytes skipped: larger than {} bytes", *length, kMaxBodyBytes)});
+        skip_left_ = *length;
+        state_ = skip_left_ > 0 ? State::Skip : State::Header;
+        return true;
+    }
+    body_length_ = static_cast<std::size_t>(*length);
     state_ = State::Body;
     return true;
 }

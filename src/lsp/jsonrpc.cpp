@@ -1,5 +1,7 @@
 #include "lsp/jsonrpc.h"
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -31,11 +33,38 @@ std::optional<RequestId> request_id_from_json(const nlohmann::json& value) {
     return std::nullopt;
 }
 
+namespace {
+
+ResponseError too_deep_error() {
+    return {error_code::kInvalidRequest,
+            fmt::format("Invalid request: nested deeper than {} levels", kMaxMessageDepth)};
+}
+
+// A message whose deepest parts were left out of `message`: what is left
+// (id, method) still says who waits for an answer.
+IncomingMessage refuse_too_deep(const nlohmann::json& message, const std::optional<RequestId>& id, bool has_id,
+                                bool is_answer) {
+    auto method = message.find("method");
+    if (method != message.end() && method->is_string()) {
+        if (id) return MalformedMessage{id, too_deep_error(), true, true};
+        if (!has_id) return MalformedMessage{std::nullopt, too_deep_error(), false, true};
+    }
+    // Our caller learns that its answer could not be read, rather than
+    // waiting for one that never comes.
+    if (is_answer && id) return IncomingResponse{*id, nullptr, too_deep_error()};
+    return MalformedMessage{is_answer ? std::nullopt : id, too_deep_error(), !is_answer, true};
+}
+
+}  // namespace
+
 IncomingMessage decode_message(std::string_view body) {
-    std::optional<JsonWithRepeats> parsed = parse_json_with_repeats(body);
+    std::optional<JsonWithRepeats> parsed = parse_json_with_repeats(body, kMaxMessageDepth);
     if (!parsed) return MalformedMessage{std::nullopt, ResponseError::parse_error()};
     nlohmann::json& message = parsed->value;
-    if (!message.is_object()) return MalformedMessage{std::nullopt, ResponseError::invalid_request()};
+    if (!message.is_object()) {
+        if (parsed->too_deep) return MalformedMessage{std::nullopt, too_deep_error(), true, true};
+        return MalformedMessage{std::nullopt, ResponseError::invalid_request()};
+    }
 
     std::optional<RequestId> id;
     auto id_member = message.find("id");
@@ -47,6 +76,7 @@ IncomingMessage decode_message(std::string_view body) {
     // An answer of the client that names none of our requests is not answered.
     const bool is_answer = !message.contains("method") && (message.contains("result") || message.contains("error"));
     if (has_id && !id) return MalformedMessage{std::nullopt, ResponseError::invalid_request(), !is_answer};
+    if (parsed->too_deep) return refuse_too_deep(message, id, has_id, is_answer);
 
     nlohmann::json params;
     if (auto p = message.find("params"); p != message.end()) params = std::move(*p);

@@ -4,6 +4,7 @@
 // Includes the full JSON library: for the framework's own sources and tests.
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,10 +44,22 @@ struct MalformedMessage {
     std::optional<RequestId> id;
     ResponseError error;
     bool answer = true;
+    // Refused for its nesting (see kMaxMessageDepth); a notification so
+    // refused is not answered.
+    bool too_deep = false;
 };
+
+// The deepest nesting of arrays and objects a message may have, counting the
+// message object itself. Deeper messages are refused while they are parsed,
+// before any of their values is built: handlers copy, compare and write
+// values recursively.
+inline constexpr std::size_t kMaxMessageDepth = 256;
 
 using IncomingMessage = std::variant<IncomingRequest, IncomingNotification, IncomingResponse, MalformedMessage>;
 
+// A request nested too deeply is answered under its id wherever the id stands
+// in the body; a notification so nested is dropped; an answer of the client
+// so nested reaches its caller as an error.
 IncomingMessage decode_message(std::string_view body);
 
 nlohmann::json request_id_json(const RequestId& id);

@@ -76,12 +76,32 @@ private:
 
 }  // namespace
 
-std::optional<JsonWithRepeats> parse_json_with_repeats(std::string_view text) {
+std::optional<JsonWithRepeats> parse_json_with_repeats(std::string_view text, std::size_t max_depth) {
     RepeatTracker tracker;
-    json value = json::parse(
-        text, [&](int, json::parse_event_t event, json& parsed) { return tracker.on_event(event, parsed); }, false);
+    bool too_deep = false;
+    // `depth` counts the containers around the event's value (a key's own
+    // object included). The parser still reads what a refused container
+    // holds and reports its starts and keys, never its values or ends.
+    const auto callback = [&](int depth, json::parse_event_t event, json& parsed) {
+        const auto level = static_cast<std::size_t>(depth);
+        switch (event) {
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start:
+                if (level >= max_depth) {
+                    too_deep = true;
+                    return false;
+                }
+                break;
+            case json::parse_event_t::key:
+                if (level > max_depth) return false;
+                break;
+            default: break;
+        }
+        return tracker.on_event(event, parsed);
+    };
+    json value = json::parse(text, callback, false);
     if (value.is_discarded()) return std::nullopt;
-    return JsonWithRepeats{std::move(value), tracker.take_found()};
+    return JsonWithRepeats{std::move(value), tracker.take_found(), too_deep};
 }
 
 bool json_pointer_within(std::string_view pointer, std::string_view base) {

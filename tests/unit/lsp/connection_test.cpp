@@ -368,6 +368,82 @@ TEST(Connection, WaitForOutputReturnsOnceEarlierMessagesAreWritten) {
     EXPECT_EQ(written.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
+TEST(Connection, DeepMessagesAreRefusedAndTheLoopGoesOn) {
+    Session s;
+    s.initialize();
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    s.send_raw(encode_frame(R"({"jsonrpc":"2.0","method":"note","params":{"a":)" + deep + "}}"));
+    s.send_raw(encode_frame(R"({"jsonrpc":"2.0","id":1,"method":"typed","params":{"value":)" + deep + "}}"));
+    s.send_raw(encode_frame(R"({"jsonrpc":"2.0","params":)" + deep + R"(,"method":"typed","id":"after"})"));
+    expect_error(s.next(), 1, error_code::kInvalidRequest);
+    expect_error(s.next(), "after", error_code::kInvalidRequest);
+    s.notify("note", {{"shallow", true}});
+    s.request(2, "typed", {{"value", 8}});
+    EXPECT_EQ(s.next()["result"], 16);
+    EXPECT_EQ(s.notes(), (std::vector<json>{json{{"shallow", true}}}));  // the deep one was dropped
+}
+
+TEST(Connection, AWaitingPublishIsReplacedByTheNextForItsDocument) {
+    // Requests run one at a time: each answer is queued before the next
+    // request starts, after the publish its handler sent.
+    ServeOptions options;
+    options.max_in_flight = 1;
+    std::promise<void> last_started;
+    Session s(
+        [&](const ClientHandle& client, Router& router) {
+            router.on_request("step", [client](const json& params, json& result, const RequestContext&) {
+                if (params.contains("uri")) {
+                    json publish{{"diagnostics", json::array()}, {"uri", params["uri"]}, {"version", params["v"]}};
+                    if (params["v"].get<int>() % 2 == 0) {
+                        client.notify("textDocument/publishDiagnostics", publish);
+                    } else {
+                        client.notify_text("textDocument/publishDiagnostics", publish.dump());
+                    }
+                }
+                result = params;
+                return std::optional<ResponseError>();
+            });
+            router.on_request("last", [&](const json&, json&, const RequestContext&) {
+                last_started.set_value();
+                return std::optional<ResponseError>();
+            });
+        },
+        options);
+    s.initialize();
+    // More than the pipe holds: the writer is stuck in it until the test reads.
+    s.client().notify("big", {{"text", std::string(1024 * 1024, 'x')}});
+    const std::vector<json> steps = {
+        {{"uri", "a"}, {"v", 1}},
+        {{"n", 1}},
+        {{"uri", "b"}, {"v", 1}},
+        {{"uri", "a"}, {"v", 2}},
+        {{"n", 2}},
+        {{"uri", "a"}, {"v", 3}},
+        {{"uri", "b"}, {"v", 2}},
+        {{"uri", "c"}, {"v", 1}},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) s.request(static_cast<int>(i + 1), "step", steps[i]);
+    s.request(100, "last");
+    last_started.get_future().wait();  // every step is answered and queued
+
+    EXPECT_EQ(s.next()["method"], "big");
+    std::vector<std::string> got;
+    for (int i = 0; i < 11; ++i) {
+        const json message = s.next();
+        if (message.contains("id")) {
+            got.push_back("answer " + message["id"].dump());
+        } else {
+            got.push_back(message["params"]["uri"].get<std::string>() + message["params"]["version"].dump());
+        }
+    }
+    // Each document's latest list goes out where its first waiting one stood;
+    // the answers all arrive, in order.
+    EXPECT_EQ(got, (std::vector<std::string>{"a3", "answer 1", "answer 2", "b2", "answer 3", "answer 4", "answer 5",
+                                             "answer 6", "answer 7", "c1", "answer 8"}))
+        << ::testing::PrintToString(got);
+    EXPECT_EQ(s.next()["id"], 100);
+}
+
 TEST(Connection, PendingClientRequestsFailWhenTheInputEnds) {
     std::promise<ClientResult> answer;
     Session s([&](const ClientHandle& client, Router& router) {

@@ -23,7 +23,6 @@ std::vector<std::string> decode_all(const std::string& input) {
 }
 
 TEST(Framing, DecodesFramesAndRecoversFromBadHeaders) {
-    const std::string huge = std::to_string(kMaxBodyBytes + 1);
     struct Case {
         std::string input;
         std::vector<std::string> want;
@@ -40,7 +39,6 @@ TEST(Framing, DecodesFramesAndRecoversFromBadHeaders) {
         {"Content-Length: -1\r\n\r\nContent-Length: 1\r\n\r\nx", {"E", "B:x"}},
         {"Content-Length: 1e3\r\n\r\nContent-Length: 1\r\n\r\nx", {"E", "B:x"}},
         {"Content-Length: 99999999999999999999999999\r\n\r\nContent-Length: 1\r\n\r\nx", {"E", "B:x"}},
-        {"Content-Length: " + huge + "\r\n\r\nContent-Length: 1\r\n\r\nx", {"E", "B:x"}},
         {"Content-Length: 1\r\nContent-Length: 2\r\n\r\nContent-Length: 1\r\n\r\nx", {"E", "B:x"}},
         {"garbage line\r\nContent-Length: 1\r\n\r\nContent-Length: 1\r\n\r\ny", {"E", "B:y"}},
         {"Content-Length: \r\n\r\nContent-Length: 1\r\n\r\nx", {"E", "B:x"}},
@@ -48,6 +46,36 @@ TEST(Framing, DecodesFramesAndRecoversFromBadHeaders) {
     for (const auto& c : cases) {
         EXPECT_EQ(decode_all(c.input), c.want) << c.input;
     }
+}
+
+TEST(Framing, SkipsAnOversizedFrameByItsLengthHoweverTheStreamIsCut) {
+    // The skipped body holds what looks like a frame: it must not be read as one.
+    const std::string fake = "Content-Length: 1\r\n\r\nF";
+    std::string body = fake + std::string(kMaxBodyBytes + 1 - 2 * fake.size(), 'a') + fake;
+    const std::string input =
+        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body + "Content-Length: 2\r\n\r\n{}";
+    body = std::string();
+    const std::vector<std::string> want{"E", "B:{}"};
+    for (std::size_t read_size : {input.size(), std::size_t{7}, std::size_t{64 * 1024}, kMaxBodyBytes}) {
+        FrameDecoder decoder;
+        std::vector<std::string> got;
+        for (std::size_t at = 0; at < input.size(); at += read_size) {
+            for (const auto& s : summarize(decoder.feed(std::string_view(input).substr(at, read_size)))) {
+                got.push_back(s);
+            }
+        }
+        EXPECT_EQ(got, want) << "reads of " << read_size;
+        EXPECT_FALSE(decoder.has_partial_frame());
+    }
+
+    // The error comes with the header, before the body; an input that ends
+    // inside the body ended inside a message.
+    FrameDecoder decoder;
+    EXPECT_EQ(summarize(decoder.feed("Content-Length: 99999999999\r\n\r\nab")), std::vector<std::string>{"E"});
+    EXPECT_TRUE(decoder.has_partial_frame());
+    // A length beyond 64 bits is no length: the next header is searched for.
+    EXPECT_EQ(decode_all("Content-Length: 18446744073709551616\r\n\r\nContent-Length: 1\r\n\r\nx"),
+              (std::vector<std::string>{"E", "B:x"}));
 }
 
 TEST(Framing, AssemblesFramesFedByteByByte) {

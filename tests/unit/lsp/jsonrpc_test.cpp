@@ -67,6 +67,73 @@ TEST(JsonRpc, MalformedMessagesGetTheRightError) {
     }
 }
 
+// `levels` arrays, one inside the other.
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+TEST(JsonRpc, RefusesMessagesNestedTooDeeply) {
+    // The message object is the first level.
+    const std::string deep = nested(100000);
+    const std::string limit = nested(kMaxMessageDepth - 1);
+    const std::string over = nested(kMaxMessageDepth);
+    enum class Want { Decoded, Answered, Dropped, FailedAnswer };
+    struct Case {
+        std::string body;
+        Want want;
+        std::optional<RequestId> id;
+    };
+    const RequestId seven(std::int64_t{7});
+    const RequestId text_id(std::string("q"));
+    const std::vector<Case> cases = {
+        {R"({"jsonrpc":"2.0","id":7,"method":"m","params":)" + limit + "}", Want::Decoded, seven},
+        {R"({"jsonrpc":"2.0","id":7,"method":"m","params":)" + over + "}", Want::Answered, seven},
+        {R"({"jsonrpc":"2.0","id":7,"method":"workspace/executeCommand","params":{"arguments":)" + deep + "}}",
+         Want::Answered, seven},
+        // The id may follow the deep value: the whole body is still read.
+        {R"({"jsonrpc":"2.0","params":)" + deep + R"(,"method":"m","id":"q"})", Want::Answered, text_id},
+        {R"({"params":)" + deep + R"(,"jsonrpc":"2.0","method":"m","id":7})", Want::Answered, seven},
+        // Brackets inside strings do not nest.
+        {R"({"jsonrpc":"2.0","id":7,"method":"m","params":[")" + deep + R"("]})", Want::Decoded, seven},
+        {R"({"jsonrpc":"2.0","method":"m","params":)" + deep + "}", Want::Dropped, std::nullopt},
+        {R"({"jsonrpc":"2.0","method":"m","params":{"a":{"b":)" + deep + "}}}", Want::Dropped, std::nullopt},
+        // An answer to one of our requests reaches its caller as an error.
+        {R"({"jsonrpc":"2.0","id":7,"result":)" + deep + "}", Want::FailedAnswer, seven},
+        {R"({"jsonrpc":"2.0","result":)" + deep + "}", Want::Dropped, std::nullopt},
+        {R"({"jsonrpc":"2.0","id":7,"x":)" + deep + "}", Want::Answered, seven},
+        {deep, Want::Answered, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.body.substr(0, 80);
+        const IncomingMessage message = decode_message(c.body);
+        const auto* malformed = std::get_if<MalformedMessage>(&message);
+        switch (c.want) {
+            case Want::Decoded: {
+                const auto* request = std::get_if<IncomingRequest>(&message);
+                ASSERT_NE(request, nullptr) << shown;
+                EXPECT_EQ(request->id, *c.id);
+                const std::size_t from = c.body.find(R"("params":)") + 9;
+                EXPECT_EQ(request->params.dump(), c.body.substr(from, c.body.size() - 1 - from)) << shown;
+                break;
+            }
+            case Want::Answered:
+            case Want::Dropped:
+                ASSERT_NE(malformed, nullptr) << shown;
+                EXPECT_TRUE(malformed->too_deep) << shown;
+                EXPECT_EQ(malformed->answer, c.want == Want::Answered) << shown;
+                EXPECT_EQ(malformed->id, c.id) << shown;
+                EXPECT_EQ(malformed->error.code, error_code::kInvalidRequest) << shown;
+                break;
+            case Want::FailedAnswer: {
+                const auto* response = std::get_if<IncomingResponse>(&message);
+                ASSERT_NE(response, nullptr) << shown;
+                EXPECT_EQ(response->id, *c.id);
+                ASSERT_TRUE(response->error) << shown;
+                EXPECT_EQ(response->error->code, error_code::kInvalidRequest);
+                break;
+            }
+        }
+    }
+}
+
 TEST(JsonRpc, EncodesMessages) {
     EXPECT_EQ(nlohmann::json::parse(encode_result(RequestId(std::int64_t{1}), nullptr)),
               nlohmann::json::parse(R"({"jsonrpc":"2.0","id":1,"result":null})"));
