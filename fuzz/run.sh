@@ -69,10 +69,12 @@ for name in "${names[@]}"; do
   for file in "${seed_files[@]}"; do
     if [ "$(stat -c %s "$file")" -le "$limit" ]; then cp "$file" "$fitting/"; fi
   done
-  # Files named on the command line run once each, whole. New inputs go to
-  # the first directory; the seeds are only read.
-  if "$binary" -timeout=10 -rss_limit_mb=2048 "${seed_files[@]}" >"$log" 2>&1 &&
-     "$binary" "${options[@]}" "$work" "$fitting" >>"$log" 2>&1; then
+  # Files named on the command line run once each, whole (with none named,
+  # the binary would fuzz without end). New inputs go to the first directory;
+  # the seeds are only read.
+  replay=(true)
+  if [ ${#seed_files[@]} -gt 0 ]; then replay=("$binary" -timeout=10 -rss_limit_mb=2048 "${seed_files[@]}"); fi
+  if "${replay[@]}" >"$log" 2>&1 && "$binary" "${options[@]}" "$work" "$fitting" >>"$log" 2>&1; then
     passed=$((passed + 1))
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     edges=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
