@@ -4,9 +4,10 @@
 //   python_extract_bench [--files N] [--functions N] [--threads N] [--dir DIR] [--no-pybabel]
 //
 // Our side is timed twice: on one thread (like pybabel) and with the files
-// spread over N threads (default: the number of hardware threads).
+// spread over N threads (default: the number of usable CPUs).
 // Without --dir the tree is generated into a fresh temporary directory (and
 // removed afterwards); with --dir an existing tree is used as it is.
+#include "concurrency/cpu_count.h"
 #include "extract/keywords.h"
 #include "extract/python_extractor.h"
 #include "python_corpus.h"
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     std::size_t files = 3000;
     std::size_t functions = 20;
     std::optional<std::filesystem::path> dir;
-    std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    std::size_t threads = usable_cpu_count();
     bool run_pybabel = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

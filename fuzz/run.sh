@@ -4,10 +4,13 @@
 #   fuzz/run.sh [--smoke] BUILD_DIR SECONDS [HARNESS...]
 #
 # Each harness first runs every input of its seed corpus (fuzz/corpus/NAME,
-# regression inputs included), then fuzzes for SECONDS. A long run keeps what
-# it finds in BUILD_DIR/fuzz-corpus/NAME, which grows from run to run and is
-# never committed. A smoke run (--smoke, what `make test` does) starts from the
-# seeds alone in a throw-away directory, with a fixed random seed.
+# regression inputs included) whole, then fuzzes for SECONDS from the seeds
+# that fit its input limit: a longer one would be cut to the limit, and would
+# raise the length the fuzzer mutates up to from the first run on. A long run
+# keeps what it finds in BUILD_DIR/fuzz-corpus/NAME, which grows from run to
+# run and is never committed. A smoke run (--smoke, what `make test` does)
+# starts from the seeds alone in a throw-away directory, with a fixed random
+# seed.
 # A crash, hang, leak or broken invariant is written to
 # BUILD_DIR/fuzz-artifacts/NAME/ and makes the script fail; the output of a
 # failed harness is printed.
@@ -56,12 +59,22 @@ for name in "${names[@]}"; do
     mkdir -p "$work"
     extra=()
   fi
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="${max_len[$name]:-8192}"
+  limit=${max_len[$name]:-8192}
+  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$limit"
            -artifact_prefix="$artifacts/" -print_final_stats=1 "${extra[@]}")
   if [ -n "${dict[$name]:-}" ]; then options+=(-dict="fuzz/dict/${dict[$name]}.dict"); fi
   log=$logs/$name.log
-  # New inputs go to the first directory; the seeds are only read.
-  if "$binary" "${options[@]}" "$work" "$seeds" >"$log" 2>&1; then
+  mapfile -t seed_files < <(find "$seeds" -maxdepth 1 -type f | sort)
+  fitting=$(mktemp -d)
+  for file in "${seed_files[@]}"; do
+    if [ "$(stat -c %s "$file")" -le "$limit" ]; then cp "$file" "$fitting/"; fi
+  done
+  # Files named on the command line run once each, whole (with none named,
+  # the binary would fuzz without end). New inputs go to the first directory;
+  # the seeds are only read.
+  replay=(true)
+  if [ ${#seed_files[@]} -gt 0 ]; then replay=("$binary" -timeout=10 -rss_limit_mb=2048 "${seed_files[@]}"); fi
+  if "${replay[@]}" >"$log" 2>&1 && "$binary" "${options[@]}" "$work" "$fitting" >>"$log" 2>&1; then
     passed=$((passed + 1))
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     edges=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
@@ -71,6 +84,7 @@ for name in "${names[@]}"; do
     echo "fuzz $name: FAILED (artifacts in $artifacts)"
     tail -n 60 "$log"
   fi
+  rm -rf "$fitting"
   if [ $smoke -eq 1 ]; then rm -rf "$work"; fi
 done
 echo "fuzz: $passed passed, $failed failed"

@@ -11,15 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include "concurrency/cpu_count.h"
+
 namespace vorlane {
 
-// Calls `work(i)` for every i in [0, count), spread over the hardware threads.
+// Calls `work(i)` for every i in [0, count), spread over the usable CPUs.
 // The first exception thrown by any call is rethrown here after every thread
 // has finished.
 template <typename Work>
 void parallel_for(std::size_t count, Work&& work) {
-    const std::size_t threads =
-        std::min<std::size_t>(count, std::max<unsigned>(1, std::thread::hardware_concurrency()));
+    const std::size_t threads = std::min<std::size_t>(count, usable_cpu_count());
     if (threads <= 1) {
         for (std::size_t i = 0; i < count; ++i) work(i);
         return;

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "concurrency/cpu_count.h"
 #include "util/logging.h"
 
 namespace vorlane {
@@ -113,8 +114,7 @@ private:
 };
 
 TaskExecutor::TaskExecutor(ExecutorLimits limits, ThreadStarter start_thread)
-    : cpu_(std::make_shared<Pool>(
-          limits.cpu_threads != 0 ? limits.cpu_threads : std::max(1u, std::thread::hardware_concurrency()), "CPU")),
+    : cpu_(std::make_shared<Pool>(limits.cpu_threads != 0 ? limits.cpu_threads : usable_cpu_count(), "CPU")),
       blocking_(std::make_shared<Pool>(limits.blocking_threads, "blocking")),
       start_thread_(std::move(start_thread)) {}
 

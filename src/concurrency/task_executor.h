@@ -40,7 +40,7 @@ enum class WorkKind {
 };
 
 struct ExecutorLimits {
-    std::size_t cpu_threads = 0;  // 0: one per hardware thread
+    std::size_t cpu_threads = 0;  // 0: one per usable CPU (usable_cpu_count)
     std::size_t blocking_threads = 16;
 };
 

@@ -15,12 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "concurrency/cpu_count.h"
+
 namespace vorlane {
 
 class WorkPool {
 public:
     // `threads` counts the caller: threads - 1 are started (none for 0 or 1).
-    explicit WorkPool(std::size_t threads = std::thread::hardware_concurrency());
+    explicit WorkPool(std::size_t threads = usable_cpu_count());
     ~WorkPool();
     WorkPool(const WorkPool&) = delete;
     WorkPool& operator=(const WorkPool&) = delete;

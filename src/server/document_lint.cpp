@@ -39,6 +39,10 @@ void lint_latest(const Server& server, const std::string& uri, const SerialQueue
     if (!snapshot) return;
 
     const DocumentKind kind = document_kind(uri);
+    // Read after the document's entry above: whoever sets the flag lints every
+    // document it finds open afterwards, this one included (its lint is no
+    // longer queued), so the list comes once the catalogs are in.
+    if (kind == DocumentKind::Source && !state.catalogs_indexed.load()) return;
     std::vector<Diagnostic> project;
     if (kind == DocumentKind::Catalog) project = stored_project_findings(state, uri);
     std::vector<Diagnostic> diagnostics;
@@ -69,6 +73,11 @@ void schedule_lint(const Server& server, const std::string& uri) {
     });
     if (!queue) return;
     queue->post([server, uri, queue = queue.get()] { lint_latest(server, uri, queue); });
+}
+
+void mark_catalogs_indexed(const Server& server) {
+    if (server.state->catalogs_indexed.exchange(true)) return;
+    for (const std::string& uri : server.state->open_documents.keys()) schedule_lint(server, uri);
 }
 
 }  // namespace vorlane

@@ -18,6 +18,17 @@ namespace vorlane {
 
 // Queues a lint of the open document `uri` unless one is queued and not
 // started yet. Nothing happens for a document that is not open. Never waits.
+//
+// A source document's lint publishes nothing until the index holds the
+// catalogs (ServerState::catalogs_indexed); catalogs publish at once, since
+// before the first index their rules see no entries and find nothing. Whoever
+// sets the flag reads the open documents afterwards and lints them all, so a
+// lint that saw the flag unset is always followed by one that sees it set.
 void schedule_lint(const Server& server, const std::string& uri);
+
+// Marks the index as the one source documents are checked against, as it
+// stands, when no rebuild is coming to fill it, and lints every open document
+// if it was not marked before.
+void mark_catalogs_indexed(const Server& server);
 
 }  // namespace vorlane

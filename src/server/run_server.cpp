@@ -2,12 +2,11 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
+#include "concurrency/cpu_count.h"
 #include "concurrency/task_executor.h"
 #include "lsp/connection.h"
 #include "server/method_table.h"
@@ -29,7 +28,7 @@ int run_lsp_server() {
 
     // Repeated rebuilds must not grow the heap (see bench/README.md, server
     // memory). One arena per core: the pools use about as many threads.
-    configure_allocator_for_long_run(std::max(1u, std::thread::hardware_concurrency()));
+    configure_allocator_for_long_run(usable_cpu_count());
 
     // Background tasks hold the executor (through their Server copies) for as
     // long as they run; they are never joined and end with the process.

@@ -44,6 +44,13 @@ struct ServerState {
     RwLock<std::vector<std::filesystem::path>> catalog_files;
     // Replaced whole by the rebuild only.
     RwLock<CatalogIndex> index{CatalogIndex::build({})};
+    // False until `index` holds the workspace's catalogs (the first rebuild
+    // swapped it in) or the start-up found that no rebuild will fill it (no
+    // workspace root, or the scan failed). Until then a source document's lint
+    // publishes nothing: against the empty index every call reads as unknown.
+    // Set before the open documents are read for linting again (see
+    // document_lint.h), never cleared.
+    std::atomic<bool> catalogs_indexed{false};
     // The project rules' findings of the last rebuild by catalog file, before
     // the configured filter: an open catalog's own lint adds them to its
     // catalog rules. Replaced whole by the rebuild only.

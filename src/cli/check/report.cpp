@@ -211,7 +211,7 @@ constexpr std::size_t kChunk = 2048;
 // neither the whole report nor one buffer that keeps growing is ever held.
 template <typename Piece>
 void write_pieces(std::size_t count, const ReportSink& sink, Piece&& piece) {
-    const std::size_t threads = std::max<unsigned>(1, std::thread::hardware_concurrency());
+    const std::size_t threads = usable_cpu_count();
     const std::size_t batch = kChunk * threads;
     std::vector<std::string> chunks;
     for (std::size_t first = 0; first < count; first += batch) {

@@ -170,6 +170,9 @@ void rebuild_with(const Server& server, RebuildStart start) {
     for (const auto& file : per_file) entry_count += file.size();
     // Built from the per-file lists directly: no joined copy of every entry.
     state.index.replace(CatalogIndex::build_from_files(std::move(per_file)));
+    // From now on source documents publish; the ones whose lint held back
+    // until now are open, and are read below and linted again.
+    state.catalogs_indexed.store(true);
     log_event(LogLevel::Info, kServerLogTarget, "catalog index rebuilt", {{"entries", entry_count}});
 
     const std::vector<std::filesystem::path> listed = distinct_catalog_paths(*state.catalog_files.read());
@@ -288,6 +291,10 @@ void rebuild_catalog_index_task(const Server& server, RebuildReceiver receiver,
             rebuild_with(server, std::move(start));
         } catch (const std::exception& error) {
             log_event(LogLevel::Error, kServerLogTarget, std::string("catalog index rebuild failed: ") + error.what());
+            // It may have failed after swapping in the first index and before
+            // linting the open documents: a source document whose lint held
+            // back for that index must not stay without its list.
+            for (const std::string& uri : server.state->open_documents.keys()) schedule_lint(server, uri);
         }
         // The old index and the rebuild's lists are gone by now.
         release_free_memory();

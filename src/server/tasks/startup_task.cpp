@@ -11,6 +11,7 @@
 #include "config/config.h"
 #include "config/project_root.h"
 #include "server/catalog_paths.h"
+#include "server/document_lint.h"
 #include "server/tasks/catalog_watcher.h"
 #include "util/logging.h"
 
@@ -29,7 +30,12 @@ nlohmann::json watched_files_registration_params() {
 void initialized_task(const Server& server) {
     ServerState& state = *server.state;
     const std::filesystem::path* root_cell = state.workspace_root.get();
-    if (root_cell == nullptr) return;
+    if (root_cell == nullptr) {
+        // No scan, so no rebuild fills the index: the empty one is what source
+        // documents are checked against.
+        mark_catalogs_indexed(server);
+        return;
+    }
     const std::filesystem::path root = *root_cell;
 
     Config loaded;
@@ -73,6 +79,7 @@ void initialized_task(const Server& server) {
         scan = scan_workspace_catalogs(root, marker_views, template_extensions);
     } catch (const std::exception& error) {
         log_event(LogLevel::Error, kServerLogTarget, std::string("workspace scan panicked: ") + error.what());
+        mark_catalogs_indexed(server);  // no rebuild follows
         return;
     }
     log_event(LogLevel::Info, kServerLogTarget, "workspace scan complete",

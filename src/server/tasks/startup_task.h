@@ -13,8 +13,9 @@ namespace vorlane {
 // patterns under the id "vorlane-catalog-watcher".
 nlohmann::json watched_files_registration_params();
 
-// Runs once per `initialized`, on a worker thread; does nothing without a
-// workspace root.
+// Runs once per `initialized`, on a worker thread. Without a workspace root
+// it only lets source documents publish against the empty index, as it does
+// when the scan fails: no rebuild will come to fill it.
 void initialized_task(const Server& server);
 
 }  // namespace vorlane

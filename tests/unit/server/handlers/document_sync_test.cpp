@@ -75,6 +75,7 @@ TEST(DocumentSync, NotificationsOnOneServer) {
     const std::string py_uri = "file:///p/app.py";
     TestServer t = TestServer::inline_tasks();
     t.state.index.replace(CatalogIndex::build(load_catalog_file(po, "de", "messages").value()));
+    t.state.catalogs_indexed = true;  // as the rebuild that swaps an index in
     testing::TriggerProbe probe(t.state);
 
     // Opening a catalog publishes what the index holds for it; no rebuild.
@@ -133,6 +134,7 @@ std::string unknown_id_message(const nlohmann::json& publish) {
 // change is lost and every publish matches the text it follows.
 TEST(DocumentSync, NoChangeIsLostWhenThreadsAreRefused) {
     TestServer t = TestServer::inline_tasks();
+    t.state.catalogs_indexed = true;
     const std::string uri = "file:///p/app.py";
     on_did_open(t.server, {uri, "_(\"\")\n", 1});
     std::string msgid;
@@ -152,6 +154,7 @@ TEST(DocumentSync, NoChangeIsLostWhenThreadsAreRefused) {
 TEST(DocumentSync, ChangesWaitingForALintFoldIntoIt) {
     auto executor = std::make_shared<TaskExecutor>(ExecutorLimits{1, 1});
     TestServer t(executor);
+    t.state.catalogs_indexed = true;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     executor->spawn_cpu([released] { released.wait(); });  // holds the only CPU thread
@@ -178,6 +181,7 @@ TEST(DocumentSync, ChangesWaitingForALintFoldIntoIt) {
 TEST(DocumentSync, AListOfOlderTextIsNotPublished) {
     auto executor = std::make_shared<TaskExecutor>(ExecutorLimits{2, 1});
     TestServer t(executor);
+    t.state.catalogs_indexed = true;
     const std::string uri = "file:///p/app.py";
     // The configuration lock stands in for a slow lint: the first lint reads
     // the text, then waits for it.

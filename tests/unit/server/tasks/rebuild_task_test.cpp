@@ -11,6 +11,7 @@
 
 #include "server/handlers/document_sync.h"
 #include "server/server_fixture.h"
+#include "server/tasks/startup_task.h"
 #include "test_support/temp_dir.h"
 #include "util/uri.h"
 
@@ -90,6 +91,48 @@ TEST(Rebuild, EmptyCatalogListStillChecksOpenDocuments) {
     EXPECT_EQ(codes_of(publishes_for(sent, "file:///p/app.py").at(0)), std::vector<std::string>{"msg/unknown-id"});
     EXPECT_TRUE(publishes_for(sent, "file:///p/babel.cfg").at(0).empty());
     EXPECT_EQ(sent.back().method, "workspace/inlayHint/refresh");
+}
+
+// Before the first index a source's lint would find every call unknown: it
+// publishes nothing until the first rebuild (or, when none will come, the
+// start-up) lints it. Catalogs publish at once; with no entries indexed
+// their rules find nothing.
+TEST(Rebuild, SourcesOpenedBeforeTheFirstIndexWaitForIt) {
+    TempDir root;
+    const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
+    const std::string po_uri = *path_to_uri(po);
+    const std::string py_uri = "file:///p/app.py";
+    const std::string source = "_(\"Hello\")\n_(\"Nope\")\n";
+    struct Case {
+        const char* name;
+        std::function<void(TestServer&)> first_index;
+        std::vector<std::string> codes;  // of the source's one publish
+    };
+    const std::vector<Case> cases = {
+        {"the first rebuild", [](TestServer& t) { rebuild_catalog_index(t.server); }, {"msg/unknown-id"}},
+        // No workspace root: no rebuild follows the start-up, the empty index stays.
+        {"a start-up without root",
+         [](TestServer& t) { initialized_task(t.server); },
+         {"msg/unknown-id", "msg/unknown-id"}},
+    };
+    for (const Case& c : cases) {
+        TestServer t = TestServer::inline_tasks();
+        *t.state.catalog_files.write() = {po};
+        on_did_open(t.server, {py_uri, source, 1});
+        on_did_change(t.server, {py_uri, 2, {{std::nullopt, source}}});
+        on_did_open(t.server, {po_uri, kCatalog, 1});
+        EXPECT_TRUE(publishes_for(t.channel->sent(), py_uri).empty()) << c.name;
+        const auto catalog = publishes_for(t.channel->sent(), po_uri);
+        ASSERT_EQ(catalog.size(), 1u) << c.name;
+        EXPECT_TRUE(catalog[0].empty()) << c.name;
+
+        c.first_index(t);
+        const auto published = publishes_for(t.channel->sent(), py_uri);
+        ASSERT_EQ(published.size(), 1u) << c.name;
+        EXPECT_EQ(codes_of(published[0]), c.codes) << c.name;
+        on_did_save(t.server, {py_uri, std::nullopt});  // from now on every lint publishes
+        EXPECT_EQ(publishes_for(t.channel->sent(), py_uri).size(), 2u) << c.name;
+    }
 }
 
 // The project findings stay with an open catalog: the rebuild's publish of
