@@ -4,7 +4,10 @@
 // line and the last line, inside a character landing before it (UTF-8) or
 // after it (between the halves of a surrogate pair). After every change the
 // buffer's text, lines and line starts equal the model's; byte columns sent
-// to the client and read back come home unchanged.
+// to the client and read back come home unchanged. The encoder that converts
+// many positions of one text gives what the one-off conversion gives, for any
+// line and column, on the buffer's text and on the raw input bytes (which
+// need not be UTF-8).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include "fuzz_support.h"
 #include "server/positions.h"
 #include "server/text_buffer.h"
+#include "util/lines.h"
 #include "util/utf8.h"
 
 namespace {
@@ -139,6 +143,26 @@ void check_round_trip(const TextBuffer& buffer, bool utf8) {
     }
 }
 
+// Every column of every line (inside characters and past the line's end),
+// lines past the last and the largest columns, in both encodings.
+void check_encoder_agrees(std::string_view text) {
+    const std::vector<std::string_view> lines = split_lines(text);
+    for (const bool utf8 : {false, true}) {
+        const PositionEncoder encoder(text, utf8);
+        for (std::uint32_t line = 0; line <= lines.size() + 1; ++line) {
+            const std::size_t length = line < lines.size() ? lines[line].size() : 2;
+            for (std::uint32_t column = 0; column <= length + 2; ++column) {
+                const ByteRange range{{line, column}, {line + 1, column / 2}};
+                require(encoder.to_lsp_range(range) == to_lsp_range(text, range, utf8),
+                        "the encoder and the one-off conversion agree on any range");
+            }
+            const std::uint32_t largest = 0xFFFFFFFFU;
+            require(encoder.to_lsp_position(line, largest) == to_lsp_position(text, line, largest, utf8),
+                    "the encoder and the one-off conversion agree past the end of a line");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -165,5 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_same(buffer, model);
     }
     check_round_trip(buffer, utf8);
+    check_encoder_agrees(buffer.text());
+    check_encoder_agrees(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }

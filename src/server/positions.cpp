@@ -42,15 +42,31 @@ Utf16Walk walk_utf16(std::string_view line, std::uint32_t units) {
     return walk;
 }
 
+// UTF-16 code units that byte `byte` adds to a prefix: those of the
+// character it starts, none for a continuation byte.
+std::uint32_t utf16_units_opened(char byte) {
+    return is_continuation(byte) ? 0 : static_cast<std::uint32_t>(utf16_units(byte));
+}
+
 std::size_t utf16_units_of_prefix(std::string_view line, std::size_t bytes) {
     std::size_t units = 0;
-    for (std::size_t i = 0; i < bytes; ++i) {
-        if (!is_continuation(line[i])) units += utf16_units(line[i]);
-    }
+    for (std::size_t i = 0; i < bytes; ++i) units += utf16_units_opened(line[i]);
     return units;
 }
 
 std::uint32_t to_u32(std::size_t value) { return static_cast<std::uint32_t>(value); }
+
+// Line `line` of `lines` with a byte column, counted from the line's start.
+Position utf16_position(const std::vector<std::string_view>& lines, std::uint32_t line, std::uint32_t byte_column) {
+    if (line >= lines.size()) return Position{line, byte_column};
+    const std::string_view content = lines[line];
+    return Position{line, to_u32(utf16_units_of_prefix(content, back_to_char_start(content, byte_column)))};
+}
+
+// Bytes from one checkpoint of a PositionEncoder to the next: a conversion
+// counts at most this many bytes twice (from the checkpoints before the
+// line's start and before the column).
+constexpr std::size_t kUtf16CheckpointBytes = 64;
 
 }  // namespace
 
@@ -94,14 +110,31 @@ void apply_content_change(TextBuffer& text, const ContentChange& change, bool ut
 
 PositionEncoder::PositionEncoder(std::string_view text, bool utf8_positions)
     : text_(text), utf8_positions_(utf8_positions) {
-    if (!utf8_positions_) lines_ = split_lines(text_);
+    if (utf8_positions_) return;
+    lines_ = split_lines(text_);
+    // One checkpoint at every multiple of kUtf16CheckpointBytes up to and
+    // including the text's size.
+    utf16_checkpoints_.reserve(text_.size() / kUtf16CheckpointBytes + 1);
+    std::uint32_t units = 0;
+    for (std::size_t block = 0; block <= text_.size(); block += kUtf16CheckpointBytes) {
+        utf16_checkpoints_.push_back(units);
+        for (const char byte : text_.substr(block, kUtf16CheckpointBytes)) units += utf16_units_opened(byte);
+    }
+}
+
+std::uint32_t PositionEncoder::utf16_units_before(std::size_t offset) const {
+    const std::size_t block = offset / kUtf16CheckpointBytes;
+    std::uint32_t units = utf16_checkpoints_[block];
+    for (std::size_t i = block * kUtf16CheckpointBytes; i < offset; ++i) units += utf16_units_opened(text_[i]);
+    return units;
 }
 
 Position PositionEncoder::to_lsp_position(std::uint32_t line, std::uint32_t byte_column) const {
     if (utf8_positions_ || line >= lines_.size()) return Position{line, byte_column};
     const std::string_view content = lines_[line];
-    const std::size_t bytes = back_to_char_start(content, byte_column);
-    return Position{line, to_u32(utf16_units_of_prefix(content, bytes))};
+    const auto start = static_cast<std::size_t>(content.data() - text_.data());
+    const std::size_t end = start + back_to_char_start(content, byte_column);
+    return Position{line, utf16_units_before(end) - utf16_units_before(start)};
 }
 
 Range PositionEncoder::to_lsp_range(const ByteRange& byte_range) const {
@@ -109,14 +142,18 @@ Range PositionEncoder::to_lsp_range(const ByteRange& byte_range) const {
                  to_lsp_position(byte_range.end.line, byte_range.end.byte_column)};
 }
 
+// The one-off conversions count from the start of the line, without the
+// encoder's checkpoints: one position does not pay for an index of the text.
 Position to_lsp_position(std::string_view text, std::uint32_t line, std::uint32_t byte_column, bool utf8_positions) {
     if (utf8_positions) return Position{line, byte_column};
-    return PositionEncoder(text, utf8_positions).to_lsp_position(line, byte_column);
+    return utf16_position(split_lines(text), line, byte_column);
 }
 
 Range to_lsp_range(std::string_view text, const ByteRange& byte_range, bool utf8_positions) {
     if (utf8_positions) return unconverted_range(byte_range);
-    return PositionEncoder(text, utf8_positions).to_lsp_range(byte_range);
+    const std::vector<std::string_view> lines = split_lines(text);
+    return Range{utf16_position(lines, byte_range.start.line, byte_range.start.byte_column),
+                 utf16_position(lines, byte_range.end.line, byte_range.end.byte_column)};
 }
 
 Range unconverted_range(const ByteRange& byte_range) {

@@ -50,7 +50,12 @@ std::uint32_t to_byte_column(std::string_view text, const Position& position, bo
 // start is read with its ends swapped.
 void apply_content_change(TextBuffer& text, const ContentChange& change, bool utf8_positions);
 
-// Converts many positions measured in one text; build once per text.
+// Converts many positions measured in one text; build once per text and use
+// it wherever more than a few positions of one text go out (a publish, lens,
+// hint, link or edit list). Each conversion costs a bounded amount of work
+// however long its line is: a text whose one line holds thousands of ranges
+// (a minified template) converts them all in time linear in the text. The
+// results are those of the one-off to_lsp_position and to_lsp_range below.
 class PositionEncoder {
 public:
     PositionEncoder(std::string_view text, bool utf8_positions);
@@ -59,9 +64,16 @@ public:
     Range to_lsp_range(const ByteRange& byte_range) const;
 
 private:
+    // UTF-16 code units of the text's first `offset` bytes, modulo 2^32 (a
+    // difference of two is exact for any stretch a column can count).
+    std::uint32_t utf16_units_before(std::size_t offset) const;
+
     std::string_view text_;
     bool utf8_positions_;
-    std::vector<std::string_view> lines_;  // filled only for UTF-16
+    // Filled only for UTF-16: the lines, and the UTF-16 units before every
+    // 64th byte of the text (a checkpoint every 64 bytes).
+    std::vector<std::string_view> lines_;
+    std::vector<std::uint32_t> utf16_checkpoints_;
 };
 
 // A line and a UTF-8 byte column (as extracted ranges, catalog lines and PO

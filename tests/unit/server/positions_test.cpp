@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "util/lines.h"
 
 namespace vorlane {
 namespace {
@@ -110,6 +113,64 @@ TEST(ToLspRange, ConvertsBothEndsAgainstTheirLines) {
     EXPECT_EQ(to_lsp_range(text, bytes, true), (Range{{0, 5}, {1, 11}}));
     PositionEncoder encoder(text, false);
     EXPECT_EQ(encoder.to_lsp_range(bytes), (Range{{0, 4}, {1, 9}}));
+}
+
+// Texts for comparing the encoder with the one-off conversion: long lines
+// cross the encoder's checkpoints, with multi-byte characters astride them.
+std::vector<std::pair<std::string, std::string>> encoder_texts() {
+    std::string long_mixed;
+    const char* const pieces[] = {"_(\"caf\u00e9\") ", "\U0001F600\u20ac", "ab"};
+    for (int i = 0; i < 40; ++i) long_mixed += pieces[i % 3];
+    std::string long_lines;
+    for (int i = 0; i < 5; ++i) long_lines += std::string(61 + i, 'x') + "\U0001F600\u00e9\r\n";
+    return {
+        {"empty", ""},
+        {"ascii", "abc\ndef"},
+        {"two-byte", "h\u00e9llo w\u00f6rld"},
+        {"three-byte", "\u20ac\u20ac x \u2028 y"},
+        {"astral", "a\U0001F600b\U0001F601"},
+        {"CR LF and a lone CR", "\u00e9\r\n\U0001F600\r\u00fc\n"},
+        {"trailing line ending", "\u00e9\n"},
+        {"one long line", long_mixed},
+        {"long lines after long lines", long_lines},
+        {"a long line below short ones", "a\n\u00e9\n" + long_mixed + "\nz"},
+        {"not UTF-8", std::string("a\x80\xbf\xf0\x9f\n\xff\xfe\xc3") + std::string(70, '\xf4') + "b"},
+    };
+}
+
+TEST(PositionEncoder, AgreesWithTheOneOffConversion) {
+    for (const auto& [name, text] : encoder_texts()) {
+        const std::vector<std::string_view> lines = split_lines(text);
+        for (const bool utf8 : {false, true}) {
+            const PositionEncoder encoder(text, utf8);
+            // Every line and one past the last, every column of each line,
+            // inside characters and past the line's end included.
+            for (std::uint32_t line = 0; line <= lines.size() + 1; ++line) {
+                const std::size_t length = line < lines.size() ? lines[line].size() : 3;
+                std::vector<std::uint32_t> columns = {kEndOfLine, 4'000'000'000U};
+                for (std::uint32_t column = 0; column <= length + 3; ++column) columns.push_back(column);
+                for (const std::uint32_t column : columns) {
+                    EXPECT_EQ(encoder.to_lsp_position(line, column), to_lsp_position(text, line, column, utf8))
+                        << name << " line " << line << " column " << column << (utf8 ? " utf8" : " utf16");
+                }
+                const ByteRange range{{line, 0}, {line + 1, static_cast<std::uint32_t>(length / 2)}};
+                EXPECT_EQ(encoder.to_lsp_range(range), to_lsp_range(text, range, utf8)) << name << " line " << line;
+            }
+        }
+    }
+}
+
+TEST(PositionEncoder, CountsUnitsFromTheLineStartOnLongLines) {
+    // 100 two-byte characters, an emoji, "x", on a line after a 70-byte line.
+    std::string line;
+    for (int i = 0; i < 100; ++i) line += "\u00e9";
+    const std::string text = std::string(70, '-') + "\n" + line + "\U0001F600x";
+    const PositionEncoder encoder(text, false);
+    EXPECT_EQ(encoder.to_lsp_position(1, 200), (Position{1, 100}));
+    EXPECT_EQ(encoder.to_lsp_position(1, 202), (Position{1, 100}));  // inside the emoji: before it
+    EXPECT_EQ(encoder.to_lsp_position(1, 204), (Position{1, 102}));
+    EXPECT_EQ(encoder.to_lsp_position(1, 999), (Position{1, 103}));
+    EXPECT_EQ(encoder.to_lsp_position(0, 999), (Position{0, 70}));
 }
 
 TEST(ApplyContentChange, RangeKinds) {
