@@ -172,7 +172,12 @@ test('a client that stops reading for 20,000 edits: memory stays flat, the lates
     await eventually(() => docs.every((doc) => shows(doc, doc.msgid)), 'the final publishes', 20000);
     const sent = session.messages.length - count;
     t.diagnostic(`messages written after reading resumed: ${sent}`);
-    assert.ok(growthMb < 20, `VmRSS grew by ${growthMb.toFixed(1)} MB`);
+    // What waited for the client: one publish per document at most, beside
+    // what the pipe and the client's stream had taken in (tens of messages).
+    assert.ok(sent < 200, `${sent} messages waited for the client`);
+    // Under the sanitizers freed memory sits in quarantine, so resident memory
+    // says nothing about the queue there.
+    if (process.env.VORLANE_SANITIZED !== '1') assert.ok(growthMb < 20, `VmRSS grew by ${growthMb.toFixed(1)} MB`);
     await project.expectHover();
     // Nothing older follows the final list of a document.
     for (const doc of docs) assert.ok(shows(doc, doc.msgid));
