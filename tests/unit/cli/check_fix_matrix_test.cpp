@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog/loader.h"
+#include "test_support/catalog_entries.h"
 #include "util/po_edit.h"
 
 namespace vorlane {
@@ -33,16 +34,10 @@ std::vector<CatalogEntry> load(std::string_view text) {
     return entries ? *entries : std::vector<CatalogEntry>{};
 }
 
-std::vector<const CatalogEntry*> refs(const std::vector<CatalogEntry>& entries) {
-    std::vector<const CatalogEntry*> out;
-    for (const auto& entry : entries) out.push_back(&entry);
-    return out;
-}
-
 // Runs the fixes over `text` and applies them; the result must still load.
 std::string fixed(std::string_view text, const std::vector<FixRequest>& findings) {
     const std::vector<CatalogEntry> entries = load(text);
-    const std::vector<ByteTextEdit> edits = compute_fix_edits(text, refs(entries), findings);
+    const std::vector<ByteTextEdit> edits = compute_fix_edits(text, entry_pointers(entries), findings);
     auto applied = apply_text_edits(text, edits);
     EXPECT_TRUE(applied.has_value()) << (applied ? "" : applied.error());
     if (!applied) return std::string(text);
@@ -195,10 +190,12 @@ TEST(CheckFixMatrix, EntryMustMatchItsBlock) {
     ASSERT_EQ(entries.size(), 2u);
     // A record whose text differs from the file (a stale load) is not trusted.
     entries[1].msgid = "Other";
-    EXPECT_THAT(compute_fix_edits(text, refs(entries), {{5, "po/missing-translation"}}), ::testing::IsEmpty());
+    EXPECT_THAT(compute_fix_edits(text, entry_pointers(entries), {{5, "po/missing-translation"}}),
+                ::testing::IsEmpty());
     entries[1].msgid = "A";
     entries[1].line = 0;
-    EXPECT_THAT(compute_fix_edits(text, refs(entries), {{5, "po/missing-translation"}}), ::testing::IsEmpty());
+    EXPECT_THAT(compute_fix_edits(text, entry_pointers(entries), {{5, "po/missing-translation"}}),
+                ::testing::IsEmpty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "features/code_action/catalog_fixes.h"
 #include "features/code_action/code_actions.h"
 #include "features/diagnostics/catalog_rules.h"
+#include "test_support/catalog_entries.h"
 #include "util/po_edit.h"
 
 namespace vorlane {
@@ -47,17 +48,11 @@ std::vector<CatalogEntry> load(const std::string& text) {
     return entries ? *entries : std::vector<CatalogEntry>{};
 }
 
-std::vector<const CatalogEntry*> refs_of(const std::vector<CatalogEntry>& entries) {
-    std::vector<const CatalogEntry*> refs;
-    for (const CatalogEntry& entry : entries) refs.push_back(&entry);
-    return refs;
-}
-
 // The placeholder findings of the catalog, as "code: message".
 std::vector<std::string> placeholder_findings(const std::string& text) {
     const std::vector<CatalogEntry> entries = load(text);
     std::vector<std::string> out;
-    for (const Diagnostic& d : catalog_diagnostics(refs_of(entries), "file:///x.po", CatalogIndex())) {
+    for (const Diagnostic& d : catalog_diagnostics(entry_pointers(entries), "file:///x.po", CatalogIndex())) {
         const std::string code = d.code_text() != nullptr ? *d.code_text() : std::string();
         if (code == "po/format-mismatch" || code == "po/extra-variable") out.push_back(code + ": " + d.message);
     }
@@ -167,7 +162,7 @@ std::optional<std::string> after_action(const std::string& text, std::uint32_t s
                                         const std::string& title) {
     const std::vector<CatalogEntry> entries = load(text);
     const CatalogActionRequest request{start, end, {std::string("po/format-mismatch")}};
-    for (const CatalogCodeAction& action : compute_po_code_actions(request, text, refs_of(entries))) {
+    for (const CatalogCodeAction& action : compute_po_code_actions(request, text, entry_pointers(entries))) {
         if (action.title != title) continue;
         auto result = apply_text_edits(text, action.edits);
         EXPECT_TRUE(result.has_value());

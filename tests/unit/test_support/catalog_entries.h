@@ -24,4 +24,12 @@ inline CatalogEntry make_catalog_entry(std::string locale, std::string domain, s
     return entry;
 }
 
+// The entries as the rule and fix functions take them: one pointer each, in order.
+inline std::vector<const CatalogEntry*> entry_pointers(const std::vector<CatalogEntry>& entries) {
+    std::vector<const CatalogEntry*> pointers;
+    pointers.reserve(entries.size());
+    for (const CatalogEntry& entry : entries) pointers.push_back(&entry);
+    return pointers;
+}
+
 }  // namespace vorlane

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalog/loader.h"
+#include "test_support/catalog_entries.h"
 #include "util/po_edit.h"
 
 namespace vorlane {
@@ -58,10 +59,9 @@ std::vector<Offered> offered(const std::string& text, std::uint32_t start, std::
                              std::optional<std::string> indexed = std::nullopt) {
     auto entries = load_catalog_text(indexed.value_or(text), "de/LC_MESSAGES/messages.po", "de", "messages");
     EXPECT_TRUE(entries.has_value());
-    std::vector<const CatalogEntry*> refs;
-    for (const CatalogEntry& entry : *entries) refs.push_back(&entry);
     std::vector<Offered> out;
-    for (const CatalogCodeAction& action : compute_po_code_actions({start, end, std::move(codes)}, text, refs)) {
+    for (const CatalogCodeAction& action :
+         compute_po_code_actions({start, end, std::move(codes)}, text, entry_pointers(*entries))) {
         EXPECT_FALSE(action.command.has_value());
         auto applied = apply_text_edits(text, action.edits);
         EXPECT_TRUE(applied.has_value());

@@ -47,14 +47,8 @@ CatalogEntry in_template(CatalogEntry entry) {
     return entry;
 }
 
-std::vector<const CatalogEntry*> pointers(const std::vector<CatalogEntry>& entries) {
-    std::vector<const CatalogEntry*> result;
-    for (const auto& entry : entries) result.push_back(&entry);
-    return result;
-}
-
 std::vector<Diagnostic> check(const std::vector<CatalogEntry>& entries, const CatalogIndex& index = CatalogIndex()) {
-    return catalog_diagnostics(pointers(entries), kUri, index);
+    return catalog_diagnostics(entry_pointers(entries), kUri, index);
 }
 
 Codes codes_of(const std::vector<Diagnostic>& diagnostics) {

@@ -13,6 +13,7 @@
 #include "features/diagnostics/diagnostic_filter.h"
 #include "features/diagnostics/text_scanners.h"
 #include "features/diagnostics/translation_checks.h"
+#include "test_support/catalog_entries.h"
 #include "util/utf8.h"
 
 namespace vorlane {
@@ -168,10 +169,8 @@ TEST(RulesFuzz, ChecksAndCatalogRulesAcceptAnyText) {
             entry.obsolete = generator.pick(4) == 0;
             entries.push_back(std::move(entry));
         }
-        std::vector<const CatalogEntry*> pointers;
-        for (const auto& entry : entries) pointers.push_back(&entry);
         const CatalogIndex index = CatalogIndex::build(entries);
-        const auto diagnostics = catalog_diagnostics(pointers, "file:///p/messages.po", index);
+        const auto diagnostics = catalog_diagnostics(entry_pointers(entries), "file:///p/messages.po", index);
         for (const auto& d : diagnostics) {
             EXPECT_TRUE(is_valid_utf8(d.message)) << d.message;
             EXPECT_EQ(d.range.start.byte_column, 0u);
