@@ -3,9 +3,11 @@
 // arrive later queue behind it, so a steady stream of readers cannot starve a
 // writer (glibc's default lock lets them).
 //
-// The server's locks are taken in one order: the document's mutex, `config`,
-// `catalog_files`, `index`; never an earlier one while holding a later one,
-// readers included (a writer queued between two readers would deadlock them).
+// The server's locks are taken in one order: an `open_documents` entry,
+// `config`, `catalog_files`, `index`, `project_findings`; never an earlier one
+// while holding a later one, readers included (a writer queued between two
+// readers would deadlock them). An `open_documents` entry is held only inside
+// one call on that map, never across a wait.
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>

@@ -28,7 +28,9 @@ std::optional<RequestId> request_id_from_json(const nlohmann::json& value) {
             value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
             return std::nullopt;
         }
-        return RequestId(value.get<std::int64_t>());
+        // Built in place: moving a temporary variant into the optional makes
+        // g++ 12 with the sanitizers warn about an uninitialized string.
+        return std::optional<RequestId>(std::in_place, std::in_place_type<std::int64_t>, value.get<std::int64_t>());
     }
     return std::nullopt;
 }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -38,21 +40,22 @@ private:
     int fd_;
 };
 
-// Every byte from the descriptor's position to its end.
-Result<std::string> read_all(int fd, const struct stat& info) {
+// Every byte from the descriptor's position to its end; the errno of a failed
+// read. With `max_bytes`, the read stops one byte past it.
+Result<std::string, int> read_all(int fd, const struct stat& info, std::optional<std::size_t> max_bytes) {
     std::string contents;
     if (info.st_size > 0) contents.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
-    for (;;) {
+    while (!max_bytes || contents.size() <= *max_bytes) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return Result<std::string>::err(os_error(errno));
+            return Result<std::string, int>::err(errno);
         }
         if (n == 0) break;
         contents.append(buffer, static_cast<std::size_t>(n));
     }
-    return Result<std::string>::ok(std::move(contents));
+    return Result<std::string, int>::ok(std::move(contents));
 }
 
 // The link part of an identity: none when `path` itself is not a symbolic link.
@@ -132,23 +135,52 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     if (fd.get() < 0) return Result<std::string>::err(os_error(errno));
     struct stat info {};
     if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) return Result<std::string>::err(os_error(EISDIR));
-    return read_all(fd.get(), info);
+    Result<std::string, int> bytes = read_all(fd.get(), info, std::nullopt);
+    if (!bytes) return Result<std::string>::err(os_error(bytes.error()));
+    return Result<std::string>::ok(std::move(*bytes));
+}
+
+Result<FileRead, RegularFileError> read_regular_file(const std::filesystem::path& path,
+                                                     std::optional<std::size_t> max_bytes) {
+    using R = Result<FileRead, RegularFileError>;
+    using Kind = RegularFileError::Kind;
+    const auto system_error = [](int error) { return R::err(RegularFileError{Kind::System, error, os_error(error)}); };
+    // Refuses what is not a regular file, or too large, by its status.
+    const auto refusal = [&](const struct stat& info) -> std::optional<RegularFileError> {
+        if (S_ISDIR(info.st_mode)) return RegularFileError{Kind::Directory, EISDIR, os_error(EISDIR)};
+        if (!S_ISREG(info.st_mode)) return RegularFileError{Kind::NotRegular, 0, std::string(kNotRegular)};
+        if (max_bytes && static_cast<std::uintmax_t>(info.st_size) > *max_bytes) {
+            return RegularFileError{Kind::TooLarge, 0, fmt::format("larger than {} bytes", *max_bytes)};
+        }
+        return std::nullopt;
+    };
+
+    // Looked at before opening: opening some devices has effects of its own.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return system_error(errno);
+    if (auto refused = refusal(info)) return R::err(std::move(*refused));
+
+    // The name may have been replaced since: O_NONBLOCK keeps a pipe from
+    // blocking the open, and the opened file is checked again.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) return system_error(errno);
+    if (::fstat(fd.get(), &info) != 0) return system_error(errno);
+    if (auto refused = refusal(info)) return R::err(std::move(*refused));
+
+    Result<std::string, int> bytes = read_all(fd.get(), info, max_bytes);
+    if (!bytes) return system_error(bytes.error());
+    if (max_bytes && bytes->size() > *max_bytes) {
+        return R::err(RegularFileError{Kind::TooLarge, 0, fmt::format("larger than {} bytes", *max_bytes)});
+    }
+    Result<FileIdentity> identity = identity_of(path, info);
+    if (!identity) return R::err(RegularFileError{Kind::System, 0, identity.error()});
+    return R::ok(FileRead{std::move(*bytes), std::move(*identity)});
 }
 
 Result<FileRead> read_file_with_identity(const std::filesystem::path& path) {
-    using R = Result<FileRead>;
-    // Non-blocking, so that a pipe put in the file's place is refused instead of waited on.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) return R::err(os_error(errno));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return R::err(os_error(errno));
-    if (S_ISDIR(info.st_mode)) return R::err(os_error(EISDIR));
-    if (!S_ISREG(info.st_mode)) return R::err(std::string(kNotRegular));
-    Result<std::string> bytes = read_all(fd.get(), info);
-    if (!bytes) return R::err(bytes.error());
-    Result<FileIdentity> identity = identity_of(path, info);
-    if (!identity) return R::err(identity.error());
-    return R::ok(FileRead{std::move(*bytes), std::move(*identity)});
+    auto read = read_regular_file(path);
+    if (!read) return Result<FileRead>::err(read.error().message);
+    return Result<FileRead>::ok(std::move(*read));
 }
 
 Result<FileIdentity> identify_file(const std::filesystem::path& path) {

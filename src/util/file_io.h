@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file reads and writes.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -39,9 +40,27 @@ struct FileRead {
     FileIdentity identity;
 };
 
-// The bytes of a regular file with the identity of the file they came from;
-// anything but a regular file (a directory, a pipe, a device) is refused
-// without waiting on it.
+// Why read_regular_file failed. `message` is the system's description for
+// System and Directory ("Is a directory"), "not a regular file" for
+// NotRegular and "larger than N bytes" for TooLarge.
+struct RegularFileError {
+    enum class Kind { System, Directory, NotRegular, TooLarge };
+    Kind kind = Kind::System;
+    int os_error = 0;  // the failed call's errno for System, EISDIR for Directory, 0 otherwise
+    std::string message;
+};
+
+// The bytes of a regular file (links followed) with the identity of the file
+// they came from. Anything else (a directory, a pipe, a device) is refused
+// without opening it, and again when the opened file turns out to be one: a
+// name replaced in between is opened without waiting for a writer. With
+// `max_bytes`, a file larger than that is refused, by its size before
+// reading and by what it gives while read (one that grows is cut off one
+// byte past the bound).
+Result<FileRead, RegularFileError> read_regular_file(const std::filesystem::path& path,
+                                                     std::optional<std::size_t> max_bytes = std::nullopt);
+
+// read_regular_file without a bound, failing with its message.
 Result<FileRead> read_file_with_identity(const std::filesystem::path& path);
 
 // The identity of the regular file that `path` names now, read or not.

@@ -219,11 +219,6 @@ bool install_logger(std::unique_ptr<Logger> logger) {
     return true;
 }
 
-bool log_enabled(LogLevel level, std::string_view target) {
-    Logger* logger = installed_logger().load(std::memory_order_acquire);
-    return logger != nullptr && logger->enabled(target, level);
-}
-
 void log_event(LogLevel level, std::string_view target, std::string_view message,
                std::initializer_list<LogField> fields) {
     Logger* logger = installed_logger().load(std::memory_order_acquire);

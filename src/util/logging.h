@@ -96,7 +96,6 @@ Logger::Sink fd_log_sink(int fd);
 bool install_logger(std::unique_ptr<Logger> logger);
 
 // Logs through the installed logger; nothing happens before installation.
-bool log_enabled(LogLevel level, std::string_view target);
 void log_event(LogLevel level, std::string_view target, std::string_view message,
                std::initializer_list<LogField> fields = {});
 

@@ -293,10 +293,6 @@ std::string report_path(const std::filesystem::path& path, const std::filesystem
     return to_valid_utf8(rest.native());
 }
 
-std::string finding_json_object(const Finding& f, const std::filesystem::path& root) {
-    return json_object(f, report_path(f.path, root));
-}
-
 std::string gitlab_fingerprint(const Finding& f, const std::filesystem::path& root) {
     return fingerprint_of(f, report_path(f.path, root));
 }

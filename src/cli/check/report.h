@@ -24,9 +24,6 @@ std::string rule_url(std::string_view code);
 // UTF-8 text with invalid sequences replaced by U+FFFD.
 std::string report_path(const std::filesystem::path& path, const std::filesystem::path& root);
 
-// One item of the "json" report (ten lines, no final newline).
-std::string finding_json_object(const Finding& finding, const std::filesystem::path& root);
-
 // 64-bit FNV-1a of "P:CODE:L:C", as 16 lower-case hex digits (the "gitlab" fingerprint).
 std::string gitlab_fingerprint(const Finding& finding, const std::filesystem::path& root);
 

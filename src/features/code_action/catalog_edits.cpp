@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/catalog_header.h"
 #include "util/unicode.h"
 
 namespace vorlane {
@@ -34,30 +35,25 @@ const CatalogEntry* find_entry_for_block(const Entries& entries, const PoBlock& 
     return nullptr;
 }
 
-// The header's text: the first form of the first entry with an empty msgid;
-// none when there is no such entry or it has no form.
-template <typename Entries>
-const std::string* find_header_text(const Entries& entries) {
-    for (const auto& item : entries) {
-        const CatalogEntry& entry = deref(item);
-        if (!entry.msgid.empty()) continue;
-        return entry.msgstr.empty() ? nullptr : &entry.msgstr.front();
-    }
-    return nullptr;
-}
-
-std::optional<std::uint32_t> nplurals_of_header(const std::string* header) {
-    if (header == nullptr) return std::nullopt;
-    auto count = parse_nplurals(*header);
+std::optional<std::uint32_t> nplurals_of_header(const std::string& header_text) {
+    auto count = parse_nplurals(header_text);
     if (count && *count > kMaxPluralForms) return std::nullopt;
     return count;
 }
 
 template <typename Entries>
+std::optional<std::uint32_t> find_nplurals(const Entries& entries) {
+    const CatalogEntry* header = catalog_header(entries);
+    if (header == nullptr) return std::nullopt;
+    return nplurals_of_header(catalog_header_text(*header));
+}
+
+template <typename Entries>
 CatalogPlurals find_plurals(const Entries& entries) {
-    const std::string* header = find_header_text(entries);
+    const CatalogEntry* header = catalog_header(entries);
     if (header == nullptr) return CatalogPlurals{};
-    return CatalogPlurals{nplurals_of_header(header), PluralSources::from_header(*header)};
+    const std::string text = catalog_header_text(*header);
+    return CatalogPlurals{nplurals_of_header(text), PluralSources::from_header(text)};
 }
 
 // The text after "#," of a flags line; none when the line is no "#," line.
@@ -84,11 +80,11 @@ const CatalogEntry* entry_for_block(const std::vector<CatalogEntry>& entries, co
 }
 
 std::optional<std::uint32_t> catalog_nplurals(const std::vector<const CatalogEntry*>& entries) {
-    return nplurals_of_header(find_header_text(entries));
+    return find_nplurals(entries);
 }
 
 std::optional<std::uint32_t> catalog_nplurals(const std::vector<CatalogEntry>& entries) {
-    return nplurals_of_header(find_header_text(entries));
+    return find_nplurals(entries);
 }
 
 CatalogPlurals catalog_plurals(const std::vector<const CatalogEntry*>& entries) { return find_plurals(entries); }

@@ -34,9 +34,9 @@ std::optional<PoBlock> block_at_line(const std::vector<PoBlock>& blocks, std::ui
 const CatalogEntry* entry_for_block(const std::vector<const CatalogEntry*>& entries, const PoBlock& block);
 const CatalogEntry* entry_for_block(const std::vector<CatalogEntry>& entries, const PoBlock& block);
 
-// The plural count declared by the header entry (the first entry with an
-// empty msgid); none when there is no header, it has no Plural-Forms count,
-// or the count exceeds kMaxPluralForms.
+// The plural count declared by the header entry (catalog_header); none when
+// there is no header, it has no Plural-Forms count, or the count exceeds
+// kMaxPluralForms.
 std::optional<std::uint32_t> catalog_nplurals(const std::vector<const CatalogEntry*>& entries);
 std::optional<std::uint32_t> catalog_nplurals(const std::vector<CatalogEntry>& entries);
 

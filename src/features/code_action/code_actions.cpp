@@ -86,12 +86,6 @@ void add_entry_fixes(const CatalogActionRequest& request, const CatalogLines& li
 
 }  // namespace
 
-std::vector<std::pair<PoBlock, const CatalogEntry*>> untranslated_entries_in_range(
-    const CatalogLines& lines, const std::vector<PoBlock>& blocks, std::uint32_t first_line, std::uint32_t last_line,
-    const std::vector<const CatalogEntry*>& entries) {
-    return untranslated_pairs(lines, blocks, first_line, last_line, EntriesByLine(entries));
-}
-
 std::vector<CatalogCodeAction> compute_po_code_actions(const CatalogActionRequest& request, std::string_view text,
                                                        const std::vector<const CatalogEntry*>& entries) {
     const CatalogLines lines = split_catalog_lines(text);

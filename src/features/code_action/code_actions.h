@@ -46,13 +46,6 @@ struct CatalogActionRequest {
 std::vector<CatalogCodeAction> compute_po_code_actions(const CatalogActionRequest& request, std::string_view text,
                                                        const std::vector<const CatalogEntry*>& entries);
 
-// The (block, entry) pairs of the blocks whose msgid line lies in
-// [first_line, last_line] whose entry has a msgid, only empty forms, and a
-// block that still holds it.
-std::vector<std::pair<PoBlock, const CatalogEntry*>> untranslated_entries_in_range(
-    const CatalogLines& lines, const std::vector<PoBlock>& blocks, std::uint32_t first_line, std::uint32_t last_line,
-    const std::vector<const CatalogEntry*>& entries);
-
 // "Update from template" and "Compile catalog" when the project has locale
 // directories; nothing otherwise.
 std::vector<CatalogCodeAction> make_command_actions(bool has_locale_dirs);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "catalog/catalog_entry.h"
+#include "catalog/catalog_header.h"
 #include "catalog/catalog_index.h"
 #include "catalog/plural_forms.h"
 #include "features/diagnostics/rule_support.h"
@@ -18,12 +19,6 @@ namespace {
 
 CatalogKeyView key_view(const CatalogEntry& entry) {
     return CatalogKeyView{entry.msgid, entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt) : std::nullopt};
-}
-
-std::string joined_forms(const CatalogEntry& entry) {
-    std::string text;
-    for (const std::string& form : entry.msgstr) text += form;
-    return text;
 }
 
 // At most one finding about the header, or none when it is fine.
@@ -83,14 +78,8 @@ std::vector<Diagnostic> catalog_diagnostics(std::span<const CatalogEntry* const>
     std::vector<Diagnostic> out;
     if (entries.empty()) return out;
 
-    const CatalogEntry* header = nullptr;
-    for (const CatalogEntry* entry : entries) {
-        if (entry->msgid.empty() && !entry->obsolete) {
-            header = entry;
-            break;
-        }
-    }
-    const std::string header_text = header != nullptr ? joined_forms(*header) : std::string();
+    const CatalogEntry* header = catalog_header(entries);
+    const std::string header_text = header != nullptr ? catalog_header_text(*header) : std::string();
     const std::optional<std::uint64_t> nplurals =
         header != nullptr ? header_nplurals(header_text) : std::optional<std::uint64_t>();
     // Once per catalog: which source text each plural form translates.

@@ -122,6 +122,27 @@ TEST(RebuildChannel, ClosesWhenTheSenderGoes) {
     EXPECT_FALSE(channel.second.changed());
 }
 
+// On a manual clock a wait times out when the clock reaches its deadline,
+// not before, and a send still ends it at once.
+TEST(RebuildChannel, AManualClockEndsAWaitOnlyAtItsDeadline) {
+    auto [sender, receiver, clock] = make_rebuild_channel_with_manual_clock();
+    EXPECT_EQ(receiver.wait_for(0ms), RebuildWait::TimedOut);
+    RebuildWait result = RebuildWait::Closed;
+    std::thread waiter([&, &receiver = receiver] { result = receiver.wait_for(100ms); });
+    clock.wait_until_receiver_waits();
+    clock.advance(99ms);
+    clock.wait_until_receiver_waits();  // the deadline is still ahead
+    clock.advance(1ms);
+    waiter.join();
+    EXPECT_EQ(result, RebuildWait::TimedOut);
+
+    std::thread fired([&, &receiver = receiver] { result = receiver.wait_for(100ms); });
+    clock.wait_until_receiver_waits();
+    sender.send();
+    fired.join();
+    EXPECT_EQ(result, RebuildWait::Changed);
+}
+
 TEST(RebuildChannel, SendFailsWithoutReceiver) {
     auto channel = make_rebuild_channel();
     { RebuildReceiver gone = std::move(channel.second); }

@@ -2,11 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
-#include <regex>
+#include <string_view>
 
 namespace vorlane {
 namespace {
+
+// Whether `line` starts with a timestamp shaped like 2026-09-22T14:28:53.000042Z
+// and continues with `rest`.
+bool stamped_line(std::string_view line, std::string_view rest) {
+    constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.ddddddZ";
+    if (line.size() != kShape.size() + rest.size()) return false;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+        if (kShape[i] == 'd' ? !digit : line[i] != kShape[i]) return false;
+    }
+    return line.substr(kShape.size()) == rest;
+}
 
 TEST(Logging, LineFormat) {
     using namespace std::chrono;
@@ -30,7 +43,7 @@ TEST(Logging, LineFormat) {
         EXPECT_EQ(format_log_line(time, level, "t", "m"), std::string("2026-09-22T14:28:53.000042Z ") + text + " t: m");
     }
     const std::string now = format_log_line(system_clock::now(), LogLevel::Warn, "t", "m", {{"n", -3}});
-    EXPECT_TRUE(std::regex_match(now, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z  WARN t: m n=-3)"))) << now;
+    EXPECT_TRUE(stamped_line(now, "  WARN t: m n=-3")) << now;
 }
 
 TEST(Logging, FilterDirectives) {
@@ -80,8 +93,7 @@ TEST(Logging, LoggerWritesFilteredLines) {
     logger.log(LogLevel::Debug, kServerLogTarget, "did_change", {{"uri", "file:///x.py"}});
     logger.log(LogLevel::Info, kLogTarget, "hidden");
     logger.log(LogLevel::Trace, kServerLogTarget, "hidden too");
-    EXPECT_TRUE(std::regex_match(out, std::regex(R"(\S+Z DEBUG vorlane::server: did_change uri="file:///x.py"\n)")))
-        << out;
+    EXPECT_TRUE(stamped_line(out, " DEBUG vorlane::server: did_change uri=\"file:///x.py\"\n")) << out;
 }
 
 }  // namespace

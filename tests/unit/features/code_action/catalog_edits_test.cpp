@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "features/code_action/catalog_lines.h"
+#include "test_support/catalog_entries.h"
 #include "util/po_edit.h"
 
 namespace vorlane {
@@ -131,6 +132,19 @@ TEST(CatalogEdits, CatalogNpluralsFromTheFirstHeader) {
         {"the first header decides", {header("Language: de\n"), header("Plural-Forms: nplurals=2;\n")}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(catalog_nplurals(c.entries), c.expected) << c.name;
+}
+
+// The fixes read the header the checks read: an obsolete empty msgid before
+// the real header is not it.
+TEST(CatalogEdits, AnObsoleteHeaderBeforeTheRealOneIsSkipped) {
+    std::vector<CatalogEntry> entries(2);
+    entries[0].msgstr = {""};
+    entries[0].obsolete = true;
+    entries[1].msgstr = {"Plural-Forms: nplurals=1; plural=0;\n"};
+    EXPECT_EQ(catalog_nplurals(entries), 1u);
+    const CatalogPlurals plurals = catalog_plurals(entry_pointers(entries));
+    EXPECT_EQ(plurals.nplurals, 1u);
+    EXPECT_TRUE(plurals.sources.form_zero_takes_plural);
 }
 
 TEST(CatalogEdits, RemoveFuzzy) {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <future>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "catalog/loader.h"
@@ -29,6 +29,15 @@ std::vector<std::string> codes_of(const std::vector<Diagnostic>& diagnostics) {
     std::vector<std::string> codes;
     for (const Diagnostic& d : diagnostics) codes.push_back(d.code_text() ? *d.code_text() : "");
     return codes;
+}
+
+// Returns once every lint queued for `uri` so far has run: a marker posted to
+// the document's lint queue runs after them.
+void wait_for_queued_lints(TestServer& t, const std::string& uri) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    t.state.open_documents.get(uri)->lints->post([done] { done->set_value(); });
+    ran.wait();
 }
 
 std::vector<nlohmann::json> publishes(const std::vector<SentMessage>& sent) {
@@ -170,7 +179,7 @@ TEST(DocumentSync, ChangesWaitingForALintFoldIntoIt) {
     release.set_value();
     const std::string expected = "msgid '" + msgid + "' is in no catalog or template";
     ASSERT_TRUE(t.channel->wait_until([&](const std::vector<SentMessage>& sent) { return !publishes(sent).empty(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // room for a wrong extra publish
+    wait_for_queued_lints(t, uri);  // a wrong extra publish would have come by now
     const std::vector<nlohmann::json> sent = publishes(t.channel->sent());
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(unknown_id_message(sent[0]), expected);
@@ -191,7 +200,7 @@ TEST(DocumentSync, AListOfOlderTextIsNotPublished) {
     on_did_change(t.server, {uri, 2, {{std::nullopt, "_(\"b\")\n"}}});
     hold.reset();
     ASSERT_TRUE(t.channel->wait_until([&](const std::vector<SentMessage>& sent) { return !publishes(sent).empty(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    wait_for_queued_lints(t, uri);
     const std::vector<nlohmann::json> sent = publishes(t.channel->sent());
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(unknown_id_message(sent[0]), "msgid 'b' is in no catalog or template");

@@ -208,30 +208,40 @@ std::size_t rebuild_count(const std::vector<SentMessage>& sent) {
     return count;
 }
 
+// The task's channel runs on a manual clock: the quiet period ends when the
+// test moves the clock past it, and only then.
 TEST(RebuildTask, FiresWithinTheQuietPeriodFoldIntoOneRebuild) {
     TestServer t;
     t.state.inlay_hint_refresh = true;
-    auto channel = std::make_optional(make_rebuild_channel());
-    auto receiver = std::make_shared<RebuildReceiver>(std::move(channel->second));
+    auto channel = make_rebuild_channel_with_manual_clock();
+    const ManualRebuildClock clock = channel.clock;
+    auto sender = std::make_optional<RebuildSender>(std::move(channel.sender));
+    auto receiver = std::make_shared<RebuildReceiver>(std::move(channel.receiver));
     std::thread task([&] { rebuild_catalog_index_task(t.server, std::move(*receiver), 250ms); });
-    const RebuildSender& sender = channel->first;
 
     // Fires keep coming less than the quiet period apart: no rebuild yet.
     for (int i = 0; i < 10; ++i) {
-        sender.send();
-        std::this_thread::sleep_for(25ms);
+        sender->send();
+        clock.wait_until_receiver_waits();
+        clock.advance(25ms);
     }
+    clock.wait_until_receiver_waits();
     EXPECT_EQ(rebuild_count(t.channel->sent()), 0u);
+    clock.advance(250ms);
     ASSERT_TRUE(t.channel->wait_until([](const auto& sent) { return rebuild_count(sent) == 1; }));
-    std::this_thread::sleep_for(400ms);
+    clock.wait_until_receiver_waits();
+    clock.advance(400ms);
+    clock.wait_until_receiver_waits();
     EXPECT_EQ(rebuild_count(t.channel->sent()), 1u);
 
     // A second burst: one more.
-    for (int i = 0; i < 5; ++i) sender.send();
+    for (int i = 0; i < 5; ++i) sender->send();
+    clock.wait_until_receiver_waits();
+    clock.advance(250ms);
     ASSERT_TRUE(t.channel->wait_until([](const auto& sent) { return rebuild_count(sent) == 2; }));
 
     // Without its sender (a second `initialized` drops it) the task ends.
-    channel.reset();
+    sender.reset();
     task.join();
     EXPECT_EQ(rebuild_count(t.channel->sent()), 2u);
 }
@@ -239,7 +249,7 @@ TEST(RebuildTask, FiresWithinTheQuietPeriodFoldIntoOneRebuild) {
 // The workspace scan starts at the first fire of a quiet period and serves
 // that rebuild: a later fire of the same period starts no other, but a
 // keyword change during the period makes the rebuild scan again. The tasks
-// run inline, so the early scan is over before the task waits out the period.
+// run inline, so the early scan is over once the task waits out the period.
 TEST(RebuildTask, TheScanStartedAtTheFirstFireServesItsRebuild) {
     struct Case {
         const char* name;
@@ -263,17 +273,22 @@ TEST(RebuildTask, TheScanStartedAtTheFirstFireServesItsRebuild) {
         TestServer t = TestServer::inline_tasks();
         t.state.workspace_root.set(root.path());
         *t.state.catalog_files.write() = {po};
-        auto channel = std::make_optional(make_rebuild_channel());
-        auto receiver = std::make_shared<RebuildReceiver>(std::move(channel->second));
+        auto channel = make_rebuild_channel_with_manual_clock();
+        const ManualRebuildClock clock = channel.clock;
+        auto sender = std::make_optional<RebuildSender>(std::move(channel.sender));
+        auto receiver = std::make_shared<RebuildReceiver>(std::move(channel.receiver));
         std::thread task([&] { rebuild_catalog_index_task(t.server, std::move(*receiver), 1s); });
 
-        channel->first.send();
-        std::this_thread::sleep_for(500ms);  // the task wakes and scans (the period is 1 s)
+        sender->send();
+        clock.wait_until_receiver_waits();  // the task woke, scanned, and waits out the period
+        clock.advance(500ms);
         c.meanwhile(t, root);
-        channel->first.send();
+        sender->send();
+        clock.wait_until_receiver_waits();
+        clock.advance(1s);
         const std::string uri = *path_to_uri(po);
         ASSERT_TRUE(t.channel->wait_until([&](const auto& sent) { return !publishes_for(sent, uri).empty(); }));
-        channel.reset();
+        sender.reset();
         task.join();
         const std::vector<std::string> codes = codes_of(publishes_for(t.channel->sent(), uri).at(0));
         EXPECT_EQ(std::count(codes.begin(), codes.end(), "proj/unused-id"), c.unused_ids);
