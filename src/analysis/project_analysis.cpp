@@ -1,7 +1,6 @@
 #include "analysis/project_analysis.h"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <numeric>
 #include <utility>
@@ -117,21 +116,17 @@ ProjectAnalysisResult analyse_project(WorkPool& pool, const ProjectAnalysisInput
     inputs->scan = input.scan;
 
     // Round one: the loads, and the scan beside them (unless it runs
-    // elsewhere already). The load that ends last builds the index and
-    // starts the project rules that need only the index, while the scan
-    // goes on.
+    // elsewhere already). Each loaded file goes into the index as soon as
+    // every file before it has; the thread that adds the last one finishes
+    // the index and starts the project rules that need only the index, while
+    // the scan goes on.
     std::vector<CatalogLoad> loads(catalog_count);
+    CatalogIndexBuilder builder;
     const CatalogIndex* index = nullptr;
     std::optional<ProjectRulesRun> project;
-    const auto build_index = [&] {
-        std::vector<std::vector<CatalogEntry>> files;
-        files.reserve(catalog_count);
-        for (CatalogLoad& load : loads) {
-            if (!load.loaded || !*load.loaded) continue;
-            result.entry_count += load.loaded->value().size();
-            files.push_back(std::move(load.loaded->value()));
-        }
-        CatalogIndex built = CatalogIndex::build_from_files(std::move(files));
+    const auto finish_index = [&] {
+        result.entry_count = builder.entry_count();
+        CatalogIndex built = std::move(builder).finish(&pool);
         if (hooks.install_index) {
             index = &hooks.install_index(std::move(built), result.entry_count);
         } else {
@@ -140,7 +135,29 @@ ProjectAnalysisResult analyse_project(WorkPool& pool, const ProjectAnalysisInput
         }
         project.emplace(*index);
     };
-    std::atomic<std::size_t> loads_left{catalog_count};
+    // Which loads have ended, and the next file the index takes; one thread
+    // at a time adds files, the others leave theirs to it.
+    std::mutex adding_mutex;
+    std::vector<bool> loaded(catalog_count, false);
+    std::size_t next_to_add = 0;
+    bool adding = false;
+    const auto add_loaded = [&](std::size_t catalog) {
+        std::unique_lock<std::mutex> lock(adding_mutex);
+        loaded[catalog] = true;
+        if (adding) return;
+        adding = true;
+        bool added_last = false;
+        while (next_to_add < catalog_count && loaded[next_to_add]) {
+            CatalogLoad& load = loads[next_to_add++];
+            added_last = next_to_add == catalog_count;
+            lock.unlock();
+            if (load.loaded && *load.loaded) builder.add_file(std::move(load.loaded->value()));
+            lock.lock();
+        }
+        adding = false;
+        lock.unlock();
+        if (added_last) finish_index();
+    };
     const std::size_t scan_jobs = input.scan != nullptr ? 1 : 0;
     pool.for_each(scan_jobs + catalog_count, [&](std::size_t job) {
         if (job < scan_jobs) {
@@ -148,9 +165,9 @@ ProjectAnalysisResult analyse_project(WorkPool& pool, const ProjectAnalysisInput
             return;
         }
         loads[job - scan_jobs] = load_one_catalog(paths[job - scan_jobs], input);
-        if (loads_left.fetch_sub(1) == 1) build_index();
+        add_loaded(job - scan_jobs);
     });
-    if (catalog_count == 0) build_index();
+    if (catalog_count == 0) finish_index();
     for (std::size_t i = 0; i < catalog_count; ++i) {
         CatalogLoad& load = loads[i];
         if (!load.loaded) continue;
