@@ -110,14 +110,16 @@ CatalogIndex CatalogIndexBuilder::finish(WorkPool* pool) && {
     } else {
         fill_share(0);
     }
+    // What the moves left behind is freed file by file, beside the rest.
+    if (pool != nullptr) pool->for_each(files_.size(), [&](std::size_t f) { files_[f] = {}; });
     files_.clear();
     key_of_entry_.clear();
     first_of_key_.clear();
-    index_.index_files();
+    index_.index_files(pool);
     return std::move(index_);
 }
 
-void CatalogIndex::index_files() {
+void CatalogIndex::index_files(WorkPool* pool) {
     template_domains_.clear();
     by_file_.clear();
     for (const auto& [domain_key, entry] : templates) {
@@ -129,7 +131,7 @@ void CatalogIndex::index_files() {
     // looked up before the text.
     std::unordered_map<std::string_view, std::vector<const CatalogEntry*>*> list_of_spelling;
     std::unordered_map<const std::filesystem::path*, std::vector<const CatalogEntry*>*> list_of_path;
-    auto add = [&](const CatalogEntry& entry) {
+    auto list_of = [&](const CatalogEntry& entry) {
         const std::filesystem::path* path = &entry.path.get();
         auto known = list_of_path.find(path);
         if (known == list_of_path.end()) {
@@ -139,12 +141,48 @@ void CatalogIndex::index_files() {
             }
             known = list_of_path.emplace(path, found->second).first;
         }
-        known->second->push_back(&entry);
+        return known->second;
     };
-    for (const auto& [key, list] : by_key) {
-        for (const CatalogEntry& entry : list) add(entry);
+    // The translation entries in map order, cut into pieces that are sorted
+    // out by path object on the pool; each file's list then takes its share
+    // of every piece, piece by piece, which keeps the map order.
+    std::vector<const std::vector<CatalogEntry>*> key_lists;
+    key_lists.reserve(by_key.size());
+    for (const auto& [key, list] : by_key) key_lists.push_back(&list);
+    struct Piece {
+        std::vector<const CatalogEntry*> first_of_path;  // one entry per path object, in order of appearance
+        std::vector<std::vector<const CatalogEntry*>> entries_of_path;
+    };
+    const std::size_t piece_count = pool != nullptr ? usable_cpu_count() : 1;
+    std::vector<Piece> pieces(piece_count);
+    const auto sort_out = [&](std::size_t p) {
+        Piece& piece = pieces[p];
+        std::unordered_map<const std::filesystem::path*, std::size_t> slot_of_path;
+        const std::size_t begin = key_lists.size() * p / piece_count;
+        const std::size_t end = key_lists.size() * (p + 1) / piece_count;
+        for (std::size_t k = begin; k < end; ++k) {
+            for (const CatalogEntry& entry : *key_lists[k]) {
+                auto [slot, added] = slot_of_path.try_emplace(&entry.path.get(), piece.first_of_path.size());
+                if (added) {
+                    piece.first_of_path.push_back(&entry);
+                    piece.entries_of_path.emplace_back();
+                }
+                piece.entries_of_path[slot->second].push_back(&entry);
+            }
+        }
+    };
+    if (pool != nullptr) {
+        pool->for_each(piece_count, sort_out);
+    } else {
+        sort_out(0);
     }
-    for (const auto& [key, entry] : templates) add(entry);
+    for (const Piece& piece : pieces) {
+        for (std::size_t j = 0; j < piece.first_of_path.size(); ++j) {
+            std::vector<const CatalogEntry*>* list = list_of(*piece.first_of_path[j]);
+            list->insert(list->end(), piece.entries_of_path[j].begin(), piece.entries_of_path[j].end());
+        }
+    }
+    for (const auto& [key, entry] : templates) list_of(entry)->push_back(&entry);
     for (const auto& [path, entry] : headers) by_file_[path].push_back(&entry);
 }
 

@@ -71,7 +71,8 @@ private:
     friend class CatalogIndexBuilder;
     friend std::vector<const CatalogEntry*> entries_in_catalog_file(const CatalogIndex& index,
                                                                     const std::filesystem::path& path);
-    void index_files();
+    // The derived lookups; sorted out on `pool` when given.
+    void index_files(WorkPool* pool = nullptr);
 
     // Derived lookups, rebuilt on copy (they point into the maps above, whose
     // nodes a move keeps in place).
