@@ -52,24 +52,27 @@ CatalogLoad load_one_catalog(const std::filesystem::path& path, const ProjectAna
 }
 
 // Catalog results that are ready before the project rules are: held until
-// the project rules' job hands them on, so that no job waits for another.
+// the project rules' job hands them on (spread over the pool), so that no job
+// waits for another.
 class CatalogDelivery {
 public:
-    CatalogDelivery(std::size_t catalogs, const ProjectAnalysisHooks& hooks, const std::vector<std::string>& uris)
-        : hooks_(hooks), uris_(uris), parked_(catalogs) {}
+    CatalogDelivery(WorkPool& pool, std::size_t catalogs, const ProjectAnalysisHooks& hooks,
+                    const std::vector<std::string>& uris)
+        : pool_(pool), hooks_(hooks), uris_(uris), parked_(catalogs) {}
 
     void deliver(std::size_t catalog, std::vector<Diagnostic> diagnostics) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!project_done_) {
                 parked_[catalog] = std::move(diagnostics);
+                parked_count_ += 1;
                 return;
             }
         }
         hand_on(catalog, std::move(diagnostics));
     }
 
-    // The project rules are done: every parked result goes on, in list order.
+    // The project rules are done: every parked result goes on.
     void project_done() {
         std::vector<std::optional<std::vector<Diagnostic>>> parked;
         {
@@ -77,9 +80,15 @@ public:
             project_done_ = true;
             parked.swap(parked_);
         }
+        std::vector<std::size_t> waiting;
+        waiting.reserve(parked_count_);
         for (std::size_t catalog = 0; catalog < parked.size(); ++catalog) {
-            if (parked[catalog]) hand_on(catalog, std::move(*parked[catalog]));
+            if (parked[catalog]) waiting.push_back(catalog);
         }
+        pool_.for_each(waiting.size(), [&](std::size_t i) {
+            hand_on(waiting[i], std::move(*parked[waiting[i]]));
+            parked[waiting[i]].reset();
+        });
     }
 
 private:
@@ -87,10 +96,12 @@ private:
         if (hooks_.on_catalog) hooks_.on_catalog(catalog, uris_[catalog], std::move(diagnostics));
     }
 
+    WorkPool& pool_;
     const ProjectAnalysisHooks& hooks_;
     const std::vector<std::string>& uris_;
     std::mutex mutex_;
     bool project_done_ = false;
+    std::size_t parked_count_ = 0;  // guarded by mutex_ until project_done_
     std::vector<std::optional<std::vector<Diagnostic>>> parked_;
 };
 
@@ -133,7 +144,7 @@ ProjectAnalysisResult analyse_project(WorkPool& pool, const ProjectAnalysisInput
             inputs->index.emplace(std::move(built));
             index = &*inputs->index;
         }
-        project.emplace(*index);
+        project.emplace(*index, &pool);
     };
     // Which loads have ended, and the next file the index takes; one thread
     // at a time adds files, the others leave theirs to it.
@@ -201,7 +212,7 @@ ProjectAnalysisResult analyse_project(WorkPool& pool, const ProjectAnalysisInput
     std::stable_sort(catalog_order.begin(), catalog_order.end(), [&](std::size_t a, std::size_t b) {
         return catalog_entries[a].size() > catalog_entries[b].size();
     });
-    CatalogDelivery delivery(catalog_count, hooks, uris);
+    CatalogDelivery delivery(pool, catalog_count, hooks, uris);
     const std::size_t source_jobs = input.source_rules ? sources.size() : 0;
     pool.for_each(1 + catalog_order.size() + source_jobs, [&](std::size_t job) {
         if (job == 0) {
