@@ -29,6 +29,10 @@ void SourceScan::run() {
     } catch (const std::exception& error) {
         log_event(LogLevel::Debug, "vorlane::analysis", std::string("workspace source scan failed: ") + error.what());
         sources.clear();
+    } catch (...) {
+        // Whoever waits for the result must not wait forever.
+        log_event(LogLevel::Debug, "vorlane::analysis", "workspace source scan failed");
+        sources.clear();
     }
     promise_.set_value(std::move(sources));
 }
