@@ -3,6 +3,9 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "concurrency/cpu_count.h"
+#include "concurrency/work_pool.h"
+
 namespace vorlane {
 
 std::size_t DomainKeyHash::operator()(const DomainKey& key) const noexcept {
@@ -35,70 +38,88 @@ CatalogIndex CatalogIndex::build(std::vector<CatalogEntry> entries) {
 }
 
 CatalogIndex CatalogIndex::build_from_files(std::vector<std::vector<CatalogEntry>> files) {
-    std::size_t total = 0;
-    for (const auto& file : files) total += file.size();
-    CatalogIndex index;
-    index.by_key.reserve(total / 4 + 1);
-    using KeyList = std::vector<CatalogEntry>;
-    // First pass: the list of each translation entry's key, and how many
-    // entries each list will hold, so that every list is sized once and no
-    // entry moves again while the lists grow.
-    std::vector<KeyList*> list_of(total, nullptr);
-    std::unordered_map<KeyList*, std::size_t> list_sizes;
-    list_sizes.reserve(total / 4 + 1);
-    std::size_t i = 0;
-    for (const auto& file : files) {
-        for (const CatalogEntry& entry : file) {
-            const std::size_t slot = i++;
-            if (entry.msgid.empty() || entry.locale.empty()) continue;
-            CatalogKeyView view{entry.msgid,
-                                entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt) : std::nullopt};
-            auto found = index.by_key.find(view);
-            if (found == index.by_key.end()) found = index.by_key.emplace(entry.key(), KeyList{}).first;
-            list_of[slot] = &found->second;
-            ++list_sizes[list_of[slot]];
-        }
-    }
-    for (auto& [list, size] : list_sizes) list->reserve(size);
-
-    // Consecutive entries mostly come from one file: skip the set updates
-    // while locale and domain repeat.
-    const CatalogEntry* previous = nullptr;
-    std::string last_locale, last_domain;
-    i = 0;
-    for (auto& file : files) {
-        for (CatalogEntry& entry : file) {
-            const std::size_t slot = i++;
-            if (previous == nullptr || entry.locale != last_locale || entry.domain != last_domain) {
-                if (!entry.locale.empty()) {
-                    index.locales.insert(entry.locale);
-                    index.locales_by_domain[entry.domain].insert(entry.locale);
-                }
-                index.domains.insert(entry.domain);
-                last_locale = entry.locale;
-                last_domain = entry.domain;
-                previous = &entry;
-            }
-            if (entry.msgid.empty()) {
-                PathKey path(entry.path);
-                if (index.headers.find(path) == index.headers.end()) {
-                    index.headers.emplace(std::move(path), std::move(entry));
-                }
-            } else if (entry.locale.empty()) {
-                DomainKey key{entry.domain, entry.key()};
-                index.templates.insert_or_assign(std::move(key), std::move(entry));
-            } else {
-                list_of[slot]->push_back(std::move(entry));
-            }
-        }
-        // The moved-from entries are no longer needed.
-        file = std::vector<CatalogEntry>();
-    }
-    index.index_files();
-    return index;
+    CatalogIndexBuilder builder;
+    for (auto& file : files) builder.add_file(std::move(file));
+    return std::move(builder).finish();
 }
 
-void CatalogIndex::index_files() {
+void CatalogIndexBuilder::add_file(std::vector<CatalogEntry> entries) {
+    entry_count_ += entries.size();
+    std::vector<std::uint32_t> key_of_entry(entries.size(), kNoKey);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        CatalogEntry& entry = entries[i];
+        if (!any_entry_ || entry.locale != last_locale_ || entry.domain != last_domain_) {
+            if (!entry.locale.empty()) {
+                index_.locales.insert(entry.locale);
+                index_.locales_by_domain[entry.domain].insert(entry.locale);
+            }
+            index_.domains.insert(entry.domain);
+            last_locale_ = entry.locale;
+            last_domain_ = entry.domain;
+            any_entry_ = true;
+        }
+        if (entry.msgid.empty()) {
+            PathKey path(entry.path);
+            if (index_.headers.find(path) == index_.headers.end()) {
+                index_.headers.emplace(std::move(path), std::move(entry));
+            }
+        } else if (entry.locale.empty()) {
+            DomainKey key{entry.domain, entry.key()};
+            index_.templates.insert_or_assign(std::move(key), std::move(entry));
+        } else {
+            CatalogKeyView view{entry.msgid,
+                                entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt) : std::nullopt};
+            auto [found, added] = key_numbers_.try_emplace(view, static_cast<std::uint32_t>(first_of_key_.size()));
+            if (added) {
+                first_of_key_.push_back(&entry);
+                key_sizes_.push_back(0);
+            }
+            key_of_entry[i] = found->second;
+            ++key_sizes_[found->second];
+        }
+    }
+    files_.push_back(std::move(entries));
+    key_of_entry_.push_back(std::move(key_of_entry));
+}
+
+CatalogIndex CatalogIndexBuilder::finish(WorkPool* pool) && {
+    using KeyList = std::vector<CatalogEntry>;
+    // The keys go in in order of first appearance into a map sized for every
+    // entry, as one pass over the joined lists would put them: the same map,
+    // iterated in the same order.
+    index_.by_key.reserve(entry_count_ / 4 + 1);
+    std::vector<KeyList*> lists(first_of_key_.size());
+    for (std::size_t k = 0; k < first_of_key_.size(); ++k) {
+        lists[k] = &index_.by_key.emplace(first_of_key_[k]->key(), KeyList{}).first->second;
+    }
+    key_numbers_ = {};
+    // Each share of the keys is sized once, then filled in input order.
+    const std::size_t shares = pool != nullptr ? usable_cpu_count() : 1;
+    const auto fill_share = [&](std::size_t share) {
+        for (std::size_t k = share; k < lists.size(); k += shares) lists[k]->reserve(key_sizes_[k]);
+        for (std::size_t f = 0; f < files_.size(); ++f) {
+            const std::vector<std::uint32_t>& key_of_entry = key_of_entry_[f];
+            for (std::size_t i = 0; i < key_of_entry.size(); ++i) {
+                const std::uint32_t k = key_of_entry[i];
+                if (k != kNoKey && k % shares == share) lists[k]->push_back(std::move(files_[f][i]));
+            }
+        }
+    };
+    if (pool != nullptr) {
+        pool->for_each(shares, fill_share);
+    } else {
+        fill_share(0);
+    }
+    // What the moves left behind is freed file by file, beside the rest.
+    if (pool != nullptr) pool->for_each(files_.size(), [&](std::size_t f) { files_[f] = {}; });
+    files_.clear();
+    key_of_entry_.clear();
+    first_of_key_.clear();
+    index_.index_files(pool);
+    return std::move(index_);
+}
+
+void CatalogIndex::index_files(WorkPool* pool) {
     template_domains_.clear();
     by_file_.clear();
     for (const auto& [domain_key, entry] : templates) {
@@ -110,7 +131,7 @@ void CatalogIndex::index_files() {
     // looked up before the text.
     std::unordered_map<std::string_view, std::vector<const CatalogEntry*>*> list_of_spelling;
     std::unordered_map<const std::filesystem::path*, std::vector<const CatalogEntry*>*> list_of_path;
-    auto add = [&](const CatalogEntry& entry) {
+    auto list_of = [&](const CatalogEntry& entry) {
         const std::filesystem::path* path = &entry.path.get();
         auto known = list_of_path.find(path);
         if (known == list_of_path.end()) {
@@ -120,12 +141,48 @@ void CatalogIndex::index_files() {
             }
             known = list_of_path.emplace(path, found->second).first;
         }
-        known->second->push_back(&entry);
+        return known->second;
     };
-    for (const auto& [key, list] : by_key) {
-        for (const CatalogEntry& entry : list) add(entry);
+    // The translation entries in map order, cut into pieces that are sorted
+    // out by path object on the pool; each file's list then takes its share
+    // of every piece, piece by piece, which keeps the map order.
+    std::vector<const std::vector<CatalogEntry>*> key_lists;
+    key_lists.reserve(by_key.size());
+    for (const auto& [key, list] : by_key) key_lists.push_back(&list);
+    struct Piece {
+        std::vector<const CatalogEntry*> first_of_path;  // one entry per path object, in order of appearance
+        std::vector<std::vector<const CatalogEntry*>> entries_of_path;
+    };
+    const std::size_t piece_count = pool != nullptr ? usable_cpu_count() : 1;
+    std::vector<Piece> pieces(piece_count);
+    const auto sort_out = [&](std::size_t p) {
+        Piece& piece = pieces[p];
+        std::unordered_map<const std::filesystem::path*, std::size_t> slot_of_path;
+        const std::size_t begin = key_lists.size() * p / piece_count;
+        const std::size_t end = key_lists.size() * (p + 1) / piece_count;
+        for (std::size_t k = begin; k < end; ++k) {
+            for (const CatalogEntry& entry : *key_lists[k]) {
+                auto [slot, added] = slot_of_path.try_emplace(&entry.path.get(), piece.first_of_path.size());
+                if (added) {
+                    piece.first_of_path.push_back(&entry);
+                    piece.entries_of_path.emplace_back();
+                }
+                piece.entries_of_path[slot->second].push_back(&entry);
+            }
+        }
+    };
+    if (pool != nullptr) {
+        pool->for_each(piece_count, sort_out);
+    } else {
+        sort_out(0);
     }
-    for (const auto& [key, entry] : templates) add(entry);
+    for (const Piece& piece : pieces) {
+        for (std::size_t j = 0; j < piece.first_of_path.size(); ++j) {
+            std::vector<const CatalogEntry*>* list = list_of(*piece.first_of_path[j]);
+            list->insert(list->end(), piece.entries_of_path[j].begin(), piece.entries_of_path[j].end());
+        }
+    }
+    for (const auto& [key, entry] : templates) list_of(entry)->push_back(&entry);
     for (const auto& [path, entry] : headers) by_file_[path].push_back(&entry);
 }
 

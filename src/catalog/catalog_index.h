@@ -3,6 +3,7 @@
 // replaced whole when the catalogs are loaded again. Safe to query from any
 // number of threads at once.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <span>
@@ -15,6 +16,8 @@
 #include "util/path_key.h"
 
 namespace vorlane {
+
+class WorkPool;
 
 // Key of the template map: the template's domain and the message key.
 struct DomainKey {
@@ -65,14 +68,51 @@ public:
     std::vector<std::string> untranslated_locales(const CatalogKey& key) const;
 
 private:
+    friend class CatalogIndexBuilder;
     friend std::vector<const CatalogEntry*> entries_in_catalog_file(const CatalogIndex& index,
                                                                     const std::filesystem::path& path);
-    void index_files();
+    // The derived lookups; sorted out on `pool` when given.
+    void index_files(WorkPool* pool = nullptr);
 
     // Derived lookups, rebuilt on copy (they point into the maps above, whose
     // nodes a move keeps in place).
     std::unordered_map<CatalogKey, std::vector<std::string>, CatalogKeyHash, CatalogKeyEqual> template_domains_;
     std::unordered_map<PathKey, std::vector<const CatalogEntry*>> by_file_;
+};
+
+// Builds the index of files handed in one at a time, in index order, so that
+// most of the work happens while later files still load: each file's header
+// and template entries go in as it comes, and each translation entry's key is
+// looked up. Moving the translation entries into their key lists is left for
+// `finish`, which can split it by key over a pool's threads (each key's
+// entries staying in input order). The index equals build_from_files of the
+// same files.
+class CatalogIndexBuilder {
+public:
+    void add_file(std::vector<CatalogEntry> entries);
+    // Entries handed in so far.
+    std::size_t entry_count() const { return entry_count_; }
+    // The index; the work is spread over `pool` (and the calling thread) when given.
+    CatalogIndex finish(WorkPool* pool = nullptr) &&;
+
+private:
+    static constexpr std::uint32_t kNoKey = UINT32_MAX;
+
+    CatalogIndex index_;
+    std::vector<std::vector<CatalogEntry>> files_;
+    // Per file and entry: the number of its key (in order of first
+    // appearance), kNoKey for headers and templates.
+    std::vector<std::vector<std::uint32_t>> key_of_entry_;
+    // The keys seen, viewing the texts of their first entries (which stay in
+    // place until `finish`), and how many entries each has.
+    std::unordered_map<CatalogKeyView, std::uint32_t, CatalogKeyHash, CatalogKeyEqual> key_numbers_;
+    std::vector<const CatalogEntry*> first_of_key_;
+    std::vector<std::size_t> key_sizes_;
+    std::size_t entry_count_ = 0;
+    // Consecutive entries mostly come from one file: the sets are updated
+    // only when locale or domain change.
+    bool any_entry_ = false;
+    std::string last_locale_, last_domain_;
 };
 
 // Every entry the index holds for one file (paths compared component by

@@ -10,6 +10,7 @@
 #include "catalog/catalog_entry.h"
 #include "catalog/catalog_index.h"
 #include "concurrency/parallel_for.h"
+#include "concurrency/work_pool.h"
 #include "features/diagnostics/rule_support.h"
 #include "util/path_key.h"
 
@@ -26,6 +27,11 @@ enum Phase : std::size_t { kInconsistent = 0, kUnused = 1, kMissingLocale = 2, k
 // independent of load order.
 class Findings {
 public:
+    // Work is spread over `pool` when given, else over threads of its own.
+    explicit Findings(WorkPool* pool = nullptr) : pool_(pool) {}
+
+    WorkPool* pool() const { return pool_; }
+
     // The entry's document URI (cached per path); none when it has none.
     const std::optional<std::string>& uri_of(const std::filesystem::path& path) {
         auto it = uris_.find(path.native());
@@ -46,7 +52,7 @@ public:
         std::vector<std::pair<const std::string, Phases>*> documents;
         documents.reserve(by_uri_.size());
         for (auto& document : by_uri_) documents.push_back(&document);
-        parallel_for(documents.size(), [&](std::size_t d) {
+        parallel_for_in(pool_, documents.size(), [&](std::size_t d) {
             const std::string& uri = documents[d]->first;
             Phases& mine = documents[d]->second;
             std::vector<Phases*> theirs;
@@ -71,8 +77,9 @@ public:
         std::vector<std::pair<const std::string, Phases>*> documents;
         for (auto& document : by_uri_) documents.push_back(&document);
         // Documents are independent: each is put in order on its own core.
-        std::vector<std::vector<Diagnostic>> lists =
-            parallel_map(documents.size(), [&](std::size_t i) { return in_line_order(documents[i]->second); });
+        std::vector<std::vector<Diagnostic>> lists(documents.size());
+        parallel_for_in(pool_, documents.size(),
+                        [&](std::size_t i) { lists[i] = in_line_order(documents[i]->second); });
         std::map<std::string, std::vector<Diagnostic>> result;
         for (std::size_t i = 0; i < documents.size(); ++i) result.emplace(documents[i]->first, std::move(lists[i]));
         return result;
@@ -103,6 +110,7 @@ private:
         return list;
     }
 
+    WorkPool* pool_ = nullptr;
     std::unordered_map<std::string, std::optional<std::string>> uris_;
     std::map<std::string, Phases> by_uri_;
 };
@@ -115,12 +123,12 @@ void visit_keys_in_parallel(const CatalogIndex& index, Findings& findings, const
     const auto& table = index.by_key;
     const std::size_t buckets = table.bucket_count();
     const std::size_t slices = std::min<std::size_t>(buckets, 64);
-    std::vector<Findings> parts = parallel_map(slices, [&](std::size_t slice) {
-        Findings part;
+    std::vector<Findings> parts(slices);
+    parallel_for_in(findings.pool(), slices, [&](std::size_t slice) {
+        Findings& part = parts[slice];
         for (std::size_t bucket = slice * buckets / slices; bucket < (slice + 1) * buckets / slices; ++bucket) {
             for (auto it = table.begin(bucket); it != table.end(bucket); ++it) visit(it->first, it->second, part);
         }
-        return part;
     });
     findings.absorb(parts);
 }
@@ -278,10 +286,12 @@ void missing_locale_files(const CatalogIndex& index, Findings& findings) {
 // Each rule's findings are put in line order within their own group, so
 // the rules may run in any order.
 struct ProjectRulesRun::Gathered {
+    explicit Gathered(WorkPool* pool) : findings(pool) {}
     Findings findings;
 };
 
-ProjectRulesRun::ProjectRulesRun(const CatalogIndex& index) : index_(&index), gathered_(std::make_unique<Gathered>()) {
+ProjectRulesRun::ProjectRulesRun(const CatalogIndex& index, WorkPool* pool)
+    : index_(&index), gathered_(std::make_unique<Gathered>(pool)) {
     inconsistent_translations(index, gathered_->findings);
     missing_locale_files(index, gathered_->findings);
 }

@@ -12,6 +12,7 @@
 namespace vorlane {
 
 class CatalogIndex;
+class WorkPool;
 
 // Findings by document URI (catalog and template files); a document appears
 // only with at least one finding. Within a document: proj/inconsistent-
@@ -24,10 +25,11 @@ std::map<std::string, std::vector<Diagnostic>> project_diagnostics(const Catalog
 // The same in two steps, for a caller that has the index before the calls:
 // the rules that need only the index run on construction, the rest in
 // `finish`. The result equals project_diagnostics(index, calls); `index`
-// must outlive the object.
+// must outlive the object. With `pool`, the work is spread over its threads
+// (and the calling one) instead of threads of its own.
 class ProjectRulesRun {
 public:
-    explicit ProjectRulesRun(const CatalogIndex& index);
+    explicit ProjectRulesRun(const CatalogIndex& index, WorkPool* pool = nullptr);
     ~ProjectRulesRun();
     ProjectRulesRun(ProjectRulesRun&&) noexcept;
     ProjectRulesRun& operator=(ProjectRulesRun&&) noexcept;

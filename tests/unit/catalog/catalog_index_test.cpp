@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "concurrency/work_pool.h"
 #include "test_support/catalog_entries.h"
 
 #include <algorithm>
@@ -206,6 +207,71 @@ TEST(CatalogIndex, LargeBuildKeepsEachKeysEntriesInInputOrder) {
     }
     EXPECT_EQ(index.locales.size(), 6u);
     EXPECT_EQ(entries_in_catalog_file(index, "l3/LC_MESSAGES/m.po").size(), 1u + 1500 + 900 * 3);
+}
+
+// Files handed to the builder one at a time, finished on a pool, give the
+// index build_from_files gives: the same maps iterated in the same order (a
+// file's entries are listed in that order), each key's entries in input
+// order, the same templates (the last of a key wins) and headers (the first
+// of a path wins).
+TEST(CatalogIndexBuilder, FinishedOnAPoolEqualsBuildFromFiles) {
+    auto make_files = [] {
+        std::vector<std::vector<CatalogEntry>> files;
+        for (int f = 0; f < 9; ++f) {
+            const bool is_template = f % 4 == 3;
+            const std::string locale = is_template ? "" : "l" + std::to_string(f);
+            const std::string domain = f < 5 ? "m" : "n";
+            const std::string path =
+                is_template ? domain + std::to_string(f) + ".pot" : locale + "/LC_MESSAGES/" + domain + ".po";
+            std::vector<CatalogEntry> file;
+            file.push_back(make(locale, domain, "", strs({"first header"}), path));
+            file.push_back(make(locale, domain, "", strs({"second header"}), path));
+            for (int i = 0; i < 300 + 170 * f; ++i) {
+                const int id = (i * 11 + f) % 700;
+                std::optional<std::string> context;
+                if (id % 6 == 0) context = id % 12 == 0 ? "" : "c";
+                CatalogEntry entry = make(locale, domain, "id " + std::to_string(id), strs({""}), path, context);
+                entry.msgstr[0] = std::to_string(f) + ":" + std::to_string(i);
+                file.push_back(std::move(entry));
+            }
+            files.push_back(std::move(file));
+        }
+        // An empty file and one that only repeats keys already seen.
+        files.emplace_back();
+        files.push_back({make("l1", "m", "id 1", strs({"again"}), "l1/LC_MESSAGES/m.po")});
+        return files;
+    };
+    const CatalogIndex expected = CatalogIndex::build_from_files(make_files());
+    CatalogIndexBuilder builder;
+    std::size_t entry_count = 0;
+    for (auto& file : make_files()) {
+        entry_count += file.size();
+        builder.add_file(std::move(file));
+    }
+    EXPECT_EQ(builder.entry_count(), entry_count);
+    WorkPool pool(4);
+    const CatalogIndex built = std::move(builder).finish(&pool);
+
+    ASSERT_EQ(built.by_key.size(), expected.by_key.size());
+    for (auto a = built.by_key.begin(), b = expected.by_key.begin(); a != built.by_key.end(); ++a, ++b) {
+        EXPECT_EQ(a->first, b->first);
+        EXPECT_EQ(a->second, b->second) << a->first.msgid;
+    }
+    ASSERT_EQ(built.templates.size(), expected.templates.size());
+    for (auto a = built.templates.begin(), b = expected.templates.begin(); a != built.templates.end(); ++a, ++b) {
+        EXPECT_EQ(a->first, b->first);
+        EXPECT_EQ(a->second, b->second);
+    }
+    EXPECT_EQ(built.headers, expected.headers);
+    EXPECT_EQ(built.locales, expected.locales);
+    EXPECT_EQ(built.locales_by_domain, expected.locales_by_domain);
+    EXPECT_EQ(built.domains, expected.domains);
+    for (const auto& [path, header] : expected.headers) {
+        const std::vector<const CatalogEntry*> got = entries_in_catalog_file(built, path.path());
+        const std::vector<const CatalogEntry*> want = entries_in_catalog_file(expected, path.path());
+        ASSERT_EQ(got.size(), want.size()) << path.path();
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(*got[i], *want[i]) << path.path() << " " << i;
+    }
 }
 
 }  // namespace
