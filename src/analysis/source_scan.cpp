@@ -27,10 +27,12 @@ void SourceScan::run() {
         const KeywordMap keywords = build_keyword_map(extra_keywords_);
         sources = scan_workspace(root_, jinja_extensions_, keywords, {}, false, pool_.get());
     } catch (const std::exception& error) {
-        log_event(LogLevel::Debug, "vorlane::analysis", std::string("workspace source scan failed: ") + error.what());
+        failure_ = error.what();
+        log_event(LogLevel::Debug, "vorlane::analysis", "workspace source scan failed: " + *failure_);
         sources.clear();
     } catch (...) {
         // Whoever waits for the result must not wait forever.
+        failure_ = "unknown error";
         log_event(LogLevel::Debug, "vorlane::analysis", "workspace source scan failed");
         sources.clear();
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ public:
     bool made_with(const std::filesystem::path& root, const Config& config) const;
 
     // Runs the scan unless it has begun already (then returns at once). A
-    // failed scan finds no files.
+    // failed scan finds no files and keeps why (failure()).
     void run();
 
     // The scanned files in walk order, running the scan here when no one has
@@ -36,11 +37,15 @@ public:
     // (not from a task of the pool the scan runs on).
     const std::vector<ScannedSource>& result();
 
+    // Why the scan failed; none when it did not. Valid once result() returned.
+    const std::optional<std::string>& failure() const { return failure_; }
+
 private:
     std::filesystem::path root_;
     std::vector<std::string> extra_keywords_;
     std::vector<std::string> jinja_extensions_;
     std::shared_ptr<WorkPool> pool_;
+    std::optional<std::string> failure_;  // written before the result is set
     std::atomic<bool> claimed_{false};
     std::promise<std::vector<ScannedSource>> promise_;
     std::shared_future<std::vector<ScannedSource>> result_;

@@ -100,6 +100,10 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     };
     ProjectAnalysisResult analysis = analyse_project(*pool, input, hooks);
     outcome.catalog_errors = std::move(analysis.catalog_errors);
+    // A scan that failed would otherwise read as a project without findings.
+    if (const std::optional<std::string>& failure = input.scan->failure()) {
+        outcome.catalog_errors.push_back(root.string() + ": source scan failed: " + *failure);
+    }
     outcome.catalogs_as_read = std::move(analysis.catalogs_as_read);
     outcome.analysis = std::move(analysis.inputs);
 

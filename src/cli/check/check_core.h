@@ -23,7 +23,8 @@ struct CheckOutcome {
     // Catalog findings (discovery order), then project findings, then source
     // findings (walk order); each file's in rule order.
     std::vector<Finding> findings;
-    // "PATH: CAUSE" for every catalog that could not be loaded, in discovery order.
+    // "PATH: CAUSE" for every catalog that could not be loaded, in discovery
+    // order, then "ROOT: source scan failed: CAUSE" when the scan failed.
     std::vector<std::string> catalog_errors;
     // The catalog index and the sources the findings came from (nothing
     // outside the check reads them): a command about to exit leaves them
