@@ -2,7 +2,7 @@
 // The method table of a language server: request and notification handlers by
 // method name, in registration order. The connection (lsp/connection.h) calls
 // them after its lifecycle gate; lsp/typed_handlers.h registers handlers whose
-// parameters are decoded into protocol types.
+// parameters are decoded into protocol types (lsp/protocol.h).
 #include <nlohmann/json_fwd.hpp>
 
 #include <atomic>

@@ -11,9 +11,10 @@
 // CPU pool, or on the blocking pool when registered with WorkKind::Blocking
 // (workspace scans, pybabel runs, the editor's answers), at most 32 requests
 // at once; a handler does its work itself and never waits for another task.
-// lsp::on_typed_request and lsp::on_typed_notification
-// (lsp/typed_handlers.h) decode the params; params that do not decode are
-// answered with "Invalid params" (requests) or logged (notifications).
+// lsp::MethodBinder (lsp/typed_handlers.h) decodes the params into their
+// types in lsp/protocol.h and answers by the handler's result type; params
+// that do not decode are answered with "Invalid params" (requests) or logged
+// (notifications).
 //
 // A handler stays thin: it looks up the state, takes the locks in the order
 // ServerState documents (document, config, catalog_files, index), calls one

@@ -27,14 +27,6 @@ void show_error(const Server& server, std::string_view message) {
 
 }  // namespace
 
-void from_json(const json& j, ExecuteCommandParams& params) {
-    params = ExecuteCommandParams{};
-    params.command = j.at("command").get<std::string>();
-    if (auto arguments = j.find("arguments"); arguments != j.end() && arguments->is_array()) {
-        params.arguments = *arguments;
-    }
-}
-
 std::optional<PybabelCommand> pybabel_command_named(std::string_view name) {
     if (name == "vorlane.extract") return PybabelCommand::Extract;
     if (name == "vorlane.update") return PybabelCommand::Update;

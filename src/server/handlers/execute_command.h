@@ -2,25 +2,18 @@
 // workspace/executeCommand: "vorlane.extract", "vorlane.update" and
 // "vorlane.compile" run pybabel on the workspace; a failure is shown to the
 // user, a success rebuilds the catalog index.
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/pybabel.h"
 #include "lsp/jsonrpc_types.h"
+#include "lsp/protocol.h"
 #include "lsp/router.h"
 #include "server/server.h"
 #include "util/result.h"
 
 namespace vorlane {
-
-struct ExecuteCommandParams {
-    std::string command;
-    nlohmann::json arguments = nlohmann::json::array();
-};
-
-void from_json(const nlohmann::json& j, ExecuteCommandParams& params);
 
 // The pybabel command of an editor command name; none for any other name.
 std::optional<PybabelCommand> pybabel_command_named(std::string_view name);
