@@ -340,6 +340,21 @@ struct Shared {
     }
 };
 
+// Where a deferred answer of one request goes.
+class RequestSink final : public ResponseSink {
+public:
+    RequestSink(std::shared_ptr<Shared> shared, std::shared_ptr<InFlight> in_flight)
+        : shared_(std::move(shared)), in_flight_(std::move(in_flight)) {}
+
+    void send_result(const nlohmann::json& result) override { shared_->answer(*in_flight_, &result, nullptr); }
+    void send_result_text(std::string_view result_text) override { shared_->answer_text(*in_flight_, result_text); }
+    void send_error(const ResponseError& error) override { shared_->answer_error(*in_flight_, error); }
+
+private:
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<InFlight> in_flight_;
+};
+
 class ClientLink final : public ClientChannel {
 public:
     explicit ClientLink(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
@@ -580,13 +595,13 @@ private:
         }
         if (request.method == "initialize") {
             // Nothing else is dispatched while `initialize` runs: it runs here.
-            if (run_request(route->handler, request, *shared_, in_flight)) lifecycle_ = Lifecycle::Initialized;
+            if (run_request(route->handler, request, shared_, in_flight)) lifecycle_ = Lifecycle::Initialized;
             return;
         }
         if (request.method == "shutdown") {
             // Answered here, so the answer is queued before an `exit` behind it.
             lifecycle_ = Lifecycle::ShutDown;
-            run_request(route->handler, request, *shared_, in_flight);
+            run_request(route->handler, request, shared_, in_flight);
             return;
         }
         take_slot();
@@ -596,7 +611,7 @@ private:
         // limit counts queued and running requests alike.
         workers_->spawn(route->work,
                         [handler = route->handler, request = std::move(request), shared, slots, in_flight] {
-                            run_request(handler, request, *shared, in_flight);
+                            run_request(handler, request, shared, in_flight);
                             std::lock_guard lock(slots->mutex);
                             --slots->running;
                             slots->freed.notify_all();
@@ -611,11 +626,14 @@ private:
         ++slots_->running;
     }
 
-    // Runs a handler and answers; true when it answered a result.
-    static bool run_request(const RequestHandler& handler, const IncomingRequest& request, Shared& shared,
-                            const std::shared_ptr<InFlight>& in_flight) {
+    // Runs a handler and answers, unless the handler deferred its answer;
+    // true when it answered a result or deferred it.
+    static bool run_request(const RequestHandler& handler, const IncomingRequest& request,
+                            const std::shared_ptr<Shared>& shared_ptr, const std::shared_ptr<InFlight>& in_flight) {
+        Shared& shared = *shared_ptr;
         if (in_flight->answered.load()) return false;  // cancelled before it could start
-        RequestContext context(request.id, in_flight->cancelled, request.repeated_members);
+        RequestContext context(request.id, in_flight->cancelled, request.repeated_members,
+                               std::make_shared<RequestSink>(shared_ptr, in_flight));
         nlohmann::json result;
         std::optional<ResponseError> error;
         try {
@@ -631,6 +649,7 @@ private:
             shared.answer_error(*in_flight, *error);
             return false;
         }
+        if (context.deferred()) return true;  // a Responder answers
         if (context.result_text()) {
             shared.answer_text(*in_flight, *context.result_text());
         } else {

@@ -68,6 +68,7 @@ struct HandlerTraits<std::function<R(const Service&, const P&)>> {
     using Result = R;
     using Params = P;
     static constexpr bool kTakesRequest = false;
+    static constexpr bool kDeferred = false;
 };
 
 template <typename R, typename Service, typename P>
@@ -75,7 +76,21 @@ struct HandlerTraits<std::function<R(const Service&, const P&, const RequestCont
     using Result = R;
     using Params = P;
     static constexpr bool kTakesRequest = true;
+    static constexpr bool kDeferred = false;
 };
+
+template <typename R, typename Service, typename P>
+struct HandlerTraits<std::function<R(const Service&, const P&, Responder)>> {
+    static_assert(std::is_void_v<R>, "a handler that answers through its Responder returns nothing");
+    using Result = R;
+    using Params = P;
+    static constexpr bool kTakesRequest = true;
+    static constexpr bool kDeferred = true;
+};
+
+// Whether the handler serves a notification: it returns nothing and answers nothing.
+template <typename Traits>
+inline constexpr bool kServesNotification = std::is_void_v<typename Traits::Result> && !Traits::kDeferred;
 
 template <typename Handler>
 using TraitsOf = HandlerTraits<decltype(std::function{std::declval<Handler>()})>;
@@ -116,7 +131,9 @@ HandlerResult to_handler_result(Answer answer, const RequestContext& context) {
 // them. A handler returning void serves a notification; any other serves a
 // request, and its result is answered by its type: nlohmann::json is the
 // result, JsonText is sent as the result's text, and a Result<json,
-// ResponseError> answers its value or its error.
+// ResponseError> answers its value or its error. A request handler that
+// answers later, `void handler(const Service&, const Params&, Responder)`,
+// answers through the Responder (lsp/responder.h) once it has the answer.
 template <typename Service>
 class MethodBinder {
 public:
@@ -125,7 +142,7 @@ public:
     template <typename Handler>
     void operator()(std::string method, Handler handler) {
         using Traits = detail::TraitsOf<Handler>;
-        if constexpr (std::is_void_v<typename Traits::Result>) {
+        if constexpr (detail::kServesNotification<Traits>) {
             static_assert(!Traits::kTakesRequest, "a notification has no request context");
             on_typed_notification<typename Traits::Params>(
                 router_, std::move(method),
@@ -140,7 +157,7 @@ public:
     // A request handler that runs on the pool `work` names.
     template <typename Handler>
     void operator()(std::string method, Handler handler, WorkKind work) {
-        static_assert(!std::is_void_v<typename detail::TraitsOf<Handler>::Result>,
+        static_assert(!detail::kServesNotification<detail::TraitsOf<Handler>>,
                       "notifications run on the dispatcher: they take no pool");
         bind_request(std::move(method), std::move(handler), work);
     }
@@ -154,7 +171,10 @@ private:
             router_, std::move(method),
             [service = service_, handler = std::move(handler)](const Params& params,
                                                                const RequestContext& context) -> HandlerResult {
-                if constexpr (Traits::kTakesRequest) {
+                if constexpr (Traits::kDeferred) {
+                    handler(service, params, context.defer());
+                    return HandlerResult::ok(nullptr);  // not sent: the Responder answers
+                } else if constexpr (Traits::kTakesRequest) {
                     return detail::to_handler_result(handler(service, params, context), context);
                 } else {
                     return detail::to_handler_result(handler(service, params), context);

@@ -71,7 +71,7 @@ void register_methods(lsp::Router& router, const Server& server) {
 
     // Catalog maintenance: code actions and commands
     bind("textDocument/codeAction", handle_code_action);
-    bind("workspace/executeCommand", handle_execute_command, WorkKind::Blocking);
+    bind("workspace/executeCommand", handle_execute_command);  // runs in its pybabel turn
 
     // Workspace: one queue keeps the batches of changed files in arrival order.
     bind("workspace/didChangeWatchedFiles",

@@ -9,8 +9,10 @@
 // SerialQueue when its pieces must keep their order (a document's lints go
 // through schedule_lint, server/document_lint.h). Request handlers run on the
 // CPU pool, or on the blocking pool when registered with WorkKind::Blocking
-// (workspace scans, pybabel runs, the editor's answers), at most 32 requests
-// at once; a handler does its work itself and never waits for another task.
+// (workspace scans, the editor's answers), at most 32 requests at once; a
+// handler does its work itself and never waits for another task. A handler
+// whose work must wait its turn (pybabel commands) takes a Responder
+// (lsp/responder.h), queues the work and returns; the work answers.
 // lsp::MethodBinder (lsp/typed_handlers.h) decodes the params into their
 // types in lsp/protocol.h and answers by the handler's result type; params
 // that do not decode are answered with "Invalid params" (requests) or logged
