@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lsp/typed_handlers.h"
@@ -42,6 +44,23 @@ HandlerResult refuse_empty(const Service&, const Query& query) {
 json id_of_request(const Service&, const Query&, const RequestContext& context) {
     return request_id_text(context.id());
 }
+
+// Keeps the Responder; the test answers through it.
+struct Deferred {
+    std::shared_ptr<std::vector<Responder>> responders = std::make_shared<std::vector<Responder>>();
+};
+
+void answer_later(const Deferred& deferred, const Query&, Responder responder) {
+    deferred.responders->push_back(std::move(responder));
+}
+
+// The answers a deferred request sent, as JSON text or "error <code>".
+struct RecordingSink final : ResponseSink {
+    std::vector<std::string> sent;
+    void send_result(const json& result) override { sent.push_back(result.dump()); }
+    void send_result_text(std::string_view result_text) override { sent.emplace_back(result_text); }
+    void send_error(const ResponseError& error) override { sent.push_back("error " + std::to_string(error.code)); }
+};
 
 void remember(const Service& service, const Query& query) { service.calls->push_back("notified " + query.text); }
 
@@ -132,6 +151,43 @@ TEST_F(MethodBinderTest, RequestsRunOnThePoolTheyNamed) {
     EXPECT_EQ(router.find_request("text")->work, WorkKind::Blocking);
     EXPECT_EQ(router.methods(),
               (std::vector<std::string>{"value", "text", "checked", "context", "notified", "lambda"}));
+}
+
+TEST(MethodBinder, AHandlerTakingAResponderAnswersThroughIt) {
+    Router router;
+    Deferred deferred;
+    MethodBinder bind(router, deferred);
+    bind("later", answer_later, WorkKind::Blocking);
+    ASSERT_NE(router.find_request("later"), nullptr);
+    EXPECT_EQ(router.find_request("later")->work, WorkKind::Blocking);
+
+    auto sink = std::make_shared<RecordingSink>();
+    const auto run = [&](const json& params) {
+        RequestContext context(RequestId(std::int64_t{1}), nullptr, {}, sink);
+        json result;
+        std::optional<ResponseError> error = router.find_request("later")->handler(params, result, context);
+        return std::make_pair(error, context.deferred());
+    };
+    // Params that do not decode are refused at once; nothing is deferred.
+    const auto [refused, refused_deferred] = run(json{{"text", 1}});
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->code, error_code::kInvalidParams);
+    EXPECT_FALSE(refused_deferred);
+    EXPECT_TRUE(deferred.responders->empty());
+
+    const auto [error, was_deferred] = run(json{{"text", "a"}});
+    EXPECT_FALSE(error.has_value());
+    EXPECT_TRUE(was_deferred);
+    ASSERT_EQ(deferred.responders->size(), 1u);
+    EXPECT_TRUE(sink->sent.empty());
+    deferred.responders->front().reply(json{{"done", true}});
+    deferred.responders->front().reply_error(ResponseError::internal_error());  // dropped
+    EXPECT_EQ(sink->sent, (std::vector<std::string>{R"({"done":true})"}));
+
+    // Dropped without an answer: Internal error, once.
+    run(json{{"text", "b"}});
+    deferred.responders->clear();
+    EXPECT_EQ(sink->sent, (std::vector<std::string>{R"({"done":true})", "error -32603"}));
 }
 
 }  // namespace
