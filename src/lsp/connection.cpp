@@ -340,19 +340,37 @@ struct Shared {
     }
 };
 
-// Where a deferred answer of one request goes.
+// Where a deferred answer of one request goes. Holds the request's in-flight
+// slot, if it took one, until the request is answered or can no longer be.
 class RequestSink final : public ResponseSink {
 public:
-    RequestSink(std::shared_ptr<Shared> shared, std::shared_ptr<InFlight> in_flight)
-        : shared_(std::move(shared)), in_flight_(std::move(in_flight)) {}
+    RequestSink(std::shared_ptr<Shared> shared, std::shared_ptr<InFlight> in_flight, std::shared_ptr<void> slot)
+        : shared_(std::move(shared)), in_flight_(std::move(in_flight)), slot_(std::move(slot)) {}
 
-    void send_result(const nlohmann::json& result) override { shared_->answer(*in_flight_, &result, nullptr); }
-    void send_result_text(std::string_view result_text) override { shared_->answer_text(*in_flight_, result_text); }
-    void send_error(const ResponseError& error) override { shared_->answer_error(*in_flight_, error); }
+    void send_result(const nlohmann::json& result) override {
+        shared_->answer(*in_flight_, &result, nullptr);
+        release_slot();
+    }
+    void send_result_text(std::string_view result_text) override {
+        shared_->answer_text(*in_flight_, result_text);
+        release_slot();
+    }
+    void send_error(const ResponseError& error) override {
+        shared_->answer_error(*in_flight_, error);
+        release_slot();
+    }
 
 private:
+    void release_slot() {
+        std::shared_ptr<void> released;
+        std::lock_guard lock(mutex_);
+        released.swap(slot_);
+    }
+
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<InFlight> in_flight_;
+    std::mutex mutex_;
+    std::shared_ptr<void> slot_;
 };
 
 class ClientLink final : public ClientChannel {
@@ -605,17 +623,18 @@ private:
             return;
         }
         take_slot();
-        auto shared = shared_;
-        auto slots = slots_;
-        // A request waiting for a pool thread holds its slot: the in-flight
-        // limit counts queued and running requests alike.
-        workers_->spawn(route->work,
-                        [handler = route->handler, request = std::move(request), shared, slots, in_flight] {
-                            run_request(handler, request, shared, in_flight);
-                            std::lock_guard lock(slots->mutex);
-                            --slots->running;
-                            slots->freed.notify_all();
-                        });
+        // A request waiting for a pool thread holds its slot, and so does one
+        // whose answer is deferred until it is answered: the in-flight limit
+        // counts queued, running and deferred requests alike.
+        std::shared_ptr<void> slot(nullptr, [slots = slots_](void*) {
+            std::lock_guard lock(slots->mutex);
+            --slots->running;
+            slots->freed.notify_all();
+        });
+        workers_->spawn(route->work, [handler = route->handler, request = std::move(request), shared = shared_,
+                                      in_flight, slot = std::move(slot)]() mutable {
+            run_request(handler, request, shared, in_flight, std::move(slot));
+        });
     }
 
     // Waits until fewer than `max_in_flight_` requests run; meanwhile the
@@ -628,12 +647,14 @@ private:
 
     // Runs a handler and answers, unless the handler deferred its answer;
     // true when it answered a result or deferred it.
+    // `slot` is released when the request can no longer be answered.
     static bool run_request(const RequestHandler& handler, const IncomingRequest& request,
-                            const std::shared_ptr<Shared>& shared_ptr, const std::shared_ptr<InFlight>& in_flight) {
+                            const std::shared_ptr<Shared>& shared_ptr, const std::shared_ptr<InFlight>& in_flight,
+                            std::shared_ptr<void> slot = nullptr) {
         Shared& shared = *shared_ptr;
         if (in_flight->answered.load()) return false;  // cancelled before it could start
         RequestContext context(request.id, in_flight->cancelled, request.repeated_members,
-                               std::make_shared<RequestSink>(shared_ptr, in_flight));
+                               std::make_shared<RequestSink>(shared_ptr, in_flight, std::move(slot)));
         nlohmann::json result;
         std::optional<ResponseError> error;
         try {

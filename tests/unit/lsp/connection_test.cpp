@@ -533,5 +533,36 @@ TEST(Connection, DeferredAnswersComeOnceFromTheirResponder) {
     EXPECT_EQ(answer["result"], 4);
 }
 
+TEST(Connection, ADeferredRequestHoldsItsInFlightSlotUntilAnswered) {
+    std::mutex mutex;
+    std::optional<Responder> waiting;
+    ServeOptions options;
+    options.max_in_flight = 1;
+    Session s(
+        [&](const ClientHandle&, Router& router) {
+            router.on_request("later", [&](const json&, json&, const RequestContext& context) {
+                std::lock_guard lock(mutex);
+                waiting.emplace(context.defer());
+                return std::optional<ResponseError>();
+            });
+        },
+        options);
+    s.initialize();
+    s.request(1, "later");
+    s.request(2, "typed", {{"value", 3}});  // waits for the one slot
+    std::optional<Responder> responder;
+    while (!responder) {
+        std::lock_guard lock(mutex);
+        responder.swap(waiting);
+    }
+    responder->reply("first");
+    json answer = s.next();
+    EXPECT_EQ(answer["id"], 1) << answer.dump();
+    EXPECT_EQ(answer["result"], "first");
+    answer = s.next();
+    EXPECT_EQ(answer["id"], 2) << answer.dump();
+    EXPECT_EQ(answer["result"], 6);
+}
+
 }  // namespace
 }  // namespace vorlane::lsp
