@@ -143,8 +143,8 @@ void from_json(const nlohmann::json& j, InitializeParams& params);
 // sent as it is, so it must be valid JSON ("null" for none). Converts from a
 // string so that a handler can return its text directly.
 struct JsonText {
-    JsonText(std::string json_text) : text(std::move(json_text)) {}  // NOLINT: implicit on purpose
-    JsonText(const char* json_text) : text(json_text) {}  // NOLINT: implicit on purpose
+    JsonText(std::string json_text) : text(std::move(json_text)) {}
+    JsonText(const char* json_text) : text(json_text) {}
     std::string text;
 };
 
