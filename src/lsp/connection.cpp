@@ -340,6 +340,39 @@ struct Shared {
     }
 };
 
+// Where a deferred answer of one request goes. Holds the request's in-flight
+// slot, if it took one, until the request is answered or can no longer be.
+class RequestSink final : public ResponseSink {
+public:
+    RequestSink(std::shared_ptr<Shared> shared, std::shared_ptr<InFlight> in_flight, std::shared_ptr<void> slot)
+        : shared_(std::move(shared)), in_flight_(std::move(in_flight)), slot_(std::move(slot)) {}
+
+    void send_result(const nlohmann::json& result) override {
+        shared_->answer(*in_flight_, &result, nullptr);
+        release_slot();
+    }
+    void send_result_text(std::string_view result_text) override {
+        shared_->answer_text(*in_flight_, result_text);
+        release_slot();
+    }
+    void send_error(const ResponseError& error) override {
+        shared_->answer_error(*in_flight_, error);
+        release_slot();
+    }
+
+private:
+    void release_slot() {
+        std::shared_ptr<void> released;
+        std::lock_guard lock(mutex_);
+        released.swap(slot_);
+    }
+
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<InFlight> in_flight_;
+    std::mutex mutex_;
+    std::shared_ptr<void> slot_;
+};
+
 class ClientLink final : public ClientChannel {
 public:
     explicit ClientLink(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
@@ -580,27 +613,28 @@ private:
         }
         if (request.method == "initialize") {
             // Nothing else is dispatched while `initialize` runs: it runs here.
-            if (run_request(route->handler, request, *shared_, in_flight)) lifecycle_ = Lifecycle::Initialized;
+            if (run_request(route->handler, request, shared_, in_flight)) lifecycle_ = Lifecycle::Initialized;
             return;
         }
         if (request.method == "shutdown") {
             // Answered here, so the answer is queued before an `exit` behind it.
             lifecycle_ = Lifecycle::ShutDown;
-            run_request(route->handler, request, *shared_, in_flight);
+            run_request(route->handler, request, shared_, in_flight);
             return;
         }
         take_slot();
-        auto shared = shared_;
-        auto slots = slots_;
-        // A request waiting for a pool thread holds its slot: the in-flight
-        // limit counts queued and running requests alike.
-        workers_->spawn(route->work,
-                        [handler = route->handler, request = std::move(request), shared, slots, in_flight] {
-                            run_request(handler, request, *shared, in_flight);
-                            std::lock_guard lock(slots->mutex);
-                            --slots->running;
-                            slots->freed.notify_all();
-                        });
+        // A request waiting for a pool thread holds its slot, and so does one
+        // whose answer is deferred until it is answered: the in-flight limit
+        // counts queued, running and deferred requests alike.
+        std::shared_ptr<void> slot(nullptr, [slots = slots_](void*) {
+            std::lock_guard lock(slots->mutex);
+            --slots->running;
+            slots->freed.notify_all();
+        });
+        workers_->spawn(route->work, [handler = route->handler, request = std::move(request), shared = shared_,
+                                      in_flight, slot = std::move(slot)]() mutable {
+            run_request(handler, request, shared, in_flight, std::move(slot));
+        });
     }
 
     // Waits until fewer than `max_in_flight_` requests run; meanwhile the
@@ -611,11 +645,16 @@ private:
         ++slots_->running;
     }
 
-    // Runs a handler and answers; true when it answered a result.
-    static bool run_request(const RequestHandler& handler, const IncomingRequest& request, Shared& shared,
-                            const std::shared_ptr<InFlight>& in_flight) {
+    // Runs a handler and answers, unless the handler deferred its answer;
+    // true when it answered a result or deferred it.
+    // `slot` is released when the request can no longer be answered.
+    static bool run_request(const RequestHandler& handler, const IncomingRequest& request,
+                            const std::shared_ptr<Shared>& shared_ptr, const std::shared_ptr<InFlight>& in_flight,
+                            std::shared_ptr<void> slot = nullptr) {
+        Shared& shared = *shared_ptr;
         if (in_flight->answered.load()) return false;  // cancelled before it could start
-        RequestContext context(request.id, in_flight->cancelled, request.repeated_members);
+        RequestContext context(request.id, in_flight->cancelled, request.repeated_members,
+                               std::make_shared<RequestSink>(shared_ptr, in_flight, std::move(slot)));
         nlohmann::json result;
         std::optional<ResponseError> error;
         try {
@@ -631,6 +670,7 @@ private:
             shared.answer_error(*in_flight, *error);
             return false;
         }
+        if (context.deferred()) return true;  // a Responder answers
         if (context.result_text()) {
             shared.answer_text(*in_flight, *context.result_text());
         } else {

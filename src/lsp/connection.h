@@ -7,7 +7,8 @@
 // pauses while it is full. The calling thread is the dispatcher: it applies
 // the lifecycle gate and runs notification handlers itself, in arrival order;
 // requests run on the executor's pools (the pool each route names), at most
-// `max_in_flight` at once counting those waiting for a pool thread. A writer
+// `max_in_flight` at once counting those waiting for a pool thread and those
+// whose handler deferred its answer (lsp/responder.h) until it is answered. A writer
 // thread frames and writes every outgoing message in order; a diagnostics
 // publish that still waits is replaced by a newer one for its document, so a
 // client that stops reading holds one list per document in memory.

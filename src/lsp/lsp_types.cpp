@@ -65,4 +65,10 @@ void from_json(const nlohmann::json& j, Location& value) {
     j.at("range").get_to(value.range);
 }
 
+void from_json(const nlohmann::json& j, ContentChange& value) {
+    value.range.reset();
+    if (auto range = j.find("range"); range != j.end() && !range->is_null()) value.range = range->get<Range>();
+    value.text = j.at("text").get<std::string>();
+}
+
 }  // namespace vorlane

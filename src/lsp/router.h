@@ -2,7 +2,7 @@
 // The method table of a language server: request and notification handlers by
 // method name, in registration order. The connection (lsp/connection.h) calls
 // them after its lifecycle gate; lsp/typed_handlers.h registers handlers whose
-// parameters are decoded into protocol types.
+// parameters are decoded into protocol types (lsp/protocol.h).
 #include <nlohmann/json_fwd.hpp>
 
 #include <atomic>
@@ -16,15 +16,21 @@
 
 #include "concurrency/task_executor.h"
 #include "lsp/jsonrpc_types.h"
+#include "lsp/responder.h"
 
 namespace vorlane::lsp {
 
 // What a request handler knows about the request it serves.
 class RequestContext {
 public:
+    // `sink` receives the answers of a deferred request (see defer); without
+    // one they are dropped.
     RequestContext(RequestId id, std::shared_ptr<const std::atomic<bool>> cancelled,
-                   std::vector<std::string> repeated_members = {})
-        : id_(std::move(id)), cancelled_(std::move(cancelled)), repeated_members_(std::move(repeated_members)) {}
+                   std::vector<std::string> repeated_members = {}, std::shared_ptr<ResponseSink> sink = nullptr)
+        : id_(std::move(id)),
+          cancelled_(std::move(cancelled)),
+          repeated_members_(std::move(repeated_members)),
+          sink_(std::move(sink)) {}
     const RequestId& id() const { return id_; }
     // True once the client cancelled the request (it has then been answered
     // already; whatever the handler returns is dropped).
@@ -37,11 +43,22 @@ public:
     void set_result_text(std::string json_text) const { *result_text_ = std::move(json_text); }
     const std::optional<std::string>& result_text() const { return *result_text_; }
 
+    // The request is answered later, through the returned Responder, rather
+    // than when the handler returns (an error the handler returns, or an
+    // exception, is still answered at once).
+    Responder defer() const {
+        *deferred_ = true;
+        return Responder(id_, sink_, cancelled_);
+    }
+    bool deferred() const { return *deferred_; }
+
 private:
     RequestId id_;
     std::shared_ptr<const std::atomic<bool>> cancelled_;
     std::vector<std::string> repeated_members_;
+    std::shared_ptr<ResponseSink> sink_;
     std::shared_ptr<std::optional<std::string>> result_text_ = std::make_shared<std::optional<std::string>>();
+    std::shared_ptr<bool> deferred_ = std::make_shared<bool>(false);
 };
 
 // A request handler stores its result in `result` (JSON null unless set) and

@@ -24,8 +24,6 @@ namespace vorlane {
 
 namespace {
 
-using nlohmann::json;
-
 LifecycleTasks background_tasks() {
     LifecycleTasks tasks;
     tasks.rebuild_catalog_index_task = [](Server server, RebuildReceiver receiver) {
@@ -37,46 +35,48 @@ LifecycleTasks background_tasks() {
 
 }  // namespace
 
-void register_methods(lsp::Router& router, const Server& s) {
-    using lsp::on_typed_notification;
-    using lsp::on_typed_request;
+void register_methods(lsp::Router& router, const Server& server) {
     using lsp::RequestContext;
+    lsp::MethodBinder bind(router, server);
 
-    // clang-format off
     // Lifecycle
-    on_typed_request<InitializeParams>(router, "initialize", [s](const InitializeParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_initialize(s, p)); });
-    router.on_notification("initialized", [s, tasks = background_tasks()](const json&) { handle_initialized(s, tasks); });
-    router.on_request("shutdown", [](const json&, json& result, const RequestContext&) { result = nullptr; return std::optional<lsp::ResponseError>(); });
+    bind("initialize", handle_initialize);
+    bind("initialized",
+         [tasks = background_tasks()](const Server& s, const NoParams&) { handle_initialized(s, tasks); });
+    bind("shutdown", [](const Server&, const NoParams&) { return nlohmann::json(nullptr); });
 
     // Document synchronisation
-    on_typed_notification<DidOpenParams>(router, "textDocument/didOpen", [s](const DidOpenParams& p) { on_did_open(s, p); });
-    on_typed_notification<DidChangeParams>(router, "textDocument/didChange", [s](const DidChangeParams& p) { on_did_change(s, p); });
-    on_typed_notification<DidSaveParams>(router, "textDocument/didSave", [s](const DidSaveParams& p) { on_did_save(s, p); });
-    on_typed_notification<DidCloseParams>(router, "textDocument/didClose", [s](const DidCloseParams& p) { on_did_close(s, p); });
+    bind("textDocument/didOpen", on_did_open);
+    bind("textDocument/didChange", on_did_change);
+    bind("textDocument/didSave", on_did_save);
+    bind("textDocument/didClose", on_did_close);
 
     // Editor features at the cursor
-    on_typed_request<CursorParams>(router, "textDocument/hover", [s](const CursorParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_hover(s, p)); });
-    on_typed_request<CursorParams>(router, "textDocument/completion", [s](const CursorParams& p, const RequestContext& c) { c.set_result_text(handle_completion(s, p)); return lsp::HandlerResult::ok(nullptr); });
-    on_typed_request<DocumentRangeParams>(router, "textDocument/inlayHint", [s](const DocumentRangeParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_inlay_hint(s, p)); });
-    on_typed_request<DocumentParams>(router, "textDocument/codeLens", [s](const DocumentParams& p, const RequestContext& c) { c.set_result_text(handle_code_lens(s, p)); return lsp::HandlerResult::ok(nullptr); });
-    on_typed_request<LensToResolve>(router, "codeLens/resolve", [s](const LensToResolve& p, const RequestContext& c) { return lsp::HandlerResult::ok(handle_code_lens_resolve(s, p, c.repeated_members())); });
+    bind("textDocument/hover", handle_hover);
+    bind("textDocument/completion", handle_completion);
+    bind("textDocument/inlayHint", handle_inlay_hint);
+    bind("textDocument/codeLens", handle_code_lens);
+    bind("codeLens/resolve", [](const Server& s, const LensToResolve& p, const RequestContext& c) {
+        return handle_code_lens_resolve(s, p, c.repeated_members());
+    });
 
     // Navigation, rename, links and symbols
-    on_typed_request<DocumentPositionParams>(router, "textDocument/definition", [s](const DocumentPositionParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_definition(s, p)); });
-    on_typed_request<DocumentPositionParams>(router, "textDocument/references", [s](const DocumentPositionParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_references(s, p)); }, WorkKind::Blocking);
-    on_typed_request<DocumentPositionParams>(router, "textDocument/prepareRename", [s](const DocumentPositionParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_prepare_rename(s, p)); });
-    on_typed_request<RenameParams>(router, "textDocument/rename", [s](const RenameParams& p, const RequestContext&) { return handle_rename(s, p); }, WorkKind::Blocking);
-    on_typed_request<DocumentLinkParams>(router, "textDocument/documentLink", [s](const DocumentLinkParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_document_link(s, p)); });
-    on_typed_request<DocumentSymbolParams>(router, "textDocument/documentSymbol", [s](const DocumentSymbolParams& p, const RequestContext& c) { c.set_result_text(handle_document_symbol(s, p)); return lsp::HandlerResult::ok(nullptr); });
-    on_typed_request<WorkspaceSymbolParams>(router, "workspace/symbol", [s](const WorkspaceSymbolParams& p, const RequestContext& c) { c.set_result_text(handle_workspace_symbol(s, p)); return lsp::HandlerResult::ok(nullptr); });
+    bind("textDocument/definition", handle_definition);
+    bind("textDocument/references", handle_references, WorkKind::Blocking);
+    bind("textDocument/prepareRename", handle_prepare_rename);
+    bind("textDocument/rename", handle_rename, WorkKind::Blocking);
+    bind("textDocument/documentLink", handle_document_link);
+    bind("textDocument/documentSymbol", handle_document_symbol);
+    bind("workspace/symbol", handle_workspace_symbol);
 
     // Catalog maintenance: code actions and commands
-    on_typed_request<CodeActionParams>(router, "textDocument/codeAction", [s](const CodeActionParams& p, const RequestContext&) { return lsp::HandlerResult::ok(handle_code_action(s, p)); });
-    on_typed_request<ExecuteCommandParams>(router, "workspace/executeCommand", [s](const ExecuteCommandParams& p, const RequestContext& c) { return handle_execute_command(s, p, c); }, WorkKind::Blocking);
+    bind("textDocument/codeAction", handle_code_action);
+    bind("workspace/executeCommand", handle_execute_command);  // runs in its pybabel turn
 
-    // Workspace
-    on_typed_notification<DidChangeWatchedFilesParams>(router, "workspace/didChangeWatchedFiles", [s, order = std::make_shared<SerialQueue>(s.tasks, WorkKind::Blocking)](const DidChangeWatchedFilesParams& p) { on_did_change_watched_files(s, *order, p); });
-    // clang-format on
+    // Workspace: one queue keeps the batches of changed files in arrival order.
+    bind("workspace/didChangeWatchedFiles",
+         [order = std::make_shared<SerialQueue>(server.tasks, WorkKind::Blocking)](
+             const Server& s, const DidChangeWatchedFilesParams& p) { on_did_change_watched_files(s, *order, p); });
 }
 
 }  // namespace vorlane

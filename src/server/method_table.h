@@ -9,11 +9,14 @@
 // SerialQueue when its pieces must keep their order (a document's lints go
 // through schedule_lint, server/document_lint.h). Request handlers run on the
 // CPU pool, or on the blocking pool when registered with WorkKind::Blocking
-// (workspace scans, pybabel runs, the editor's answers), at most 32 requests
-// at once; a handler does its work itself and never waits for another task.
-// lsp::on_typed_request and lsp::on_typed_notification
-// (lsp/typed_handlers.h) decode the params; params that do not decode are
-// answered with "Invalid params" (requests) or logged (notifications).
+// (workspace scans, the editor's answers), at most 32 requests at once; a
+// handler does its work itself and never waits for another task. A handler
+// whose work must wait its turn (pybabel commands) takes a Responder
+// (lsp/responder.h), queues the work and returns; the work answers.
+// lsp::MethodBinder (lsp/typed_handlers.h) decodes the params into their
+// types in lsp/protocol.h and answers by the handler's result type; params
+// that do not decode are answered with "Invalid params" (requests) or logged
+// (notifications).
 //
 // A handler stays thin: it looks up the state, takes the locks in the order
 // ServerState documents (document, config, catalog_files, index), calls one

@@ -25,15 +25,6 @@
 
 namespace vorlane {
 
-// One entry of a didChange notification's contentChanges. Without a range
-// the text replaces the whole document. (The protocol's rangeLength is
-// ignored.)
-struct ContentChange {
-    std::optional<Range> range;
-    std::string text;
-    friend bool operator==(const ContentChange&, const ContentChange&) = default;
-};
-
 // The character index of an incoming position. A line past the last is the
 // last line; a character past the line's content lands at its end, before
 // the line ending. A UTF-8 column inside a multi-byte character lands before

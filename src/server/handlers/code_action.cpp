@@ -39,23 +39,6 @@ bool has_locale_dirs(const ServerState& state) {
 
 }  // namespace
 
-void from_json(const json& j, CodeActionParams& params) {
-    params = CodeActionParams{};
-    params.uri = j.at("textDocument").at("uri").get<std::string>();
-    params.range = j.at("range").get<Range>();
-    const json& context = j.at("context");
-    if (auto diagnostics = context.find("diagnostics"); diagnostics != context.end() && diagnostics->is_array()) {
-        for (const json& diagnostic : *diagnostics) {
-            auto code = diagnostic.is_object() ? diagnostic.find("code") : diagnostic.end();
-            if (diagnostic.is_object() && code != diagnostic.end() && code->is_string()) {
-                params.diagnostic_codes.emplace_back(code->get<std::string>());
-            } else {
-                params.diagnostic_codes.emplace_back(std::nullopt);
-            }
-        }
-    }
-}
-
 json handle_code_action(const Server& server, const CodeActionParams& params) {
     ServerState& state = *server.state;
     const bool catalog = is_catalog_document(params.uri);

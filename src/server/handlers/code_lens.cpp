@@ -50,7 +50,7 @@ std::string lenses_text(const std::vector<PlacedLens>& lenses, const PositionEnc
 
 }  // namespace
 
-std::string handle_code_lens(const Server& server, const DocumentParams& params) {
+JsonText handle_code_lens(const Server& server, const TextDocumentParams& params) {
     ServerState& state = *server.state;
     const std::optional<std::string> text = open_document_text(state, params.uri);
     if (!text) return "null";
@@ -71,11 +71,6 @@ std::string handle_code_lens(const Server& server, const DocumentParams& params)
         if (auto lens = source_code_lens(call)) lenses.push_back(std::move(*lens));
     }
     return lenses_text(lenses, encoder);
-}
-
-void from_json(const nlohmann::json& j, LensToResolve& params) {
-    (void)j.at("range").get<Range>();
-    params.lens = j;
 }
 
 nlohmann::json handle_code_lens_resolve(const Server& server, const LensToResolve& params,

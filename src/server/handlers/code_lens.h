@@ -1,29 +1,18 @@
 #pragma once
 // textDocument/codeLens and codeLens/resolve: lenses placed with their data,
 // then titled and given the client's find-references command on resolve.
-// (Includes the full JSON library: the lens to resolve is kept as JSON.)
-#include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
-#include "server/handlers/cursor_params.h"
+#include "lsp/protocol.h"
+#include "server/handlers/open_document_text.h"
 #include "server/server.h"
 
 namespace vorlane {
 
-// The CodeLens a client sends to codeLens/resolve, kept whole: the answer
-// returns its members as they came. Decoding checks that it is an object with
-// a range.
-struct LensToResolve {
-    nlohmann::json lens;
-};
-
-void from_json(const nlohmann::json& j, LensToResolve& params);
-
-// As JSON text: an array of CodeLens without commands, or null (not open, no
-// lens). The lens data's JSON is the one lens_data_to_json writes.
-std::string handle_code_lens(const Server& server, const DocumentParams& params);
+// An array of CodeLens without commands, or null (not open, no lens). The
+// lens data's JSON is the one lens_data_to_json writes.
+JsonText handle_code_lens(const Server& server, const TextDocumentParams& params);
 
 // The lens with its command added; unchanged when it has no data, or data
 // that is no readable lens record. `repeated_members` are the JSON pointers,

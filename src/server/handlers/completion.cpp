@@ -43,7 +43,7 @@ void append_item(std::string& out, const CompletionProposal& proposal, std::stri
 
 }  // namespace
 
-std::string handle_completion(const Server& server, const CursorParams& params) {
+JsonText handle_completion(const Server& server, const TextDocumentPositionParams& params) {
     ServerState& state = *server.state;
     const std::optional<std::string> text = open_document_text(state, params.uri);
     if (!text) return "null";

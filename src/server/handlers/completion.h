@@ -1,9 +1,8 @@
 #pragma once
 // textDocument/completion: the catalog messages that match what is typed in
 // the msgid string under the cursor.
-#include <string>
-
-#include "server/handlers/cursor_params.h"
+#include "lsp/protocol.h"
+#include "server/handlers/open_document_text.h"
 #include "server/server.h"
 
 namespace vorlane {
@@ -11,6 +10,6 @@ namespace vorlane {
 // The answer as JSON text (an answer may hold thousands of items with tables,
 // so it is written directly): an array of CompletionItem, empty when nothing
 // is proposed, or null when the document is not open.
-std::string handle_completion(const Server& server, const CursorParams& params);
+JsonText handle_completion(const Server& server, const TextDocumentPositionParams& params);
 
 }  // namespace vorlane

@@ -12,11 +12,7 @@
 
 namespace vorlane {
 
-void from_json(const nlohmann::json& j, DocumentLinkParams& params) {
-    params.uri = j.at("textDocument").at("uri").get<std::string>();
-}
-
-nlohmann::json handle_document_link(const Server& server, const DocumentLinkParams& params) {
+nlohmann::json handle_document_link(const Server& server, const TextDocumentParams& params) {
     const ServerState& state = *server.state;
     if (!is_catalog_document(params.uri)) return nullptr;
     const auto text =

@@ -8,36 +8,6 @@
 
 namespace vorlane {
 
-void from_json(const nlohmann::json& j, ContentChange& change) {
-    change.range.reset();
-    if (auto range = j.find("range"); range != j.end() && !range->is_null()) change.range = range->get<Range>();
-    change.text = j.at("text").get<std::string>();
-}
-
-void from_json(const nlohmann::json& j, DidOpenParams& params) {
-    const nlohmann::json& document = j.at("textDocument");
-    params.uri = document.at("uri").get<std::string>();
-    params.text = document.at("text").get<std::string>();
-    params.version = document.at("version").get<std::int32_t>();
-}
-
-void from_json(const nlohmann::json& j, DidChangeParams& params) {
-    const nlohmann::json& document = j.at("textDocument");
-    params.uri = document.at("uri").get<std::string>();
-    params.version = document.at("version").get<std::int32_t>();
-    params.content_changes = j.at("contentChanges").get<std::vector<ContentChange>>();
-}
-
-void from_json(const nlohmann::json& j, DidSaveParams& params) {
-    params.uri = j.at("textDocument").at("uri").get<std::string>();
-    params.text.reset();
-    if (auto text = j.find("text"); text != j.end() && !text->is_null()) params.text = text->get<std::string>();
-}
-
-void from_json(const nlohmann::json& j, DidCloseParams& params) {
-    params.uri = j.at("textDocument").at("uri").get<std::string>();
-}
-
 namespace {
 
 void log_notification(const char* message, const std::string& uri) {

@@ -2,44 +2,11 @@
 // Text synchronisation: textDocument/didOpen, didChange, didSave and
 // didClose. Every notification takes effect on the dispatcher, in arrival
 // order; lints follow on the CPU pool, one document's in order.
-#include <nlohmann/json_fwd.hpp>
-
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
+#include "lsp/protocol.h"
 #include "server/positions.h"
 #include "server/server.h"
 
 namespace vorlane {
-
-struct DidOpenParams {
-    std::string uri;
-    std::string text;
-    std::int32_t version = 0;
-};
-
-struct DidChangeParams {
-    std::string uri;
-    std::int32_t version = 0;
-    std::vector<ContentChange> content_changes;
-};
-
-struct DidSaveParams {
-    std::string uri;
-    std::optional<std::string> text;
-};
-
-struct DidCloseParams {
-    std::string uri;
-};
-
-void from_json(const nlohmann::json& j, ContentChange& change);
-void from_json(const nlohmann::json& j, DidOpenParams& params);
-void from_json(const nlohmann::json& j, DidChangeParams& params);
-void from_json(const nlohmann::json& j, DidSaveParams& params);
-void from_json(const nlohmann::json& j, DidCloseParams& params);
 
 // The notification handlers, called on the dispatcher in arrival order. Each
 // applies its change to the stored text at once (so no change ever waits for

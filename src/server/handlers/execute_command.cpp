@@ -11,8 +11,8 @@ namespace {
 using nlohmann::json;
 using PybabelOutcome = Result<std::monostate, PybabelError>;
 
-// The handler runs on the blocking pool (see the method table), so the child
-// is waited for right here. A run that throws counts as a failed task.
+// The run has its turn on the blocking pool (server/pybabel_turns.h), so the
+// child is waited for right here. A run that throws counts as a failed task.
 PybabelOutcome run_pybabel_here(PybabelCommand command, const PybabelRequest& request) {
     try {
         return run_pybabel(command, request);
@@ -25,15 +25,34 @@ void show_error(const Server& server, std::string_view message) {
     server.client.notify("window/showMessage", json{{"type", 1}, {"message", message}});
 }
 
-}  // namespace
+// Runs one command in its turn. The request is built only now, so a command
+// that waited runs with the configuration as it is when its turn comes.
+// Returns once any message to the user has been sent.
+void run_command(const Server& server, PybabelCommand command, const std::filesystem::path& root,
+                 std::optional<std::string> locale) {
+    PybabelRequest request;
+    request.root = root;
+    request.locale = std::move(locale);
+    Config config;
+    {
+        auto guard = server.state->config.read();
+        config = *guard;
+    }
+    request.locale_dirs = resolve_locale_dirs(request.root, config);
+    request.pybabel_path = config.pybabel_path;
+    request.domains = config.domains;
 
-void from_json(const json& j, ExecuteCommandParams& params) {
-    params = ExecuteCommandParams{};
-    params.command = j.at("command").get<std::string>();
-    if (auto arguments = j.find("arguments"); arguments != j.end() && arguments->is_array()) {
-        params.arguments = *arguments;
+    PybabelOutcome outcome = run_pybabel_here(command, request);
+    if (outcome) {
+        fire_rebuild_trigger(*server.state);
+    } else if (std::holds_alternative<PybabelNotFound>(outcome.error())) {
+        show_error(server, kPybabelNotFoundMessage);
+    } else {
+        show_error(server, std::get<PybabelFailed>(outcome.error()).message);
     }
 }
+
+}  // namespace
 
 std::optional<PybabelCommand> pybabel_command_named(std::string_view name) {
     if (name == "vorlane.extract") return PybabelCommand::Extract;
@@ -47,44 +66,26 @@ std::optional<std::string> locale_argument(const json& arguments) {
     return arguments.front().get<std::string>();
 }
 
-Result<json, lsp::ResponseError> handle_execute_command(const Server& server, const ExecuteCommandParams& params,
-                                                        const lsp::RequestContext& context) {
-    using R = Result<json, lsp::ResponseError>;
+void handle_execute_command(const Server& server, const ExecuteCommandParams& params, lsp::Responder responder) {
     std::optional<PybabelCommand> command = pybabel_command_named(params.command);
     if (!command) {
-        return R::err(lsp::ResponseError{lsp::error_code::kMethodNotFound, "unknown command: " + params.command});
+        responder.reply_error(
+            lsp::ResponseError{lsp::error_code::kMethodNotFound, "unknown command: " + params.command});
+        return;
     }
     const std::filesystem::path* root = server.state->workspace_root.get();
-    if (root == nullptr) return R::ok(nullptr);
-
-    // The request is built once the turn has come, so a command that waited
-    // runs with the configuration as it is then. A command the client
-    // cancelled while it waited has been answered already: it runs nothing.
-    std::optional<PybabelTurns::Turn> turn =
-        server.state->pybabel_turns.wait_for_turn([&context] { return context.cancelled(); });
-    if (!turn) return R::ok(nullptr);
-
-    PybabelRequest request;
-    request.root = *root;
-    request.locale = locale_argument(params.arguments);
-    Config config;
-    {
-        auto guard = server.state->config.read();
-        config = *guard;
+    if (root == nullptr) {
+        responder.reply(nullptr);
+        return;
     }
-    request.locale_dirs = resolve_locale_dirs(request.root, config);
-    request.pybabel_path = config.pybabel_path;
-    request.domains = config.domains;
-
-    PybabelOutcome outcome = run_pybabel_here(*command, request);
-    if (outcome) {
-        fire_rebuild_trigger(*server.state);
-    } else if (std::holds_alternative<PybabelNotFound>(outcome.error())) {
-        show_error(server, kPybabelNotFoundMessage);
-    } else {
-        show_error(server, std::get<PybabelFailed>(outcome.error()).message);
-    }
-    return R::ok(nullptr);
+    // A command the client cancelled while it waited has been answered
+    // already: it runs nothing.
+    server.state->pybabel_turns.take_turn(
+        server.tasks, [responder] { return responder.cancelled(); },
+        [server, command = *command, root = *root, locale = locale_argument(params.arguments), responder] {
+            run_command(server, command, root, locale);
+            responder.reply(nullptr);
+        });
 }
 
 }  // namespace vorlane

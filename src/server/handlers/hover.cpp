@@ -19,7 +19,7 @@ nlohmann::json hover_json(const HoverText& hover, std::string_view text, bool ut
 
 }  // namespace
 
-nlohmann::json handle_hover(const Server& server, const CursorParams& params) {
+nlohmann::json handle_hover(const Server& server, const TextDocumentPositionParams& params) {
     ServerState& state = *server.state;
     if (is_catalog_document(params.uri)) {
         const auto path = uri_to_path(params.uri);

@@ -2,14 +2,13 @@
 // textDocument/hover: the translations of the message under the cursor. In a
 // catalog the index alone answers (the document need not be open); in a
 // source document the open text is extracted afresh.
-#include <nlohmann/json_fwd.hpp>
-
-#include "server/handlers/cursor_params.h"
+#include "lsp/protocol.h"
+#include "server/handlers/open_document_text.h"
 #include "server/server.h"
 
 namespace vorlane {
 
 // A Hover (Markdown contents; a range only in a source document) or null.
-nlohmann::json handle_hover(const Server& server, const CursorParams& params);
+nlohmann::json handle_hover(const Server& server, const TextDocumentPositionParams& params);
 
 }  // namespace vorlane

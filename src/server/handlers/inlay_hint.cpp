@@ -14,7 +14,7 @@ constexpr int kInlayHintKindParameter = 2;
 
 }  // namespace
 
-nlohmann::json handle_inlay_hint(const Server& server, const DocumentRangeParams& params) {
+nlohmann::json handle_inlay_hint(const Server& server, const TextDocumentRangeParams& params) {
     ServerState& state = *server.state;
     if (is_catalog_document(params.uri)) return nullptr;
     const std::optional<std::string> text = open_document_text(state, params.uri);

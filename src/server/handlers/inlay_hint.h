@@ -1,15 +1,14 @@
 #pragma once
 // textDocument/inlayHint: after each gettext call in the requested range, its
 // translation in the configured locale (or the least locale loaded).
-#include <nlohmann/json_fwd.hpp>
-
-#include "server/handlers/cursor_params.h"
+#include "lsp/protocol.h"
+#include "server/handlers/open_document_text.h"
 #include "server/server.h"
 
 namespace vorlane {
 
 // An array of InlayHint, or null (a catalog, a document that is not open, no
 // locale, no hint).
-nlohmann::json handle_inlay_hint(const Server& server, const DocumentRangeParams& params);
+nlohmann::json handle_inlay_hint(const Server& server, const TextDocumentRangeParams& params);
 
 }  // namespace vorlane

@@ -14,56 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-// The member at the end of `path`, or nullptr when an object or member on
-// the way is missing or null. A member that is there but no object is a
-// decoding error.
-const json* find_path(const json& root, std::initializer_list<const char*> path) {
-    const json* node = &root;
-    for (const char* name : path) {
-        if (node->is_null()) return nullptr;
-        if (!node->is_object()) {
-            throw json::type_error::create(302, std::string("expected an object before \"") + name + "\"", node);
-        }
-        auto it = node->find(name);
-        if (it == node->end() || it->is_null()) return nullptr;
-        node = &*it;
-    }
-    return node;
-}
-
-std::optional<bool> read_bool(const json& root, std::initializer_list<const char*> path) {
-    const json* value = find_path(root, path);
-    if (value == nullptr) return std::nullopt;
-    return value->get<bool>();
-}
-
 }  // namespace
-
-void from_json(const json& j, InitializeParams& params) {
-    if (!j.is_object()) throw json::type_error::create(302, "InitializeParams must be an object", &j);
-    const json& capabilities = j.at("capabilities");
-    if (!capabilities.is_object()) throw json::type_error::create(302, "capabilities must be an object", &capabilities);
-
-    params = InitializeParams{};
-    if (const json* encodings = find_path(capabilities, {"general", "positionEncodings"})) {
-        params.position_encodings = encodings->get<std::vector<std::string>>();
-    }
-    params.watched_files_dynamic_registration =
-        read_bool(capabilities, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
-    params.inlay_hint_refresh_support = read_bool(capabilities, {"workspace", "inlayHint", "refreshSupport"});
-    params.code_lens_refresh_support = read_bool(capabilities, {"workspace", "codeLens", "refreshSupport"});
-
-    if (auto folders = j.find("workspaceFolders"); folders != j.end() && !folders->is_null()) {
-        std::vector<WorkspaceFolder> decoded;
-        for (const json& folder : folders->get_ref<const json::array_t&>()) {
-            WorkspaceFolder item;
-            item.uri = folder.at("uri").get<std::string>();
-            if (auto name = folder.find("name"); name != folder.end()) item.name = name->get<std::string>();
-            decoded.push_back(std::move(item));
-        }
-        params.workspace_folders = std::move(decoded);
-    }
-}
 
 json completion_options() { return json{{"triggerCharacters", json::array({"\"", "'"})}}; }
 

@@ -2,35 +2,13 @@
 // initialize, initialized and shutdown: what the client can do, where the
 // workspace is, the capabilities the server announces, and the start of the
 // two long-lived background tasks.
-#include <nlohmann/json_fwd.hpp>
-
 #include <functional>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "concurrency/rebuild_trigger.h"
+#include "lsp/protocol.h"
 #include "server/server.h"
 
 namespace vorlane {
-
-struct WorkspaceFolder {
-    std::string uri;
-    std::string name;
-};
-
-// The parts of the protocol's InitializeParams the server reads; everything
-// else is ignored. Paths name the members under `capabilities`.
-struct InitializeParams {
-    std::optional<std::vector<std::string>> position_encodings;  // general.positionEncodings
-    std::optional<bool> watched_files_dynamic_registration;  // workspace.didChangeWatchedFiles.dynamicRegistration
-    std::optional<bool> inlay_hint_refresh_support;  // workspace.inlayHint.refreshSupport
-    std::optional<bool> code_lens_refresh_support;  // workspace.codeLens.refreshSupport
-    std::optional<std::vector<WorkspaceFolder>> workspace_folders;  // workspaceFolders
-};
-
-// Throws nlohmann::json exceptions when a member has the wrong type.
-void from_json(const nlohmann::json& j, InitializeParams& params);
 
 // The two tasks `initialized` starts, in this order, on the task executor.
 // Either may be left empty; then it is not started (and without a rebuild

@@ -15,11 +15,6 @@
 
 namespace vorlane {
 
-void from_json(const nlohmann::json& j, DocumentPositionParams& params) {
-    params.uri = j.at("textDocument").at("uri").get<std::string>();
-    params.position = j.at("position").get<Position>();
-}
-
 namespace {
 
 using nlohmann::json;
@@ -29,7 +24,7 @@ std::optional<std::string> open_text(const ServerState& state, const std::string
 }
 
 // The key of the call under the cursor in an open source document.
-std::optional<CatalogKey> source_key_at(const ServerState& state, const DocumentPositionParams& params) {
+std::optional<CatalogKey> source_key_at(const ServerState& state, const TextDocumentPositionParams& params) {
     const auto text = open_text(state, params.uri);
     if (!text) return std::nullopt;
     std::vector<ExtractedCall> calls;
@@ -45,7 +40,7 @@ std::optional<CatalogKey> source_key_at(const ServerState& state, const Document
 
 // The key of the entry whose msgid keyword stands on the cursor line of a
 // catalog, open or not.
-std::optional<CatalogKey> catalog_key_at(const ServerState& state, const DocumentPositionParams& params) {
+std::optional<CatalogKey> catalog_key_at(const ServerState& state, const TextDocumentPositionParams& params) {
     const auto path = uri_to_path(params.uri);
     if (!path) return std::nullopt;
     auto index = state.index.read();
@@ -62,7 +57,7 @@ json locations_or_null(const std::vector<Location>& locations) {
 
 }  // namespace
 
-json handle_definition(const Server& server, const DocumentPositionParams& params) {
+json handle_definition(const Server& server, const TextDocumentPositionParams& params) {
     const ServerState& state = *server.state;
     if (is_catalog_document(params.uri)) return nullptr;
     const auto text = open_text(state, params.uri);
@@ -84,7 +79,7 @@ json handle_definition(const Server& server, const DocumentPositionParams& param
     return locations_or_null(locations);
 }
 
-json handle_references(const Server& server, const DocumentPositionParams& params) {
+json handle_references(const Server& server, const TextDocumentPositionParams& params) {
     const ServerState& state = *server.state;
     const std::optional<CatalogKey> key =
         is_catalog_document(params.uri) ? catalog_key_at(state, params) : source_key_at(state, params);

@@ -22,12 +22,6 @@
 
 namespace vorlane {
 
-void from_json(const nlohmann::json& j, RenameParams& params) {
-    params.uri = j.at("textDocument").at("uri").get<std::string>();
-    params.position = j.at("position").get<Position>();
-    params.new_name = j.at("newName").get<std::string>();
-}
-
 namespace {
 
 using nlohmann::json;
@@ -127,7 +121,7 @@ CatalogTexts read_catalog_texts(const Server& server, const std::vector<const Ca
 
 }  // namespace
 
-json handle_prepare_rename(const Server& server, const DocumentPositionParams& params) {
+json handle_prepare_rename(const Server& server, const TextDocumentPositionParams& params) {
     const auto target = rename_target(*server.state, params.uri, params.position);
     if (!target) return nullptr;
     return json(to_lsp_range(target->text, target->range, server.state->utf8_positions));

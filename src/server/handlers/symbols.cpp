@@ -12,14 +12,6 @@
 
 namespace vorlane {
 
-void from_json(const nlohmann::json& j, DocumentSymbolParams& params) {
-    params.uri = j.at("textDocument").at("uri").get<std::string>();
-}
-
-void from_json(const nlohmann::json& j, WorkspaceSymbolParams& params) {
-    params.query = j.at("query").get<std::string>();
-}
-
 namespace {
 
 // The protocol's String symbol kind: every message is one.
@@ -42,7 +34,7 @@ void append_line_start_range(std::string& out, std::uint32_t line) {
 
 }  // namespace
 
-std::string handle_document_symbol(const Server& server, const DocumentSymbolParams& params) {
+JsonText handle_document_symbol(const Server& server, const TextDocumentParams& params) {
     if (!is_catalog_document(params.uri)) return "null";
     const auto path = uri_to_path(params.uri);
     if (!path) return "null";
@@ -70,7 +62,7 @@ std::string handle_document_symbol(const Server& server, const DocumentSymbolPar
     return text;
 }
 
-std::string handle_workspace_symbol(const Server& server, const WorkspaceSymbolParams& params) {
+JsonText handle_workspace_symbol(const Server& server, const WorkspaceSymbolParams& params) {
     std::vector<WorkspaceSymbolPlace> symbols;
     {
         auto index = server.state->index.read();

@@ -11,13 +11,6 @@
 
 namespace vorlane {
 
-void from_json(const nlohmann::json& j, DidChangeWatchedFilesParams& params) {
-    params.changes.clear();
-    for (const nlohmann::json& change : j.at("changes")) {
-        params.changes.push_back(FileEvent{change.at("uri").get<std::string>(), change.at("type").get<int>()});
-    }
-}
-
 namespace {
 
 // True when the configuration was replaced.

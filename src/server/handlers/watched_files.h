@@ -3,29 +3,13 @@
 // configuration files changed on disk (after the start-up task registered the
 // patterns). Configuration files reload the configuration from the workspace
 // root; catalog files edit `catalog_files`; the rebuild does the rest.
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstddef>
-#include <string>
-#include <vector>
 
 #include "concurrency/serial_queue.h"
+#include "lsp/protocol.h"
 #include "server/server.h"
 
 namespace vorlane {
-
-enum class FileChangeType { Created = 1, Changed = 2, Deleted = 3 };
-
-struct FileEvent {
-    std::string uri;
-    int type = 0;  // a FileChangeType value as the client sent it
-};
-
-struct DidChangeWatchedFilesParams {
-    std::vector<FileEvent> changes;
-};
-
-void from_json(const nlohmann::json& j, DidChangeWatchedFilesParams& params);
 
 // Handles the events in order, each to its end. A configuration file
 // ("babel.cfg", "pyproject.toml", "vorlane.toml" in any directory) reloads

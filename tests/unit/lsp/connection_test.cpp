@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -468,6 +469,99 @@ TEST(Connection, ClosedOutputEndsTheRun) {
     s.close_output_reader();
     s.request(1, "initialize", {{"capabilities", json::object()}});
     EXPECT_EQ(s.end(), ServeEnd::OutputClosed);
+}
+
+}  // namespace
+}  // namespace vorlane::lsp
+
+namespace vorlane::lsp {
+namespace {
+
+TEST(Connection, DeferredAnswersComeOnceFromTheirResponder) {
+    std::mutex mutex;
+    std::map<RequestId, Responder> waiting;
+    Session s([&](const ClientHandle&, Router& router) {
+        router.on_request("later", [&](const json&, json&, const RequestContext& context) {
+            std::lock_guard lock(mutex);
+            waiting.emplace(context.id(), context.defer());
+            return std::optional<ResponseError>();
+        });
+    });
+    const auto waiting_count = [&] {
+        std::lock_guard lock(mutex);
+        return waiting.size();
+    };
+    s.initialize();
+    s.request(1, "later");
+    s.request(2, "later");
+    s.request(3, "typed", {{"value", 1}});  // the deferred ones hold up nothing
+    json answer = s.next();
+    EXPECT_EQ(answer["id"], 3) << answer.dump();
+    while (waiting_count() < 2) std::this_thread::yield();
+
+    // A cancelled request is answered at once; its late answer is dropped.
+    s.notify("$/cancelRequest", {{"id", 1}});
+    expect_error(s.next(), 1, error_code::kRequestCancelled);
+    std::map<RequestId, Responder> responders;
+    {
+        std::lock_guard lock(mutex);
+        responders.swap(waiting);
+    }
+    const Responder& first = responders.at(RequestId(std::int64_t{1}));
+    const Responder& second = responders.at(RequestId(std::int64_t{2}));
+    EXPECT_TRUE(first.cancelled());
+    EXPECT_FALSE(second.cancelled());
+    first.reply("late");
+    second.reply_text(R"({"x":1})");
+    second.reply("second answer, dropped");
+    answer = s.next();
+    EXPECT_EQ(answer["id"], 2) << answer.dump();
+    EXPECT_EQ(answer["result"], (json{{"x", 1}}));
+
+    // The last Responder dropped without an answer answers Internal error.
+    s.request(4, "later");
+    while (waiting_count() < 1) std::this_thread::yield();
+    {
+        std::lock_guard lock(mutex);
+        waiting.clear();
+    }
+    expect_error(s.next(), 4, error_code::kInternalError);
+    responders.clear();  // all answered already: nothing more is sent
+    s.request(5, "typed", {{"value", 2}});
+    answer = s.next();
+    EXPECT_EQ(answer["id"], 5) << answer.dump();
+    EXPECT_EQ(answer["result"], 4);
+}
+
+TEST(Connection, ADeferredRequestHoldsItsInFlightSlotUntilAnswered) {
+    std::mutex mutex;
+    std::optional<Responder> waiting;
+    ServeOptions options;
+    options.max_in_flight = 1;
+    Session s(
+        [&](const ClientHandle&, Router& router) {
+            router.on_request("later", [&](const json&, json&, const RequestContext& context) {
+                std::lock_guard lock(mutex);
+                waiting.emplace(context.defer());
+                return std::optional<ResponseError>();
+            });
+        },
+        options);
+    s.initialize();
+    s.request(1, "later");
+    s.request(2, "typed", {{"value", 3}});  // waits for the one slot
+    std::optional<Responder> responder;
+    while (!responder) {
+        std::lock_guard lock(mutex);
+        responder.swap(waiting);
+    }
+    responder->reply("first");
+    json answer = s.next();
+    EXPECT_EQ(answer["id"], 1) << answer.dump();
+    EXPECT_EQ(answer["result"], "first");
+    answer = s.next();
+    EXPECT_EQ(answer["id"], 2) << answer.dump();
+    EXPECT_EQ(answer["result"], 6);
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "concurrency/task_executor.h"
 
 namespace vorlane {
 namespace {
@@ -39,87 +43,104 @@ struct Log {
     }
 };
 
+// A gate a run waits at until the test opens it.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened_changed;
+    bool opened = false;
+
+    void wait() {
+        std::unique_lock lock(mutex);
+        opened_changed.wait(lock, [&] { return opened; });
+    }
+    void open() {
+        std::lock_guard lock(mutex);
+        opened = true;
+        opened_changed.notify_all();
+    }
+};
+
+std::size_t count(Log& log) {
+    std::lock_guard lock(log.mutex);
+    return log.order.size();
+}
+
 TEST(PybabelTurns, OneAtATimeInTheOrderAsked) {
+    // Two blocking threads for eleven commands: a waiting command holds none.
+    auto executor = std::make_shared<TaskExecutor>(ExecutorLimits{1, 2});
     PybabelTurns turns;
     Log log;
-    std::optional<PybabelTurns::Turn> first = turns.wait_for_turn([] { return false; });
-    ASSERT_TRUE(first);
-
-    // Each waiter is queued (it asked whether to give up) before the next one asks.
-    std::vector<std::thread> waiters;
+    Gate gate;
+    std::atomic<bool> first_running{false};
+    turns.take_turn(
+        executor, [] { return false; },
+        [&] {
+            first_running = true;
+            gate.wait();
+            log.hold("a");
+        });
+    ASSERT_TRUE(eventually([&] { return first_running.load(); }));
     for (const char* name : {"b", "c", "d"}) {
-        auto queued = std::make_shared<std::atomic<bool>>(false);
-        waiters.emplace_back([&, name, queued] {
-            auto turn = turns.wait_for_turn([queued] {
-                *queued = true;
-                return false;
-            });
-            ASSERT_TRUE(turn);
-            log.hold(name);
-        });
-        ASSERT_TRUE(eventually([&] { return queued->load(); }));
+        turns.take_turn(
+            executor, [] { return false; }, [&log, name] { log.hold(name); });
     }
-    // Nobody gets a turn while one is held.
-    {
-        std::lock_guard lock(log.mutex);
-        EXPECT_TRUE(log.order.empty());
-    }
-    first.reset();
-
     // A crowd arriving at once: every one gets its turn, never two together.
+    std::vector<std::thread> crowd;
     for (int i = 0; i < 8; ++i) {
-        waiters.emplace_back([&] {
-            auto turn = turns.wait_for_turn([] { return false; });
-            ASSERT_TRUE(turn);
-            log.hold("crowd");
+        crowd.emplace_back([&] {
+            turns.take_turn(
+                executor, [] { return false; }, [&] { log.hold("crowd"); });
         });
     }
-    for (std::thread& waiter : waiters) waiter.join();
-    ASSERT_EQ(log.order.size(), 11u);
-    EXPECT_EQ(std::vector<std::string>(log.order.begin(), log.order.begin() + 3),
-              (std::vector<std::string>{"b", "c", "d"}));
+    for (std::thread& thread : crowd) thread.join();
+
+    // Other blocking work still finds a thread while the commands wait.
+    std::atomic<bool> other_ran{false};
+    executor->spawn_blocking([&] { other_ran = true; });
+    EXPECT_TRUE(eventually([&] { return other_ran.load(); }));
+    // Nobody gets a turn while one is held.
+    EXPECT_EQ(count(log), 0u);
+
+    gate.open();
+    ASSERT_TRUE(eventually([&] { return count(log) == 12; }));
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(std::vector<std::string>(log.order.begin(), log.order.begin() + 4),
+              (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_FALSE(log.overlapped);
 }
 
 TEST(PybabelTurns, AWaiterThatGivesUpLeavesItsPlace) {
+    auto executor = std::make_shared<TaskExecutor>(ExecutorLimits{1, 2});
     PybabelTurns turns;
-    std::optional<PybabelTurns::Turn> first = turns.wait_for_turn([] { return false; });
-    ASSERT_TRUE(first);
-
-    std::atomic<bool> b_queued{false};
-    std::atomic<bool> b_gives_up{false};
-    std::atomic<bool> b_got_turn{true};
-    std::thread b([&] {
-        b_got_turn = turns
-                         .wait_for_turn([&] {
-                             b_queued = true;
-                             return b_gives_up.load();
-                         })
-                         .has_value();
-    });
-    ASSERT_TRUE(eventually([&] { return b_queued.load(); }));
-
-    std::atomic<bool> c_queued{false};
-    std::atomic<bool> c_got_turn{false};
-    std::thread c([&] {
-        auto turn = turns.wait_for_turn([&] {
-            c_queued = true;
-            return false;
+    Log log;
+    Gate gate;
+    std::atomic<bool> first_running{false};
+    turns.take_turn(
+        executor, [] { return false; },
+        [&] {
+            first_running = true;
+            gate.wait();
+            log.hold("a");
         });
-        c_got_turn = turn.has_value();
-    });
-    ASSERT_TRUE(eventually([&] { return c_queued.load(); }));
+    ASSERT_TRUE(eventually([&] { return first_running.load(); }));
 
+    std::atomic<bool> b_gives_up{false};
+    turns.take_turn(
+        executor, [&] { return b_gives_up.load(); }, [&] { log.hold("b"); });
+    turns.take_turn(
+        executor, [] { return false; }, [&] { log.hold("c"); });
     b_gives_up = true;
-    b.join();
-    EXPECT_FALSE(b_got_turn);
-    first.reset();
-    c.join();
-    EXPECT_TRUE(c_got_turn);
+    gate.open();
+    ASSERT_TRUE(eventually([&] { return count(log) == 2; }));
 
-    // The turns are free again; one given up before it is taken is not taken.
-    EXPECT_FALSE(turns.wait_for_turn([] { return true; }));
-    EXPECT_TRUE(turns.wait_for_turn([] { return false; }));
+    // The turns are free again; one given up before its turn runs nothing.
+    turns.take_turn(
+        executor, [] { return true; }, [&] { log.hold("e"); });
+    turns.take_turn(
+        executor, [] { return false; }, [&] { log.hold("f"); });
+    ASSERT_TRUE(eventually([&] { return count(log) == 3; }));
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.order, (std::vector<std::string>{"a", "c", "f"}));
 }
 
 }  // namespace
