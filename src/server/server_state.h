@@ -23,7 +23,6 @@
 #include "concurrency/write_once.h"
 #include "config/config.h"
 #include "features/diagnostics/diagnostic.h"
-#include "server/extraction_cache.h"
 #include "server/open_document.h"
 #include "server/pybabel_turns.h"
 #include "util/path_key.h"
@@ -33,7 +32,8 @@ namespace vorlane {
 class FileWatcher;
 
 struct ServerState {
-    // Document URI -> the editor's text and version, from didOpen to didClose.
+    // Document URI -> the editor's current snapshot and version, from didOpen
+    // to didClose.
     ConcurrentMap<std::string, OpenDocument> open_documents;
     // The next OpenDocument::generation.
     std::atomic<std::uint64_t> next_generation{1};
@@ -62,9 +62,6 @@ struct ServerState {
 
     // pybabel commands run one at a time, in the order they came.
     PybabelTurns pybabel_turns;
-
-    // The calls of open documents as the features at the cursor last saw them.
-    ExtractionCache extraction_cache;
 
     // What the client can do. Written by initialize before any other message
     // is dispatched and never changed afterwards, so read without locking.

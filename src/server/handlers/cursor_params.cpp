@@ -18,8 +18,4 @@ void from_json(const nlohmann::json& j, DocumentParams& params) {
     params.uri = j.at("textDocument").at("uri").get<std::string>();
 }
 
-std::optional<std::string> open_document_text(const ServerState& state, const std::string& uri) {
-    return state.open_documents.read(uri, [](const OpenDocument& document) { return document.text.text(); });
-}
-
 }  // namespace vorlane

@@ -32,8 +32,4 @@ void from_json(const nlohmann::json& j, CursorParams& params);
 void from_json(const nlohmann::json& j, DocumentRangeParams& params);
 void from_json(const nlohmann::json& j, DocumentParams& params);
 
-// A copy of an open document's text; none when it is not open. The map entry
-// is held only for the copy.
-std::optional<std::string> open_document_text(const ServerState& state, const std::string& uri);
-
 }  // namespace vorlane
