@@ -24,8 +24,7 @@ MessageAtCursor entry_message(const CatalogEntry& entry, std::optional<ByteRange
     return MessageAtCursor{entry.key(), entry.msgid_plural, range, std::nullopt};
 }
 
-std::optional<MessageAtCursor> catalog_message(const CursorDocument& document, std::uint32_t line,
-                                               CatalogReach reach) {
+std::optional<MessageAtCursor> catalog_message(const CursorDocument& document, std::uint32_t line, CatalogReach reach) {
     const std::vector<const CatalogEntry*>& entries = *document.entries;
     switch (reach) {
         case CatalogReach::MsgidLines:

@@ -23,8 +23,8 @@ std::shared_ptr<const DocumentSnapshot> DocumentSnapshot::open(std::string uri, 
     std::optional<std::filesystem::path> path = uri_to_path(uri);
     std::string extension = path ? file_extension(*path) : std::string();
     const DocumentKind kind = is_catalog_extension(extension) ? DocumentKind::Catalog : DocumentKind::Source;
-    return std::shared_ptr<const DocumentSnapshot>(new DocumentSnapshot(
-        std::move(uri), std::move(path), kind, std::move(extension), std::move(text), generation));
+    return std::shared_ptr<const DocumentSnapshot>(
+        new DocumentSnapshot(std::move(uri), std::move(path), kind, std::move(extension), std::move(text), generation));
 }
 
 std::shared_ptr<const DocumentSnapshot> DocumentSnapshot::edited(TextBuffer text, std::uint64_t generation) const {

@@ -5,7 +5,8 @@
 // Locks, when more than one is held, are taken in this order and released in
 // reverse: an `open_documents` entry, `config`, `catalog_files`, `index`,
 // `project_findings`. An entry of `open_documents` is held only inside one map
-// call, never across a wait. A document's order comes from its lint queue
+// call, never across a wait. A document snapshot's own lock (taken while its
+// calls are extracted, DocumentSnapshot::calls) comes after `config`. A document's order comes from its lint queue
 // (OpenDocument::lints), not from a lock. A pybabel turn, held for a whole
 // run, comes before all of them.
 #include <atomic>

@@ -58,17 +58,14 @@ void from_json(const json& j, CodeActionParams& params) {
 
 json handle_code_action(const Server& server, const CodeActionParams& params) {
     const ServerState& state = *server.state;
-    const bool catalog = is_catalog_document(params.uri);
-    if (!catalog && !is_config_document(params.uri)) return nullptr;
-
-    const bool locale_dirs = has_locale_dirs(state);
-    if (!catalog) {
-        if (!locale_dirs) return nullptr;
+    const auto snapshot = open_snapshot(state, params.uri);
+    if (!snapshot || !snapshot->is_catalog()) {
+        // A configuration file need not be open; a catalog must be.
+        if (is_catalog_document(params.uri) || !is_config_document(params.uri)) return nullptr;
+        if (!has_locale_dirs(state)) return nullptr;
         return json::array({action_json(make_extract_action(), params.uri, nullptr)});
     }
-
-    const auto snapshot = open_snapshot(state, params.uri);
-    if (!snapshot) return nullptr;
+    const bool locale_dirs = has_locale_dirs(state);
     const std::string& text = snapshot->text().text();
 
     CatalogActionRequest request;
