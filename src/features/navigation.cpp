@@ -6,7 +6,6 @@
 #include <string_view>
 #include <tuple>
 
-#include "features/call_at_cursor.h"
 #include "features/translation_rows.h"
 #include "util/uri.h"
 
@@ -32,9 +31,7 @@ std::vector<ByteLocation> catalog_locations(const CatalogIndex& index, const Cat
 
 std::vector<ByteLocation> definition_locations(const std::vector<ExtractedCall>& calls, const BytePosition& cursor,
                                                const CatalogIndex& index) {
-    const ExtractedCall* call = call_at_cursor(calls, cursor);
-    if (call == nullptr) return {};
-    return catalog_locations(index, CatalogKey{*call->msgid, call->msgctxt});
+    return definition_at_cursor(CursorDocument::source({}, calls, std::nullopt), cursor, index);
 }
 
 std::vector<ByteLocation> definition_at_cursor(const CursorDocument& document, const BytePosition& cursor,

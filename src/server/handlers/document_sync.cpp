@@ -65,14 +65,14 @@ void on_did_change(const Server& server, const DidChangeParams& params) {
     ServerState& state = *server.state;
     std::optional<DocumentKind> kind;
     state.open_documents.modify(params.uri, [&](OpenDocument& document) {
-        const DocumentSnapshot& previous = *document.snapshot;
-        TextBuffer text = previous.text();
+        const std::shared_ptr<const DocumentSnapshot> previous = document.snapshot;
+        TextBuffer text = previous->text();
         for (const ContentChange& change : params.content_changes) {
             apply_content_change(text, change, state.utf8_positions);
         }
         document.version = params.version;
-        document.snapshot = previous.edited(std::move(text), next_generation(state));
-        kind = previous.kind();
+        document.snapshot = previous->edited(std::move(text), next_generation(state));
+        kind = previous->kind();
     });
     if (kind.value_or(document_kind(params.uri)) == DocumentKind::Catalog) {
         fire_rebuild_trigger(state);  // the rebuild re-checks the editor's text and publishes
