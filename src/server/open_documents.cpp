@@ -29,12 +29,6 @@ bool is_open_document_path(const ServerState& state, const std::filesystem::path
     return false;
 }
 
-std::optional<std::pair<std::string, std::string>> open_source_text(const std::string& uri,
-                                                                    const OpenDocument& document) {
-    if (!document.snapshot || document.snapshot->is_catalog()) return std::nullopt;
-    return std::make_pair(uri, document.snapshot->text().text());
-}
-
 std::vector<std::pair<std::string, std::string>> open_source_texts(const ServerState& state) {
     std::vector<std::pair<std::string, std::string>> texts;
     for (const auto& snapshot : open_snapshots(state)) {

@@ -31,11 +31,8 @@ std::vector<std::shared_ptr<const DocumentSnapshot>> open_snapshots(const Server
 // (compared component by component).
 bool is_open_document_path(const ServerState& state, const std::filesystem::path& path);
 
-// (URI, whole text) of an open document that is not a catalog; none for a catalog.
-std::optional<std::pair<std::string, std::string>> open_source_text(const std::string& uri,
-                                                                    const OpenDocument& document);
-
-// open_source_text over every open document (in no defined order).
+// (URI, whole text) of every open document that is not a catalog (in no
+// defined order).
 std::vector<std::pair<std::string, std::string>> open_source_texts(const ServerState& state);
 
 // The editor's text of the first open document whose URI names `path`.
