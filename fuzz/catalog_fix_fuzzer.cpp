@@ -23,9 +23,9 @@
 
 #include "catalog/loader.h"
 #include "catalog/plural_forms.h"
+#include "features/catalog_text/catalog_lines.h"
 #include "features/code_action/catalog_edits.h"
 #include "features/code_action/catalog_fixes.h"
-#include "features/code_action/catalog_lines.h"
 #include "fuzz_support.h"
 #include "util/po_edit.h"
 #include "util/utf8.h"

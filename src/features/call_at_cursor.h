@@ -1,6 +1,7 @@
 #pragma once
-// The gettext call under an editor's cursor: the one lookup hover,
-// completion, definition, references and rename share.
+// The gettext call under an editor's cursor: what completion reads, and the
+// source half of message_at_cursor (features/message_at_cursor.h), which
+// hover, definition, references and rename share.
 #include <vector>
 
 #include "extract/extracted_call.h"

@@ -1,7 +1,5 @@
 #include "features/hover.h"
 
-#include "features/call_at_cursor.h"
-#include "features/catalog_entry_at_line.h"
 #include "features/translation_rows.h"
 
 namespace vorlane {
@@ -32,20 +30,21 @@ std::string hover_markdown(const CatalogKey& key, const std::optional<std::strin
     return out;
 }
 
+std::optional<HoverText> hover_at_cursor(const CursorDocument& document, const BytePosition& cursor,
+                                         const CatalogIndex& index) {
+    const std::optional<MessageAtCursor> message = message_at_cursor(document, cursor, CatalogReach::MsgidLines);
+    if (!message) return std::nullopt;
+    return HoverText{hover_markdown(message->key, message->plural, index.get(message->key)), message->range};
+}
+
 std::optional<HoverText> hover_for_source(const std::vector<ExtractedCall>& calls, const BytePosition& cursor,
                                           const CatalogIndex& index) {
-    const ExtractedCall* call = call_at_cursor(calls, cursor);
-    if (call == nullptr) return std::nullopt;
-    const CatalogKey key{*call->msgid, call->msgctxt};
-    return HoverText{hover_markdown(key, call->msgid_plural, index.get(key)), call->msgid_range};
+    return hover_at_cursor(CursorDocument::source({}, calls, std::nullopt), cursor, index);
 }
 
 std::optional<HoverText> hover_for_catalog(const std::vector<const CatalogEntry*>& entries, std::uint32_t line,
                                            const CatalogIndex& index) {
-    const CatalogEntry* entry = catalog_entry_at_line(entries, line);
-    if (entry == nullptr) return std::nullopt;
-    const CatalogKey key = entry->key();
-    return HoverText{hover_markdown(key, entry->msgid_plural, index.get(key)), std::nullopt};
+    return hover_at_cursor(CursorDocument::catalog({}, entries), BytePosition{line, 0}, index);
 }
 
 }  // namespace vorlane

@@ -10,6 +10,7 @@
 
 #include "catalog/catalog_index.h"
 #include "extract/extracted_call.h"
+#include "features/message_at_cursor.h"
 #include "util/byte_range.h"
 
 namespace vorlane {
@@ -26,6 +27,12 @@ struct HoverText {
 // fuzzy entry), rows ordered by locale and domain. Nothing is escaped.
 std::string hover_markdown(const CatalogKey& key, const std::optional<std::string>& plural,
                            std::span<const CatalogEntry> rows);
+
+// The hover of the message under the cursor (message_at_cursor, a catalog
+// line reaching over the msgid's lines): a source call's hover carries its
+// msgid range, a catalog entry's none.
+std::optional<HoverText> hover_at_cursor(const CursorDocument& document, const BytePosition& cursor,
+                                         const CatalogIndex& index);
 
 // The hover of the first call with a msgid whose msgid range holds `cursor`
 // (a byte column); none when no call does.

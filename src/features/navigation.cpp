@@ -6,7 +6,6 @@
 #include <string_view>
 #include <tuple>
 
-#include "features/call_at_cursor.h"
 #include "features/translation_rows.h"
 #include "util/uri.h"
 
@@ -32,9 +31,15 @@ std::vector<ByteLocation> catalog_locations(const CatalogIndex& index, const Cat
 
 std::vector<ByteLocation> definition_locations(const std::vector<ExtractedCall>& calls, const BytePosition& cursor,
                                                const CatalogIndex& index) {
-    const ExtractedCall* call = call_at_cursor(calls, cursor);
-    if (call == nullptr) return {};
-    return catalog_locations(index, CatalogKey{*call->msgid, call->msgctxt});
+    return definition_at_cursor(CursorDocument::source({}, calls, std::nullopt), cursor, index);
+}
+
+std::vector<ByteLocation> definition_at_cursor(const CursorDocument& document, const BytePosition& cursor,
+                                               const CatalogIndex& index) {
+    if (document.entries != nullptr) return {};
+    const std::optional<MessageAtCursor> message = message_at_cursor(document, cursor, CatalogReach::MsgidLines);
+    if (!message) return {};
+    return catalog_locations(index, message->key);
 }
 
 std::vector<ReferenceLocation> reference_locations(const CatalogKey& key, const CatalogIndex& index,
@@ -55,28 +60,6 @@ std::vector<ReferenceLocation> reference_locations(const CatalogKey& key, const 
         }
     }
     return locations;
-}
-
-const CatalogEntry* catalog_entry_on_msgid_line(const std::vector<const CatalogEntry*>& entries, std::uint32_t line) {
-    for (const CatalogEntry* entry : entries) {
-        if (entry->line != 0 && entry->line - 1 == line && !entry->msgid.empty()) return entry;
-    }
-    return nullptr;
-}
-
-std::optional<CatalogMsgid> catalog_msgid_at_line(const std::vector<const CatalogEntry*>& entries,
-                                                  const CatalogLines& lines, std::uint32_t line) {
-    const CatalogEntry* entry = catalog_entry_on_msgid_line(entries, line);
-    if (entry == nullptr || entry->obsolete || line >= lines.size()) return std::nullopt;
-    const std::string_view text = lines.line(line);
-    const std::size_t keyword = text.find("msgid \"");
-    const std::size_t last_quote = text.rfind('"');
-    if (keyword == std::string_view::npos || last_quote == std::string_view::npos || last_quote <= keyword + 7) {
-        return std::nullopt;
-    }
-    const auto start = static_cast<std::uint32_t>(keyword + 7);
-    const auto end = static_cast<std::uint32_t>(last_quote);
-    return CatalogMsgid{ByteRange{{line, start}, {line, end}}, entry->key()};
 }
 
 }  // namespace vorlane

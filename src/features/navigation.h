@@ -1,8 +1,8 @@
 #pragma once
 // Where a message lives: its catalog entries (template first, then the
 // translations by locale) and its call sites. Definition and references
-// answer these lists; rename and references find their message through the
-// catalog lookups here.
+// answer these lists. (The catalog line lookups rename and references start
+// from live in features/catalog_text/entry_at_line.h, included here.)
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -12,7 +12,8 @@
 #include "catalog/catalog_index.h"
 #include "catalog/catalog_key.h"
 #include "extract/extracted_call.h"
-#include "features/code_action/catalog_lines.h"
+#include "features/catalog_text/entry_at_line.h"
+#include "features/message_at_cursor.h"
 #include "features/source_document.h"
 #include "util/byte_range.h"
 
@@ -33,6 +34,11 @@ std::vector<ByteLocation> catalog_locations(const CatalogIndex& index, const Cat
 std::vector<ByteLocation> definition_locations(const std::vector<ExtractedCall>& calls, const BytePosition& cursor,
                                                const CatalogIndex& index);
 
+// Definition at the cursor: a source call's catalog places; nothing in a
+// catalog, whose entries are their own definition.
+std::vector<ByteLocation> definition_at_cursor(const CursorDocument& document, const BytePosition& cursor,
+                                               const CatalogIndex& index);
+
 // One place references answer. Call sites count columns in the text of the
 // source they were found in (`source`, an index into the list searched), so
 // the caller converts them against that text; catalog places are at column 0.
@@ -47,23 +53,5 @@ struct ReferenceLocation {
 // whose URI and start were listed before is left out; the first one stays.
 std::vector<ReferenceLocation> reference_locations(const CatalogKey& key, const CatalogIndex& index,
                                                    std::span<const SourceDocument> sources);
-
-// The first entry, in the given order, whose msgid keyword stands on the
-// 0-based `line` and that is a message (not the header). Continuation lines
-// of a msgid never match. Null when none does.
-const CatalogEntry* catalog_entry_on_msgid_line(const std::vector<const CatalogEntry*>& entries, std::uint32_t line);
-
-// The msgid a rename can start from on a catalog line: the entry whose msgid
-// keyword stands on `line` (neither the header nor an obsolete entry) and,
-// on that line, the text between `msgid "` and the line's last double quote.
-// None when the line holds no such text: the first line of a multi-line
-// msgid holds an empty string and is not renamable from the catalog.
-struct CatalogMsgid {
-    ByteRange range;
-    CatalogKey key;
-    friend bool operator==(const CatalogMsgid&, const CatalogMsgid&) = default;
-};
-std::optional<CatalogMsgid> catalog_msgid_at_line(const std::vector<const CatalogEntry*>& entries,
-                                                  const CatalogLines& lines, std::uint32_t line);
 
 }  // namespace vorlane

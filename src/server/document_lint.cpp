@@ -6,23 +6,15 @@
 
 #include "server/lint.h"
 #include "server/publish_params.h"
-#include "util/uri.h"
 
 namespace vorlane {
 
 namespace {
 
-struct LintSnapshot {
-    std::string text;
-    std::uint64_t generation = 0;
-};
-
-// The project findings the last rebuild stored for the catalog `uri` names.
-std::vector<Diagnostic> stored_project_findings(const ServerState& state, const std::string& uri) {
-    const std::optional<std::filesystem::path> path = uri_to_path(uri);
-    if (!path) return {};
+// The project findings the last rebuild stored for the catalog file `path`.
+std::vector<Diagnostic> stored_project_findings(const ServerState& state, const PathKey& path) {
     auto findings = state.project_findings.read();
-    auto it = findings->find(PathKey(*path));
+    auto it = findings->find(path);
     return it == findings->end() ? std::vector<Diagnostic>{} : it->second;
 }
 
@@ -30,32 +22,33 @@ std::vector<Diagnostic> stored_project_findings(const ServerState& state, const 
 // of the document it belongs to.
 void lint_latest(const Server& server, const std::string& uri, const SerialQueue* queue) {
     ServerState& state = *server.state;
-    std::optional<LintSnapshot> snapshot;
+    std::shared_ptr<const DocumentSnapshot> snapshot;
     state.open_documents.modify(uri, [&](OpenDocument& document) {
         if (document.lints.get() != queue) return;  // closed and opened again: its own queue lints it
         document.lint_queued = false;  // a change from now on queues the next lint
-        snapshot = LintSnapshot{document.text.text(), document.generation};
+        snapshot = document.snapshot;
     });
     if (!snapshot) return;
 
-    const DocumentKind kind = document_kind(uri);
     // Read after the document's entry above: whoever sets the flag lints every
     // document it finds open afterwards, this one included (its lint is no
     // longer queued), so the list comes once the catalogs are in.
-    if (kind == DocumentKind::Source && !state.catalogs_indexed.load()) return;
+    if (!snapshot->is_catalog() && !state.catalogs_indexed.load()) return;
     std::vector<Diagnostic> project;
-    if (kind == DocumentKind::Catalog) project = stored_project_findings(state, uri);
+    if (snapshot->is_catalog() && snapshot->path_key()) project = stored_project_findings(state, *snapshot->path_key());
     std::vector<Diagnostic> diagnostics;
     {
         auto config = state.config.read();
         auto index = state.index.read();
-        diagnostics = lint_open_document(uri, snapshot->text, kind, *config, *index, std::move(project));
+        diagnostics = lint_open_document(*snapshot, *config, *index, std::move(project));
     }
-    std::string params = publish_params_text(uri, diagnostics, PositionEncoder(snapshot->text, state.utf8_positions));
+    std::string params =
+        publish_params_text(uri, diagnostics, PositionEncoder(snapshot->text().text(), state.utf8_positions));
     diagnostics = {};
     // Sent under the entry, so no edit comes between the check and the send.
     state.open_documents.read(uri, [&](const OpenDocument& document) {
-        if (document.lints.get() == queue && document.generation == snapshot->generation) {
+        if (document.lints.get() == queue && document.snapshot &&
+            document.snapshot->generation() == snapshot->generation()) {
             server.client.notify_text("textDocument/publishDiagnostics", std::move(params));
         }
         return true;

@@ -2,12 +2,12 @@
 // Linting of open documents under bursts of edits. The dispatcher applies
 // every change to the text as it arrives; linting follows behind, one lint at
 // a time per document in the document's queue, on the CPU pool. A lint reads
-// the text when it starts, so the changes that came while an earlier lint ran
+// the document's snapshot when it starts, so the changes that came while an earlier lint ran
 // fold into one: a document edited 2,000 times in a row is linted a handful
 // of times, and the last lint sees the final text.
 //
-// A lint publishes only while the document still holds the generation it
-// read (checked under the document's map entry, the same place edits go
+// A lint publishes only while the document still holds the generation of the
+// snapshot it read (checked under the document's map entry, the same place edits go
 // through), so a list never overwrites one computed from newer text, and the
 // last publish matches the final text.
 #include <string>

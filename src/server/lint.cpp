@@ -17,21 +17,27 @@ DocumentKind document_kind(std::string_view uri) {
     return is_catalog_document(uri) ? DocumentKind::Catalog : DocumentKind::Source;
 }
 
-std::vector<Diagnostic> lint_open_document(std::string_view uri, std::string_view text, DocumentKind kind,
-                                           const Config& config, const CatalogIndex& index,
-                                           std::vector<Diagnostic> project_findings) {
+std::vector<Diagnostic> lint_open_document(const DocumentSnapshot& document, const Config& config,
+                                           const CatalogIndex& index, std::vector<Diagnostic> project_findings) {
     std::vector<Diagnostic> diagnostics;
-    if (kind == DocumentKind::Source) {
-        diagnostics = source_diagnostics(extract_document(text, uri, config), index);
-    } else if (auto path = uri_to_path(uri)) {
+    if (!document.is_catalog()) {
+        diagnostics = source_diagnostics(*document.calls(config), index);
+    } else if (const auto& path = document.path()) {
         const std::vector<const CatalogEntry*> entries = entries_in_catalog_file(index, *path);
-        diagnostics = catalog_diagnostics(entries, uri, index);
+        diagnostics = catalog_diagnostics(entries, document.uri(), index);
         diagnostics.insert(diagnostics.end(), std::make_move_iterator(project_findings.begin()),
                            std::make_move_iterator(project_findings.end()));
     }
     diagnostics = apply_diagnostics_config(std::move(diagnostics), config.diagnostics);
-    if (kind == DocumentKind::Source) diagnostics = filter_noqa(std::move(diagnostics), text);
+    if (!document.is_catalog()) diagnostics = filter_noqa(std::move(diagnostics), document.text().text());
     return diagnostics;
+}
+
+std::vector<Diagnostic> lint_open_document(std::string_view uri, std::string_view text, DocumentKind,
+                                           const Config& config, const CatalogIndex& index,
+                                           std::vector<Diagnostic> project_findings) {
+    const auto document = DocumentSnapshot::open(std::string(uri), TextBuffer(std::string(text)), 0);
+    return lint_open_document(*document, config, index, std::move(project_findings));
 }
 
 std::vector<ExtractedCall> open_document_calls(const std::vector<std::pair<std::string, std::string>>& documents,

@@ -8,6 +8,7 @@
 
 #include "extract/extracted_call.h"
 #include "features/diagnostics/diagnostic.h"
+#include "server/document_snapshot.h"
 
 namespace vorlane {
 
@@ -17,10 +18,8 @@ namespace lsp {
 class ClientHandle;
 }
 
-// A catalog (".po"/".pot") or anything else; anything else goes through the
-// source pipeline (configuration files included, which find no calls).
-enum class DocumentKind { Source, Catalog };
-
+// The kind of the document a URI names (DocumentSnapshot::kind says the same
+// for an open document).
 DocumentKind document_kind(std::string_view uri);
 
 // The diagnostics the client sees for one open document: for a source, its
@@ -28,7 +27,12 @@ DocumentKind document_kind(std::string_view uri);
 // holds for its path (not the text just received) followed by
 // `project_findings`, the project rules' findings the last rebuild stored for
 // it. Then the configured filter, and "# noqa" for sources. The caller holds
-// `config` and `index` for reading.
+// `config` and `index` for reading. A source's calls are the snapshot's own.
+std::vector<Diagnostic> lint_open_document(const DocumentSnapshot& document, const Config& config,
+                                           const CatalogIndex& index, std::vector<Diagnostic> project_findings = {});
+
+// The same for a text that is no stored snapshot (one is built for it; the
+// kind is the URI's, as document_kind gives it).
 std::vector<Diagnostic> lint_open_document(std::string_view uri, std::string_view text, DocumentKind kind,
                                            const Config& config, const CatalogIndex& index,
                                            std::vector<Diagnostic> project_findings = {});

@@ -4,22 +4,22 @@
 #include <memory>
 
 #include "concurrency/serial_queue.h"
-#include "server/text_buffer.h"
+#include "server/document_snapshot.h"
 
 namespace vorlane {
 
 struct OpenDocument {
-    TextBuffer text;
+    // The current version; replaced whole by every edit (never null for a
+    // stored document). Readers copy the pointer and let go of the entry.
+    // Its generation is what a lint compares before it publishes: a lint
+    // publishes only while the document still holds the snapshot it linted.
+    std::shared_ptr<const DocumentSnapshot> snapshot;
     std::int32_t version = 0;  // the client's; stored, never published
-    // Changes with every edit of the text, and never repeats within a run
-    // (ServerState::next_generation): a lint publishes only while the
-    // document still holds the generation it linted.
-    std::uint64_t generation = 0;
     // Where the document's lints run, one at a time; a new one for every
     // didOpen, so a lint of an earlier opening never publishes over this one.
     std::shared_ptr<SerialQueue> lints = nullptr;
     // True while a lint is queued and not started yet: later requests fold
-    // into it, as it reads the text when it starts.
+    // into it, as it reads the snapshot when it starts.
     bool lint_queued = false;
 };
 

@@ -161,4 +161,8 @@ Range unconverted_range(const ByteRange& byte_range) {
                  {byte_range.end.line, byte_range.end.byte_column}};
 }
 
+BytePosition to_byte_position(const TextBuffer& text, const Position& position, bool utf8_positions) {
+    return BytePosition{position.line, to_byte_column(text, position, utf8_positions)};
+}
+
 }  // namespace vorlane

@@ -37,6 +37,9 @@ std::size_t position_to_char(const TextBuffer& text, const Position& position, b
 std::uint32_t to_byte_column(const TextBuffer& text, const Position& position, bool utf8_positions);
 std::uint32_t to_byte_column(std::string_view text, const Position& position, bool utf8_positions);
 
+// The incoming position as a line and a UTF-8 byte column (to_byte_column).
+BytePosition to_byte_position(const TextBuffer& text, const Position& position, bool utf8_positions);
+
 // Applies one content change in place. A range whose end lies before its
 // start is read with its ends swapped.
 void apply_content_change(TextBuffer& text, const ContentChange& change, bool utf8_positions);

@@ -5,7 +5,8 @@
 // Locks, when more than one is held, are taken in this order and released in
 // reverse: an `open_documents` entry, `config`, `catalog_files`, `index`,
 // `project_findings`. An entry of `open_documents` is held only inside one map
-// call, never across a wait. A document's order comes from its lint queue
+// call, never across a wait. A document snapshot's own lock (taken while its
+// calls are extracted, DocumentSnapshot::calls) comes after `config`. A document's order comes from its lint queue
 // (OpenDocument::lints), not from a lock. A pybabel turn, held for a whole
 // run, comes before all of them.
 #include <atomic>
@@ -23,7 +24,6 @@
 #include "concurrency/write_once.h"
 #include "config/config.h"
 #include "features/diagnostics/diagnostic.h"
-#include "server/extraction_cache.h"
 #include "server/open_document.h"
 #include "server/pybabel_turns.h"
 #include "util/path_key.h"
@@ -33,7 +33,8 @@ namespace vorlane {
 class FileWatcher;
 
 struct ServerState {
-    // Document URI -> the editor's text and version, from didOpen to didClose.
+    // Document URI -> the editor's current snapshot and version, from didOpen
+    // to didClose.
     ConcurrentMap<std::string, OpenDocument> open_documents;
     // The next OpenDocument::generation.
     std::atomic<std::uint64_t> next_generation{1};
@@ -62,9 +63,6 @@ struct ServerState {
 
     // pybabel commands run one at a time, in the order they came.
     PybabelTurns pybabel_turns;
-
-    // The calls of open documents as the features at the cursor last saw them.
-    ExtractionCache extraction_cache;
 
     // What the client can do. Written by initialize before any other message
     // is dispatched and never changed afterwards, so read without locking.

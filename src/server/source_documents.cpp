@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "extract/document_kind.h"
 #include "extract/keywords.h"
 #include "extract/workspace_scan.h"
 #include "server/blocking_job.h"
@@ -18,8 +17,8 @@ namespace vorlane {
 
 std::vector<SourceDocument> gather_source_documents(const Server& server) {
     ServerState& state = *server.state;
-    std::vector<std::pair<std::string, std::string>> open = open_source_texts(state);
-    std::sort(open.begin(), open.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::shared_ptr<const DocumentSnapshot>> open = open_snapshots(state);
+    std::sort(open.begin(), open.end(), [](const auto& a, const auto& b) { return a->uri() < b->uri(); });
 
     std::vector<SourceDocument> documents;
     std::set<std::string> open_uris;
@@ -28,13 +27,14 @@ std::vector<SourceDocument> gather_source_documents(const Server& server) {
     KeywordMap keywords;
     {
         auto config = state.config.read();
-        for (auto& [uri, text] : open) {
-            open_uris.insert(uri);
-            const auto kind = source_kind(uri_extension(uri), config->jinja_extensions);
+        for (const auto& snapshot : open) {
+            if (snapshot->is_catalog()) continue;
+            open_uris.insert(snapshot->uri());
+            const auto kind = snapshot->source_kind(*config);
             if (!kind) continue;
-            std::vector<ExtractedCall> calls = extract_document(text, uri, *config);
-            if (calls.empty()) continue;
-            documents.push_back(SourceDocument{SourceFile{uri, std::move(calls)}, std::move(text), *kind});
+            const auto calls = snapshot->calls(*config);
+            if (calls->empty()) continue;
+            documents.push_back(SourceDocument{SourceFile{snapshot->uri(), *calls}, snapshot->text().text(), *kind});
         }
         if (const std::filesystem::path* workspace_root = state.workspace_root.get()) {
             root = *workspace_root;

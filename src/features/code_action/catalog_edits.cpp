@@ -25,16 +25,6 @@ ByteTextEdit make_edit(std::uint32_t start_line, std::uint32_t start_char, std::
 const CatalogEntry& deref(const CatalogEntry* entry) { return *entry; }
 const CatalogEntry& deref(const CatalogEntry& entry) { return entry; }
 
-template <typename Entries>
-const CatalogEntry* find_entry_for_block(const Entries& entries, const PoBlock& block) {
-    const std::uint64_t wanted = static_cast<std::uint64_t>(block.msgid_line) + 1;
-    for (const auto& item : entries) {
-        const CatalogEntry& entry = deref(item);
-        if (entry.line != 0 && entry.line == wanted) return &entry;
-    }
-    return nullptr;
-}
-
 std::optional<std::uint32_t> nplurals_of_header(const std::string& header_text) {
     auto count = parse_nplurals(header_text);
     if (count && *count > kMaxPluralForms) return std::nullopt;
@@ -63,21 +53,6 @@ std::optional<std::string_view> flags_text(std::string_view line) {
 }
 
 }  // namespace
-
-std::optional<PoBlock> block_at_line(const std::vector<PoBlock>& blocks, std::uint32_t line) {
-    for (const PoBlock& block : blocks) {
-        if (block.first_line <= line && line <= block.msgstr_last_line) return block;
-    }
-    return std::nullopt;
-}
-
-const CatalogEntry* entry_for_block(const std::vector<const CatalogEntry*>& entries, const PoBlock& block) {
-    return find_entry_for_block(entries, block);
-}
-
-const CatalogEntry* entry_for_block(const std::vector<CatalogEntry>& entries, const PoBlock& block) {
-    return find_entry_for_block(entries, block);
-}
 
 std::optional<std::uint32_t> catalog_nplurals(const std::vector<const CatalogEntry*>& entries) {
     return find_nplurals(entries);

@@ -15,7 +15,8 @@
 
 #include "catalog/catalog_entry.h"
 #include "catalog/plural_forms.h"
-#include "features/code_action/catalog_lines.h"
+#include "features/catalog_text/catalog_lines.h"
+#include "features/catalog_text/entry_at_line.h"
 #include "util/byte_range.h"
 #include "util/po_edit.h"
 
@@ -24,15 +25,6 @@ namespace vorlane {
 // A plural count above this is not believed: no language has more forms, and
 // a header claiming millions would make the fixes write millions of lines.
 inline constexpr std::uint32_t kMaxPluralForms = 20;
-
-// The first block, in text order, whose lines (its flags line down to its
-// last msgstr line) hold the 0-based line.
-std::optional<PoBlock> block_at_line(const std::vector<PoBlock>& blocks, std::uint32_t line);
-
-// The first entry, in the given order, whose msgid keyword stands on the
-// block's msgid line (an entry with line 0 never matches); nullptr when none.
-const CatalogEntry* entry_for_block(const std::vector<const CatalogEntry*>& entries, const PoBlock& block);
-const CatalogEntry* entry_for_block(const std::vector<CatalogEntry>& entries, const PoBlock& block);
 
 // The plural count declared by the header entry (catalog_header); none when
 // there is no header, it has no Plural-Forms count, or the count exceeds

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "catalog/loader.h"
-#include "features/code_action/block_text.h"
+#include "features/catalog_text/block_text.h"
+#include "features/catalog_text/catalog_lines.h"
 #include "features/code_action/catalog_edits.h"
-#include "features/code_action/catalog_lines.h"
 #include "util/po_edit.h"
 #include "util/utf8.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "features/code_action/block_text.h"
+#include "features/catalog_text/block_text.h"
 #include "features/code_action/catalog_edits.h"
 
 namespace vorlane {

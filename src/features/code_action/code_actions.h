@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "catalog/catalog_entry.h"
-#include "features/code_action/catalog_lines.h"
+#include "features/catalog_text/catalog_lines.h"
 #include "util/byte_range.h"
 #include "util/po_edit.h"
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "features/code_action/block_text.h"
-#include "features/code_action/catalog_edits.h"
-#include "features/code_action/catalog_lines.h"
+#include "features/catalog_text/block_text.h"
+#include "features/catalog_text/catalog_lines.h"
+#include "features/catalog_text/entry_at_line.h"
 #include "features/rename/call_literal.h"
 #include "util/po_edit.h"
 #include "util/uri.h"

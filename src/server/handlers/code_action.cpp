@@ -6,8 +6,8 @@
 #include "config/project_root.h"
 #include "extract/document_kind.h"
 #include "features/code_action/code_actions.h"
+#include "server/open_documents.h"
 #include "server/positions.h"
-#include "util/uri.h"
 
 namespace vorlane {
 
@@ -40,21 +40,16 @@ bool has_locale_dirs(const ServerState& state) {
 }  // namespace
 
 json handle_code_action(const Server& server, const CodeActionParams& params) {
-    ServerState& state = *server.state;
-    const bool catalog = is_catalog_document(params.uri);
-    if (!catalog && !is_config_document(params.uri)) return nullptr;
-
-    const bool locale_dirs = has_locale_dirs(state);
-    if (!catalog) {
-        if (!locale_dirs) return nullptr;
+    const ServerState& state = *server.state;
+    const auto snapshot = open_snapshot(state, params.uri);
+    if (!snapshot || !snapshot->is_catalog()) {
+        // A configuration file need not be open; a catalog must be.
+        if (is_catalog_document(params.uri) || !is_config_document(params.uri)) return nullptr;
+        if (!has_locale_dirs(state)) return nullptr;
         return json::array({action_json(make_extract_action(), params.uri, nullptr)});
     }
-
-    std::optional<std::string> text =
-        state.open_documents.read(params.uri, [](const OpenDocument& document) { return document.text.text(); });
-    if (!text) return nullptr;
-    std::optional<std::filesystem::path> path = uri_to_path(params.uri);
-    if (!path) return nullptr;
+    const bool locale_dirs = has_locale_dirs(state);
+    const std::string& text = snapshot->text().text();
 
     CatalogActionRequest request;
     request.start_line = params.range.start.line;
@@ -64,12 +59,12 @@ json handle_code_action(const Server& server, const CodeActionParams& params) {
     std::vector<CatalogCodeAction> actions;
     {
         auto index = state.index.read();
-        actions = compute_po_code_actions(request, *text, entries_in_catalog_file(*index, *path));
+        actions = compute_po_code_actions(request, text, entries_in_catalog_file(*index, *snapshot->path()));
     }
     for (CatalogCodeAction& action : make_command_actions(locale_dirs)) actions.push_back(std::move(action));
     if (actions.empty()) return nullptr;
 
-    const PositionEncoder encoder(*text, state.utf8_positions);
+    const PositionEncoder encoder(text, state.utf8_positions);
     json answer = json::array();
     for (const CatalogCodeAction& action : actions) answer.push_back(action_json(action, params.uri, &encoder));
     return answer;

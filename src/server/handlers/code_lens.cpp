@@ -4,41 +4,28 @@
 
 #include <algorithm>
 
-#include "extract/document_kind.h"
 #include "features/code_lens.h"
 #include "server/open_documents.h"
 #include "server/positions.h"
 #include "util/json_repeats.h"
-#include "util/json_text.h"
-#include "util/uri.h"
 
 namespace vorlane {
 
 namespace {
 
 // The lenses as JSON text, members in name order: a catalog of thousands of
-// messages gets thousands of lenses, so they are written directly.
+// messages gets thousands of lenses, so the list around each lens's data is
+// written directly. The data is lens_data_to_json's, dumped as the reply's
+// own writer would (invalid UTF-8 replaced).
 std::string lenses_text(const std::vector<PlacedLens>& lenses, const PositionEncoder& encoder) {
     if (lenses.empty()) return "null";
     std::string out = "[";
     for (const PlacedLens& lens : lenses) {
         if (out.size() > 1) out += ',';
         const Range range = encoder.to_lsp_range(lens.range);
-        out += R"({"data":{"key":{"msgctxt":)";
-        if (lens.data.key.msgctxt) {
-            append_json_string(out, *lens.data.key.msgctxt);
-        } else {
-            out += "null";
-        }
-        out += R"(,"msgid":)";
-        append_json_string(out, lens.data.key.msgid);
-        out += R"(},"kind":)";
-        out += lens.data.kind == LensKind::Catalog ? R"("Catalog")" : R"("Source")";
-        if (lens.data.locale) {
-            out += R"(,"locale":)";
-            append_json_string(out, *lens.data.locale);
-        }
-        out += R"(},"range":{"end":)";
+        out += R"({"data":)";
+        out += lens_data_to_json(lens.data).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        out += R"(,"range":{"end":)";
         append_json(out, range.end);
         out += R"(,"start":)";
         append_json(out, range.start);
@@ -51,20 +38,19 @@ std::string lenses_text(const std::vector<PlacedLens>& lenses, const PositionEnc
 }  // namespace
 
 JsonText handle_code_lens(const Server& server, const TextDocumentParams& params) {
-    ServerState& state = *server.state;
-    const std::optional<std::string> text = open_document_text(state, params.uri);
-    if (!text) return "null";
-    const PositionEncoder encoder(*text, state.utf8_positions);
-    if (is_catalog_document(params.uri)) {
-        const auto path = uri_to_path(params.uri);
-        if (!path) return "null";
+    const ServerState& state = *server.state;
+    const auto snapshot = open_snapshot(state, params.uri);
+    if (!snapshot) return "null";
+    const std::string& text = snapshot->text().text();
+    const PositionEncoder encoder(text, state.utf8_positions);
+    if (snapshot->is_catalog()) {
         auto index = state.index.read();
-        return lenses_text(catalog_code_lenses(*text, entries_in_catalog_file(*index, *path)), encoder);
+        return lenses_text(catalog_code_lenses(text, entries_in_catalog_file(*index, *snapshot->path())), encoder);
     }
     std::shared_ptr<const std::vector<ExtractedCall>> calls;
     {
         auto config = state.config.read();
-        calls = state.extraction_cache.calls(params.uri, *text, *config);
+        calls = snapshot->calls(*config);
     }
     std::vector<PlacedLens> lenses;
     for (const ExtractedCall& call : *calls) {
@@ -75,7 +61,7 @@ JsonText handle_code_lens(const Server& server, const TextDocumentParams& params
 
 nlohmann::json handle_code_lens_resolve(const Server& server, const LensToResolve& params,
                                         const std::vector<std::string>& repeated_members) {
-    ServerState& state = *server.state;
+    const ServerState& state = *server.state;
     const nlohmann::json& lens = params.lens;
     const auto data = lens.find("data");
     if (data == lens.end() || data->is_null()) return lens;
@@ -88,10 +74,11 @@ nlohmann::json handle_code_lens_resolve(const Server& server, const LensToResolv
 
     std::vector<ExtractedCall> open_calls;
     if (read->kind == LensKind::Source) {
-        const auto texts = open_source_texts(state);
+        const auto snapshots = open_snapshots(state);
         auto config = state.config.read();
-        for (const auto& [uri, text] : texts) {
-            const auto calls = state.extraction_cache.calls(uri, text, *config);
+        for (const auto& snapshot : snapshots) {
+            if (snapshot->is_catalog()) continue;
+            const auto calls = snapshot->calls(*config);
             open_calls.insert(open_calls.end(), calls->begin(), calls->end());
         }
     }

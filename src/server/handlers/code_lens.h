@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "lsp/protocol.h"
-#include "server/handlers/open_document_text.h"
 #include "server/server.h"
 
 namespace vorlane {

@@ -1,7 +1,7 @@
 #include "server/handlers/completion.h"
 
-#include "extract/document_kind.h"
 #include "features/completion.h"
+#include "server/open_documents.h"
 #include "server/positions.h"
 #include "util/json_text.h"
 
@@ -44,21 +44,21 @@ void append_item(std::string& out, const CompletionProposal& proposal, std::stri
 }  // namespace
 
 JsonText handle_completion(const Server& server, const TextDocumentPositionParams& params) {
-    ServerState& state = *server.state;
-    const std::optional<std::string> text = open_document_text(state, params.uri);
-    if (!text) return "null";
-    const BytePosition cursor{params.position.line, to_byte_column(*text, params.position, state.utf8_positions)};
+    const ServerState& state = *server.state;
+    const auto snapshot = open_snapshot(state, params.uri);
+    if (!snapshot) return "null";
+    const std::string& text = snapshot->text().text();
+    const BytePosition cursor = to_byte_position(snapshot->text(), params.position, state.utf8_positions);
     auto config = state.config.read();
     // Only sources have calls; a catalog or configuration file has no proposals.
-    const std::optional<SourceKind> kind = source_kind(uri_extension(params.uri), config->jinja_extensions);
+    const std::optional<SourceKind> kind = snapshot->source_kind(*config);
     if (!kind) return "[]";
-    auto index = state.index.read();
-    const auto calls = state.extraction_cache.calls(params.uri, *text, *config);
-    const CompletionAnswer answer = complete_at(*text, *kind, *calls, cursor, *index);
+    auto index = state.index.read();  // held while the proposals, which point into it, are written
+    const CompletionAnswer answer = complete_at(text, *kind, *snapshot->calls(*config), cursor, *index);
     if (answer.proposals.empty()) return "[]";
     // The replacement ends at the cursor exactly as the client sent it.
     const Range replaced{
-        to_lsp_position(*text, answer.replace_start.line, answer.replace_start.byte_column, state.utf8_positions),
+        to_lsp_position(text, answer.replace_start.line, answer.replace_start.byte_column, state.utf8_positions),
         params.position};
     std::string range_text;
     append_json(range_text, replaced);

@@ -2,7 +2,6 @@
 // textDocument/completion: the catalog messages that match what is typed in
 // the msgid string under the cursor.
 #include "lsp/protocol.h"
-#include "server/handlers/open_document_text.h"
 #include "server/server.h"
 
 namespace vorlane {

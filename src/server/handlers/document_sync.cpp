@@ -21,8 +21,8 @@ std::uint64_t next_generation(ServerState& state) { return state.next_generation
 void on_did_open(const Server& server, const DidOpenParams& params) {
     log_notification("did_open", params.uri);
     ServerState& state = *server.state;
-    OpenDocument document{TextBuffer(params.text), params.version, next_generation(state),
-                          std::make_shared<SerialQueue>(server.tasks, WorkKind::Cpu)};
+    OpenDocument document{DocumentSnapshot::open(params.uri, TextBuffer(params.text), next_generation(state)),
+                          params.version, std::make_shared<SerialQueue>(server.tasks, WorkKind::Cpu)};
     state.open_documents.insert_or_assign(params.uri, std::move(document));
     // A catalog's findings come from the entries the index holds for its
     // file and the project findings of the last rebuild; opening it asks for
@@ -33,18 +33,22 @@ void on_did_open(const Server& server, const DidOpenParams& params) {
 void on_did_change(const Server& server, const DidChangeParams& params) {
     log_notification("did_change", params.uri);
     ServerState& state = *server.state;
-    const bool open = state.open_documents.modify(params.uri, [&](OpenDocument& document) {
-        document.version = params.version;
+    std::optional<DocumentKind> kind;
+    state.open_documents.modify(params.uri, [&](OpenDocument& document) {
+        const std::shared_ptr<const DocumentSnapshot> previous = document.snapshot;
+        TextBuffer text = previous->text();
         for (const ContentChange& change : params.content_changes) {
-            apply_content_change(document.text, change, state.utf8_positions);
+            apply_content_change(text, change, state.utf8_positions);
         }
-        document.generation = next_generation(state);
+        document.version = params.version;
+        document.snapshot = previous->edited(std::move(text), next_generation(state));
+        kind = previous->kind();
     });
-    if (document_kind(params.uri) == DocumentKind::Catalog) {
+    if (kind.value_or(document_kind(params.uri)) == DocumentKind::Catalog) {
         fire_rebuild_trigger(state);  // the rebuild re-checks the editor's text and publishes
         return;
     }
-    if (!open) {
+    if (!kind) {
         publish_document_diagnostics(server.client, params.uri, "", {}, state.utf8_positions);
         return;
     }
@@ -54,13 +58,13 @@ void on_did_change(const Server& server, const DidChangeParams& params) {
 void on_did_save(const Server& server, const DidSaveParams& params) {
     log_notification("did_save", params.uri);
     ServerState& state = *server.state;
-    if (params.text) {
-        state.open_documents.modify(params.uri, [&](OpenDocument& document) {
-            document.text.assign(*params.text);
-            document.generation = next_generation(state);
-        });
-    }
-    if (document_kind(params.uri) == DocumentKind::Catalog) {
+    std::optional<DocumentKind> kind;
+    state.open_documents.modify(params.uri, [&](OpenDocument& document) {
+        if (params.text)
+            document.snapshot = document.snapshot->edited(TextBuffer(*params.text), next_generation(state));
+        kind = document.snapshot->kind();
+    });
+    if (kind.value_or(document_kind(params.uri)) == DocumentKind::Catalog) {
         fire_rebuild_trigger(state);
         return;
     }
@@ -73,8 +77,9 @@ void on_did_close(const Server& server, const DidCloseParams& params) {
     // Dropping the entry drops its lint queue; a lint running in it finds
     // the document gone and publishes nothing. The client keeps the last list
     // it got for the document.
-    state.open_documents.remove(params.uri);
-    if (document_kind(params.uri) == DocumentKind::Catalog) fire_rebuild_trigger(state);
+    const std::optional<OpenDocument> closed = state.open_documents.remove(params.uri);
+    const DocumentKind kind = closed ? closed->snapshot->kind() : document_kind(params.uri);
+    if (kind == DocumentKind::Catalog) fire_rebuild_trigger(state);
 }
 
 }  // namespace vorlane

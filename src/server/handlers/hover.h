@@ -1,9 +1,8 @@
 #pragma once
 // textDocument/hover: the translations of the message under the cursor. In a
 // catalog the index alone answers (the document need not be open); in a
-// source document the open text is extracted afresh.
+// source document the calls of its snapshot do.
 #include "lsp/protocol.h"
-#include "server/handlers/open_document_text.h"
 #include "server/server.h"
 
 namespace vorlane {

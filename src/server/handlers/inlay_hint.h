@@ -2,7 +2,6 @@
 // textDocument/inlayHint: after each gettext call in the requested range, its
 // translation in the configured locale (or the least locale loaded).
 #include "lsp/protocol.h"
-#include "server/handlers/open_document_text.h"
 #include "server/server.h"
 
 namespace vorlane {

@@ -6,49 +6,18 @@
 #include <optional>
 
 #include "catalog/catalog_index.h"
-#include "extract/document_kind.h"
-#include "features/call_at_cursor.h"
+#include "features/message_at_cursor.h"
 #include "features/navigation.h"
+#include "server/cursor_document.h"
+#include "server/open_documents.h"
 #include "server/positions.h"
 #include "server/source_documents.h"
-#include "util/uri.h"
 
 namespace vorlane {
 
 namespace {
 
 using nlohmann::json;
-
-std::optional<std::string> open_text(const ServerState& state, const std::string& uri) {
-    return state.open_documents.read(uri, [](const OpenDocument& document) { return document.text.text(); });
-}
-
-// The key of the call under the cursor in an open source document.
-std::optional<CatalogKey> source_key_at(const ServerState& state, const TextDocumentPositionParams& params) {
-    const auto text = open_text(state, params.uri);
-    if (!text) return std::nullopt;
-    std::vector<ExtractedCall> calls;
-    {
-        auto config = state.config.read();
-        calls = extract_document(*text, params.uri, *config);
-    }
-    const BytePosition cursor{params.position.line, to_byte_column(*text, params.position, state.utf8_positions)};
-    const ExtractedCall* call = call_at_cursor(calls, cursor);
-    if (call == nullptr) return std::nullopt;
-    return CatalogKey{*call->msgid, call->msgctxt};
-}
-
-// The key of the entry whose msgid keyword stands on the cursor line of a
-// catalog, open or not.
-std::optional<CatalogKey> catalog_key_at(const ServerState& state, const TextDocumentPositionParams& params) {
-    const auto path = uri_to_path(params.uri);
-    if (!path) return std::nullopt;
-    auto index = state.index.read();
-    const CatalogEntry* entry =
-        catalog_entry_on_msgid_line(entries_in_catalog_file(*index, *path), params.position.line);
-    if (entry == nullptr) return std::nullopt;
-    return entry->key();
-}
 
 json locations_or_null(const std::vector<Location>& locations) {
     if (locations.empty()) return nullptr;
@@ -59,20 +28,16 @@ json locations_or_null(const std::vector<Location>& locations) {
 
 json handle_definition(const Server& server, const TextDocumentPositionParams& params) {
     const ServerState& state = *server.state;
-    if (is_catalog_document(params.uri)) return nullptr;
-    const auto text = open_text(state, params.uri);
-    if (!text) return nullptr;
-    std::vector<ExtractedCall> calls;
-    {
-        auto config = state.config.read();
-        calls = extract_document(*text, params.uri, *config);
-    }
-    const BytePosition cursor{params.position.line, to_byte_column(*text, params.position, state.utf8_positions)};
+    const auto snapshot = open_snapshot(state, params.uri);
+    if (!snapshot) return nullptr;
+    const BytePosition cursor = to_byte_position(snapshot->text(), params.position, state.utf8_positions);
     std::vector<Location> locations;
     {
+        auto config = state.config.read();
         auto index = state.index.read();
+        const CursorInputs inputs(snapshot, *config, *index);
         // Catalog places sit at column 0, the same in every encoding.
-        for (const ByteLocation& place : definition_locations(calls, cursor, *index)) {
+        for (const ByteLocation& place : definition_at_cursor(inputs.document(), cursor, *index)) {
             locations.push_back(Location{place.uri, unconverted_range(place.range)});
         }
     }
@@ -81,14 +46,24 @@ json handle_definition(const Server& server, const TextDocumentPositionParams& p
 
 json handle_references(const Server& server, const TextDocumentPositionParams& params) {
     const ServerState& state = *server.state;
-    const std::optional<CatalogKey> key =
-        is_catalog_document(params.uri) ? catalog_key_at(state, params) : source_key_at(state, params);
-    if (!key) return nullptr;
+    // A catalog need not be open: its entries come from the index.
+    const auto snapshot = request_snapshot(state, params.uri);
+    if (!snapshot) return nullptr;
+    const BytePosition cursor = to_byte_position(snapshot->text(), params.position, state.utf8_positions);
+    std::optional<MessageAtCursor> message;
+    {
+        auto config = state.config.read();
+        auto index = state.index.read();
+        const CursorInputs inputs(snapshot, *config, *index);
+        message = message_at_cursor(inputs.document(), cursor, CatalogReach::MsgidKeywordLine);
+    }
+    if (!message) return nullptr;
+    const CatalogKey& key = message->key;
     const std::vector<SourceDocument> sources = gather_source_documents(server);
     std::vector<ReferenceLocation> places;
     {
         auto index = state.index.read();
-        places = reference_locations(*key, *index, sources);
+        places = reference_locations(key, *index, sources);
     }
     std::map<std::size_t, PositionEncoder> encoders;
     std::vector<Location> locations;

@@ -6,17 +6,15 @@
 #include <optional>
 
 #include "catalog/catalog_index.h"
-#include "extract/document_kind.h"
-#include "features/call_at_cursor.h"
-#include "features/code_action/catalog_lines.h"
-#include "features/navigation.h"
+#include "features/message_at_cursor.h"
 #include "features/rename/call_literal.h"
 #include "features/rename/rename_msgid.h"
 #include "server/blocking_job.h"
+#include "server/cursor_document.h"
+#include "server/open_documents.h"
 #include "server/positions.h"
 #include "server/source_documents.h"
 #include "util/file_io.h"
-#include "util/file_kind.h"
 #include "util/path_key.h"
 #include "util/uri.h"
 
@@ -26,58 +24,26 @@ namespace {
 
 using nlohmann::json;
 
-// What the cursor stands on: the msgid's range in the document's text, its
+// What the cursor stands on: the msgid's range in the snapshot's text, its
 // message, and, for a call, how a typed name is read.
 struct RenameTarget {
-    ByteRange range;
-    CatalogKey key;
-    std::string text;  // the document's text, which `range` counts in
-    // The language of a call whose msgid is a string literal: a name typed
-    // as a literal of it means the literal's value. None for a catalog line
-    // and a trans block, whose text is the message itself.
-    std::optional<SourceKind> literal_kind;
+    std::shared_ptr<const DocumentSnapshot> snapshot;  // whose text `message.range` counts in
+    MessageAtCursor message;
 };
 
-std::optional<std::string> open_text(const ServerState& state, const std::string& uri) {
-    return state.open_documents.read(uri, [](const OpenDocument& document) { return document.text.text(); });
-}
-
-std::optional<RenameTarget> catalog_target(const ServerState& state, const std::string& uri, const Position& position) {
-    const auto path = uri_to_path(uri);
-    if (!path) return std::nullopt;
-    auto text = open_text(state, uri);
-    if (!text) return std::nullopt;
-    const CatalogLines lines = split_catalog_lines(*text);
-    std::optional<CatalogMsgid> msgid;
-    {
-        auto index = state.index.read();
-        msgid = catalog_msgid_at_line(entries_in_catalog_file(*index, *path), lines, position.line);
-    }
-    if (!msgid) return std::nullopt;
-    return RenameTarget{msgid->range, std::move(msgid->key), std::move(*text), std::nullopt};
-}
-
-std::optional<RenameTarget> source_target(const ServerState& state, const std::string& uri, const Position& position) {
-    auto text = open_text(state, uri);
-    if (!text) return std::nullopt;
-    std::vector<ExtractedCall> calls;
-    std::optional<SourceKind> kind;
+std::optional<RenameTarget> rename_target(const ServerState& state, const std::string& uri, const Position& position) {
+    auto snapshot = open_snapshot(state, uri);
+    if (!snapshot) return std::nullopt;
+    const BytePosition cursor = to_byte_position(snapshot->text(), position, state.utf8_positions);
+    std::optional<MessageAtCursor> message;
     {
         auto config = state.config.read();
-        kind = source_kind(uri_extension(uri), config->jinja_extensions);
-        if (kind) calls = extract_document(*text, uri, *config);
+        auto index = state.index.read();
+        const CursorInputs inputs(snapshot, *config, *index);
+        message = message_at_cursor(inputs.document(), cursor, CatalogReach::MsgidText);
     }
-    const BytePosition cursor{position.line, to_byte_column(*text, position, state.utf8_positions)};
-    const ExtractedCall* call = call_at_cursor(calls, cursor);
-    if (call == nullptr) return std::nullopt;
-    std::optional<SourceKind> literal_kind;
-    if (!is_trans_block(*call, *text, *kind)) literal_kind = kind;
-    return RenameTarget{*call->msgid_range, CatalogKey{*call->msgid, call->msgctxt}, std::move(*text), literal_kind};
-}
-
-std::optional<RenameTarget> rename_target(const ServerState& state, const std::string& uri, const Position& position) {
-    if (is_catalog_document(uri)) return catalog_target(state, uri, position);
-    return source_target(state, uri, position);
+    if (!message || !message->range) return std::nullopt;
+    return RenameTarget{std::move(snapshot), std::move(*message)};
 }
 
 // The text of every catalog the rename edits, each read once: an open
@@ -86,10 +52,9 @@ std::optional<RenameTarget> rename_target(const ServerState& state, const std::s
 CatalogTexts read_catalog_texts(const Server& server, const std::vector<const CatalogEntry*>& entries) {
     const ServerState& state = *server.state;
     // Open documents by path, for catalogs the client names its own way.
-    std::unordered_map<PathKey, std::string> open_uris;
-    for (const std::string& uri : state.open_documents.keys()) {
-        if (!is_catalog_document(uri)) continue;
-        if (auto path = uri_to_path(uri)) open_uris.emplace(PathKey(*path), uri);
+    std::unordered_map<PathKey, std::shared_ptr<const DocumentSnapshot>> open_catalogs;
+    for (auto& snapshot : open_snapshots(state)) {
+        if (snapshot->is_catalog()) open_catalogs.emplace(*snapshot->path_key(), std::move(snapshot));
     }
     CatalogTexts texts;
     std::vector<std::filesystem::path> to_read;
@@ -97,10 +62,10 @@ CatalogTexts read_catalog_texts(const Server& server, const std::vector<const Ca
         PathKey key(entry->path.get());
         if (texts.contains(key)) continue;
         CatalogText& text = texts[key];
-        if (auto open = open_uris.find(key); open != open_uris.end()) {
-            text.uri = open->second;
-            text.text = open_text(state, open->second);
-            if (text.text) continue;  // closed meanwhile: read from disk
+        if (auto open = open_catalogs.find(key); open != open_catalogs.end()) {
+            text.uri = open->second->uri();
+            text.text = open->second->text().text();
+            continue;
         }
         text.uri = path_to_uri(entry->path.get()).value_or(std::string());
         to_read.push_back(entry->path.get());
@@ -124,7 +89,7 @@ CatalogTexts read_catalog_texts(const Server& server, const std::vector<const Ca
 json handle_prepare_rename(const Server& server, const TextDocumentPositionParams& params) {
     const auto target = rename_target(*server.state, params.uri, params.position);
     if (!target) return nullptr;
-    return json(to_lsp_range(target->text, target->range, server.state->utf8_positions));
+    return json(to_lsp_range(target->snapshot->text().text(), *target->message.range, server.state->utf8_positions));
 }
 
 Result<json, lsp::ResponseError> handle_rename(const Server& server, const RenameParams& params) {
@@ -132,15 +97,15 @@ Result<json, lsp::ResponseError> handle_rename(const Server& server, const Renam
     const ServerState& state = *server.state;
     const auto target = rename_target(state, params.uri, params.position);
     if (!target) return Answer::ok(nullptr);
-    const std::string new_msgid =
-        target->literal_kind ? decode_new_name(params.new_name, *target->literal_kind) : params.new_name;
+    const std::optional<SourceKind>& literal_kind = target->message.literal_kind;
+    const std::string new_msgid = literal_kind ? decode_new_name(params.new_name, *literal_kind) : params.new_name;
 
     const std::vector<SourceDocument> sources = gather_source_documents(server);
     Result<std::vector<DocumentEdits>, std::string> renamed = Result<std::vector<DocumentEdits>, std::string>::ok({});
     {
         auto index = state.index.read();
-        const CatalogTexts catalog_texts = read_catalog_texts(server, rename_entries(*index, target->key));
-        renamed = rename_msgid(target->key, new_msgid, params.new_name, *index, catalog_texts, sources);
+        const CatalogTexts catalog_texts = read_catalog_texts(server, rename_entries(*index, target->message.key));
+        renamed = rename_msgid(target->message.key, new_msgid, params.new_name, *index, catalog_texts, sources);
     }
     if (!renamed) return Answer::err(lsp::ResponseError{lsp::error_code::kInvalidParams, renamed.error()});
 

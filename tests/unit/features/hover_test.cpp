@@ -7,7 +7,7 @@
 
 #include "extract/keywords.h"
 #include "extract/python_extractor.h"
-#include "features/catalog_entry_at_line.h"
+#include "features/catalog_text/entry_at_line.h"
 #include "test_support/catalog_entries.h"
 
 namespace vorlane {

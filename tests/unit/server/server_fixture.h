@@ -75,8 +75,9 @@ struct TestServer {
 // Stores `text` as the open document `uri`, as didOpen does, without linting it.
 inline void store_open_document(TestServer& t, const std::string& uri, std::string text, std::int32_t version = 1) {
     t.state.open_documents.insert_or_assign(
-        uri, OpenDocument{TextBuffer(std::move(text)), version, t.state.next_generation.fetch_add(1),
-                          std::make_shared<SerialQueue>(t.server.tasks, WorkKind::Cpu)});
+        uri,
+        OpenDocument{DocumentSnapshot::open(uri, TextBuffer(std::move(text)), t.state.next_generation.fetch_add(1)),
+                     version, std::make_shared<SerialQueue>(t.server.tasks, WorkKind::Cpu)});
 }
 
 // A rebuild channel stored as the state's trigger; `pending()` tells whether

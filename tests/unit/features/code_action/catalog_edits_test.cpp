@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "features/code_action/catalog_lines.h"
+#include "features/catalog_text/catalog_lines.h"
 #include "test_support/catalog_entries.h"
 #include "util/po_edit.h"
 

@@ -103,7 +103,7 @@ TEST(DocumentSync, NotificationsOnOneServer) {
     on_did_open(t.server, {py_uri, "_(\"Bye\")\n", 1});
     EXPECT_EQ(publishes(t.channel->sent()).back()["diagnostics"].size(), 0u);
     on_did_save(t.server, {py_uri, std::string("_(\"Nope\")\n")});
-    EXPECT_EQ(t.state.open_documents.get(py_uri)->text.text(), "_(\"Nope\")\n");
+    EXPECT_EQ(t.state.open_documents.get(py_uri)->snapshot->text().text(), "_(\"Nope\")\n");
     EXPECT_EQ(t.state.open_documents.get(py_uri)->version, 1);
     EXPECT_EQ(publishes(t.channel->sent()).back()["diagnostics"][0]["code"], "msg/unknown-id");
     on_did_save(t.server, {py_uri, std::nullopt});
@@ -152,7 +152,7 @@ TEST(DocumentSync, NoChangeIsLostWhenThreadsAreRefused) {
         on_did_change(t.server, append_to_msgid(uri, i + 2, static_cast<std::uint32_t>(3 + msgid.size()), c));
         msgid += c;
     }
-    EXPECT_EQ(t.state.open_documents.get(uri)->text.text(), "_(\"" + msgid + "\")\n");
+    EXPECT_EQ(t.state.open_documents.get(uri)->snapshot->text().text(), "_(\"" + msgid + "\")\n");
     const std::vector<nlohmann::json> sent = publishes(t.channel->sent());
     EXPECT_EQ(sent.size(), 2001u);
     EXPECT_EQ(unknown_id_message(sent.back()), "msgid '" + msgid + "' is in no catalog or template");
@@ -230,10 +230,9 @@ TEST(DocumentSync, AnOpenCatalogKeepsItsProjectFindings) {
 
 TEST(OpenDocuments, PathQueriesCompareComponents) {
     TestServer t;
-    t.state.open_documents.insert_or_assign("file:///p/locales//de/LC_MESSAGES/messages.po",
-                                            OpenDocument{TextBuffer("po text"), 1});
-    t.state.open_documents.insert_or_assign("untitled:Untitled-1", OpenDocument{TextBuffer("x"), 1});
-    t.state.open_documents.insert_or_assign("file:///p/app.py", OpenDocument{TextBuffer("source"), 1});
+    store_open_document(t, "file:///p/locales//de/LC_MESSAGES/messages.po", "po text");
+    store_open_document(t, "untitled:Untitled-1", "x");
+    store_open_document(t, "file:///p/app.py", "source");
     EXPECT_TRUE(is_open_document_path(t.state, "/p/locales/de/LC_MESSAGES/messages.po"));
     EXPECT_FALSE(is_open_document_path(t.state, "/p/locales/DE/LC_MESSAGES/messages.po"));
     EXPECT_EQ(open_text_for_path(t.state, "/p/./locales/de/LC_MESSAGES/messages.po"), "po text");

@@ -59,7 +59,7 @@ TEST(CatalogWatchEvent, OpenCatalogTouchesOnlyWhenTheListChanges) {
     TempDir root;
     const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", "");
     TestServer t;
-    t.state.open_documents.insert_or_assign(*path_to_uri(po), OpenDocument{});
+    store_open_document(t, *path_to_uri(po), "");
     EXPECT_TRUE(apply_catalog_watch_event(t.state, {WatchEventKind::Create, {po}}));  // newly listed
     EXPECT_FALSE(apply_catalog_watch_event(t.state, {WatchEventKind::Modify, {po}}));  // the editor saved it
     EXPECT_EQ(*t.state.catalog_files.read(), std::vector<fs::path>{po});

@@ -193,7 +193,7 @@ TEST(Rebuild, ADocumentClosedWhileCatalogsLoadCountsWithItsFileOnDisk) {
     TestServer t;
     t.state.workspace_root.set(root.path());
     const std::string uri = *path_to_uri(app);
-    t.state.open_documents.insert_or_assign(uri, OpenDocument{TextBuffer(""), 1});
+    store_open_document(t, uri, "");
     rebuild_while_loading(t, po, [&] { t.state.open_documents.remove(uri); });
     const auto published = publishes_for(t.channel->sent(), *path_to_uri(po));
     ASSERT_EQ(published.size(), 1u);

@@ -1,4 +1,4 @@
-#include "features/code_action/block_text.h"
+#include "features/catalog_text/block_text.h"
 
 #include <string_view>
 

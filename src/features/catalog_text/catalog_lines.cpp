@@ -1,4 +1,4 @@
-#include "features/code_action/catalog_lines.h"
+#include "features/catalog_text/catalog_lines.h"
 
 namespace vorlane {
 

@@ -14,7 +14,7 @@
 
 #include "catalog/catalog_entry.h"
 #include "catalog/catalog_key.h"
-#include "features/code_action/catalog_lines.h"
+#include "features/catalog_text/catalog_lines.h"
 #include "util/po_edit.h"
 
 namespace vorlane {
