@@ -8,6 +8,7 @@
 
 #include "catalog/loader.h"
 #include "util/json_repeats.h"
+#include "util/json_text.h"
 
 namespace vorlane {
 
@@ -53,12 +54,28 @@ DataResult assemble(const json& key_value, const json& kind_value, const json* l
 }  // namespace
 
 json lens_data_to_json(const LensData& data) {
-    // nlohmann's objects keep their members sorted by name.
-    json out = json::object();
-    out["key"] = data.key.serialize();
-    out["kind"] = kind_name(data.kind);
-    if (data.locale) out["locale"] = *data.locale;
-    return out;
+    std::string text;
+    append_lens_data_json(text, data);
+    return json::parse(text);
+}
+
+void append_lens_data_json(std::string& out, const LensData& data) {
+    out += R"({"key":{"msgctxt":)";
+    if (data.key.msgctxt) {
+        append_json_string(out, *data.key.msgctxt);
+    } else {
+        out += "null";
+    }
+    out += R"(,"msgid":)";
+    append_json_string(out, data.key.msgid);
+    out += R"(},"kind":")";
+    out += kind_name(data.kind);
+    out += '"';
+    if (data.locale) {
+        out += R"(,"locale":)";
+        append_json_string(out, *data.locale);
+    }
+    out += '}';
 }
 
 Result<LensKind> lens_kind_from_json(const json& value) {

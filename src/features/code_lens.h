@@ -47,6 +47,10 @@ struct PlacedLens {
 // with members in byte order of their names and "locale" left out when absent.
 nlohmann::json lens_data_to_json(const LensData& data);
 
+// The same object appended as JSON text, exactly as the tree's dump writes it:
+// a catalog has thousands of lenses, and each would otherwise cost a tree.
+void append_lens_data_json(std::string& out, const LensData& data);
+
 // Reads the object form (members in any order; "key" and "kind" required,
 // "locale" optional with null for absent, other members ignored) or the array
 // form [key, kind] or [key, kind, locale]. The key in any form CatalogKey

@@ -22,9 +22,6 @@ ByteTextEdit make_edit(std::uint32_t start_line, std::uint32_t start_char, std::
                         std::move(text)};
 }
 
-const CatalogEntry& deref(const CatalogEntry* entry) { return *entry; }
-const CatalogEntry& deref(const CatalogEntry& entry) { return entry; }
-
 std::optional<std::uint32_t> nplurals_of_header(const std::string& header_text) {
     auto count = parse_nplurals(header_text);
     if (count && *count > kMaxPluralForms) return std::nullopt;

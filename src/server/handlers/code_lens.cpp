@@ -15,8 +15,7 @@ namespace {
 
 // The lenses as JSON text, members in name order: a catalog of thousands of
 // messages gets thousands of lenses, so the list around each lens's data is
-// written directly. The data is lens_data_to_json's, dumped as the reply's
-// own writer would (invalid UTF-8 replaced).
+// written directly, each lens's data by append_lens_data_json.
 std::string lenses_text(const std::vector<PlacedLens>& lenses, const PositionEncoder& encoder) {
     if (lenses.empty()) return "null";
     std::string out = "[";
@@ -24,7 +23,7 @@ std::string lenses_text(const std::vector<PlacedLens>& lenses, const PositionEnc
         if (out.size() > 1) out += ',';
         const Range range = encoder.to_lsp_range(lens.range);
         out += R"({"data":)";
-        out += lens_data_to_json(lens.data).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        append_lens_data_json(out, lens.data);
         out += R"(,"range":{"end":)";
         append_json(out, range.end);
         out += R"(,"start":)";

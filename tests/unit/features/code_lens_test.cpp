@@ -21,6 +21,27 @@ TEST(LensData, WritesMembersInNameOrder) {
               R"({"key":{"msgctxt":null,"msgid":"Hi"},"kind":"Source"})");
 }
 
+// The text a catalog's lenses are written with is the tree's dump, escapes
+// and replaced invalid UTF-8 included.
+TEST(LensData, TextIsTheTreesDump) {
+    const std::vector<LensData> cases = {
+        {{"Hi", std::nullopt}, LensKind::Source, std::nullopt},
+        {{"say \"x\"\\ \n\t\x01", "ctx\x7f"}, LensKind::Catalog, "pt_BR"},
+        {{"bad \xff\xfe utf-8 \xc3", std::string("nul\0in", 6)}, LensKind::Catalog, "x\xe2\x80"},
+        {{"\xc3\xa9t\xc3\xa9 \xe2\x80\xa8 \xf0\x9f\x98\x80", std::nullopt}, LensKind::Source, ""},
+    };
+    for (const LensData& data : cases) {
+        json tree = {
+            {"key",
+             {{"msgctxt", data.key.msgctxt ? json(*data.key.msgctxt) : json(nullptr)}, {"msgid", data.key.msgid}}},
+            {"kind", data.kind == LensKind::Catalog ? "Catalog" : "Source"}};
+        if (data.locale) tree["locale"] = *data.locale;
+        std::string text;
+        append_lens_data_json(text, data);
+        EXPECT_EQ(text, tree.dump(-1, ' ', false, json::error_handler_t::replace)) << data.key.msgid;
+    }
+}
+
 TEST(LensData, ReadsBothFormsAndRefusesOtherShapes) {
     const LensData source{{"Hi", std::nullopt}, LensKind::Source, std::nullopt};
     const LensData catalog{{"Hi", "ctx"}, LensKind::Catalog, "de"};
