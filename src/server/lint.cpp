@@ -40,17 +40,6 @@ std::vector<Diagnostic> lint_open_document(std::string_view uri, std::string_vie
     return lint_open_document(*document, config, index, std::move(project_findings));
 }
 
-std::vector<ExtractedCall> open_document_calls(const std::vector<std::pair<std::string, std::string>>& documents,
-                                               const Config& config) {
-    std::vector<ExtractedCall> calls;
-    for (const auto& [uri, text] : documents) {
-        std::vector<ExtractedCall> document_calls = extract_document(text, uri, config);
-        calls.insert(calls.end(), std::make_move_iterator(document_calls.begin()),
-                     std::make_move_iterator(document_calls.end()));
-    }
-    return calls;
-}
-
 void publish_document_diagnostics(const lsp::ClientHandle& client, std::string_view uri, std::string_view text,
                                   const std::vector<Diagnostic>& diagnostics, bool utf8_positions) {
     const PositionEncoder encoder(text, utf8_positions);

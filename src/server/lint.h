@@ -43,8 +43,4 @@ std::vector<Diagnostic> lint_open_document(std::string_view uri, std::string_vie
 void publish_document_diagnostics(const lsp::ClientHandle& client, std::string_view uri, std::string_view text,
                                   const std::vector<Diagnostic>& diagnostics, bool utf8_positions);
 
-// The calls of several (URI, text) pairs, pair by pair, each in document order.
-std::vector<ExtractedCall> open_document_calls(const std::vector<std::pair<std::string, std::string>>& documents,
-                                               const Config& config);
-
 }  // namespace vorlane

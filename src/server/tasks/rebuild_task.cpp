@@ -29,23 +29,11 @@ namespace vorlane {
 
 namespace {
 
-using DocumentText = std::pair<std::string, std::string>;  // URI, text
-
-std::set<std::string> uris_of(const std::vector<DocumentText>& documents) {
-    std::set<std::string> uris;
-    for (const DocumentText& document : documents) uris.insert(document.first);
-    return uris;
-}
-
 // The calls of the scanned files, leaving out the open documents (whose editor
 // text counts instead): by exact URI text, and by path, since editors encode
 // URIs differently.
 std::vector<ExtractedCall> calls_outside(const std::vector<ScannedSource>& sources,
-                                         const std::set<std::string>& open_uris) {
-    std::set<PathKey> open_paths;
-    for (const std::string& uri : open_uris) {
-        if (std::optional<std::filesystem::path> path = uri_to_path(uri)) open_paths.insert(PathKey(*path));
-    }
+                                         const std::set<std::string>& open_uris, const std::set<PathKey>& open_paths) {
     std::vector<ExtractedCall> calls;
     for (const ScannedSource& source : sources) {
         if (open_uris.contains(source.file.uri) || open_paths.contains(PathKey(source.path))) continue;
@@ -100,7 +88,8 @@ void rebuild_with(const Server& server, RebuildStart start) {
     // Read once the new index is in place: the open documents, and their
     // paths (an open catalog is published by its own lint, which sees the
     // same index and findings), and the read lock the rules hold.
-    std::vector<DocumentText> open_sources;
+    std::set<std::string> open_source_uris;
+    std::set<PathKey> open_source_paths;
     std::vector<std::string> open_uris;
     std::set<PathKey> open_paths;
     std::vector<ExtractedCall> open_calls;
@@ -118,11 +107,15 @@ void rebuild_with(const Server& server, RebuildStart start) {
         // opened later gets its first lint from didOpen, after the swap.
         // (Read before the index lock: an entry of `open_documents` comes
         // first in the lock order.)
-        open_sources = open_source_texts(state);
-        open_calls = open_document_calls(open_sources, config);
-        open_uris = state.open_documents.keys();
-        for (const std::string& uri : open_uris) {
-            if (std::optional<std::filesystem::path> path = uri_to_path(uri)) open_paths.insert(PathKey(*path));
+        // A source's calls come from its snapshot, extracted once per version.
+        for (const std::shared_ptr<const DocumentSnapshot>& snapshot : open_snapshots(state)) {
+            open_uris.push_back(snapshot->uri());
+            if (snapshot->path_key()) open_paths.insert(*snapshot->path_key());
+            if (snapshot->is_catalog()) continue;
+            open_source_uris.insert(snapshot->uri());
+            if (snapshot->path_key()) open_source_paths.insert(*snapshot->path_key());
+            const std::shared_ptr<const std::vector<ExtractedCall>> calls = snapshot->calls(config);
+            open_calls.insert(open_calls.end(), calls->begin(), calls->end());
         }
         index.emplace(state.index.read());
         return **index;
@@ -130,7 +123,7 @@ void rebuild_with(const Server& server, RebuildStart start) {
     // The scanned calls outside the open documents, whose editor text counts instead.
     hooks.project_calls = [&](const std::vector<ScannedSource>& sources) {
         std::vector<ExtractedCall> calls = std::move(open_calls);
-        std::vector<ExtractedCall> scanned = calls_outside(sources, uris_of(open_sources));
+        std::vector<ExtractedCall> scanned = calls_outside(sources, open_source_uris, open_source_paths);
         calls.insert(calls.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
         return calls;
     };
