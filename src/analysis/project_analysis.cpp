@@ -5,7 +5,7 @@
 #include <numeric>
 #include <utility>
 
-#include "catalog/discovery.h"
+#include "analysis/catalog_load.h"
 #include "concurrency/work_pool.h"
 #include "features/diagnostics/catalog_rules.h"
 #include "features/diagnostics/project_rules.h"
@@ -22,34 +22,6 @@ struct AnalysisInputs {
     std::shared_ptr<SourceScan> scan;
     std::vector<ExtractedCall> calls;
 };
-
-// One catalog file's load: its entries, or the reason it did not load; none
-// for a path outside the catalog layout.
-struct CatalogLoad {
-    std::optional<Result<std::vector<CatalogEntry>>> loaded;
-    FileRead as_read;
-    bool from_file = false;
-};
-
-CatalogLoad load_one_catalog(const std::filesystem::path& path, const ProjectAnalysisInput& input) {
-    CatalogLoad load;
-    const std::optional<LocaleDomain> locale_domain = catalog_locale_domain(path);
-    if (!locale_domain) return load;
-    if (input.editor_text) {
-        if (std::optional<std::string> text = input.editor_text(path)) {
-            auto from_text = load_catalog_text(*text, path, locale_domain->locale, locale_domain->domain);
-            if (from_text) {
-                load.loaded = std::move(from_text);
-                return load;
-            }
-        }
-    }
-    load.from_file = true;
-    load.loaded = input.keep_catalogs_as_read
-                      ? load_catalog_file(path, locale_domain->locale, locale_domain->domain, load.as_read)
-                      : load_catalog_file(path, locale_domain->locale, locale_domain->domain);
-    return load;
-}
 
 // Catalog results that are ready before the project rules are: held until
 // the project rules' job hands them on (spread over the pool), so that no job
@@ -130,14 +102,12 @@ ProjectAnalysisResult analyse_project(WorkPool& pool, const ProjectAnalysisInput
     // elsewhere already). Each loaded file goes into the index as soon as
     // every file before it has; the thread that adds the last one finishes
     // the index and starts the project rules that need only the index, while
-    // the scan goes on.
+    // the scan goes on. Catalogs loaded ahead skip all of that.
     std::vector<CatalogLoad> loads(catalog_count);
     CatalogIndexBuilder builder;
     const CatalogIndex* index = nullptr;
     std::optional<ProjectRulesRun> project;
-    const auto finish_index = [&] {
-        result.entry_count = builder.entry_count();
-        CatalogIndex built = std::move(builder).finish(&pool);
+    const auto install = [&](CatalogIndex built) {
         if (hooks.install_index) {
             index = &hooks.install_index(std::move(built), result.entry_count);
         } else {
@@ -145,6 +115,10 @@ ProjectAnalysisResult analyse_project(WorkPool& pool, const ProjectAnalysisInput
             index = &*inputs->index;
         }
         project.emplace(*index, &pool);
+    };
+    const auto finish_index = [&] {
+        result.entry_count = builder.entry_count();
+        install(std::move(builder).finish(&pool));
     };
     // Which loads have ended, and the next file the index takes; one thread
     // at a time adds files, the others leave theirs to it.
@@ -169,25 +143,37 @@ ProjectAnalysisResult analyse_project(WorkPool& pool, const ProjectAnalysisInput
         lock.unlock();
         if (added_last) finish_index();
     };
-    const std::size_t scan_jobs = input.scan != nullptr ? 1 : 0;
-    pool.for_each(scan_jobs + catalog_count, [&](std::size_t job) {
-        if (job < scan_jobs) {
-            input.scan->run();
-            return;
-        }
-        loads[job - scan_jobs] = load_one_catalog(paths[job - scan_jobs], input);
-        add_loaded(job - scan_jobs);
-    });
-    if (catalog_count == 0) finish_index();
-    for (std::size_t i = 0; i < catalog_count; ++i) {
-        CatalogLoad& load = loads[i];
-        if (!load.loaded) continue;
-        if (!*load.loaded) {
-            result.catalog_errors.push_back(load.loaded->error());
-        } else if (input.keep_catalogs_as_read && load.from_file) {
-            result.catalogs_as_read.emplace(PathKey(paths[i]), std::move(load.as_read));
+    // Loaded ahead: only the index is left to install (the scan is waited
+    // for below, as it is after the loads).
+    std::optional<PreloadedCatalogs> preloaded;
+    if (input.preload) preloaded = input.preload->take();
+    if (preloaded) {
+        result.entry_count = preloaded->entry_count;
+        result.catalog_errors = std::move(preloaded->errors);
+        install(std::move(preloaded->index));
+    } else {
+        const std::size_t scan_jobs = input.scan != nullptr ? 1 : 0;
+        pool.for_each(scan_jobs + catalog_count, [&](std::size_t job) {
+            if (job < scan_jobs) {
+                input.scan->run();
+                return;
+            }
+            loads[job - scan_jobs] =
+                load_one_catalog(paths[job - scan_jobs], input.editor_text, input.keep_catalogs_as_read);
+            add_loaded(job - scan_jobs);
+        });
+        if (catalog_count == 0) finish_index();
+        for (std::size_t i = 0; i < catalog_count; ++i) {
+            CatalogLoad& load = loads[i];
+            if (!load.loaded) continue;
+            if (!*load.loaded) {
+                result.catalog_errors.push_back(load.loaded->error());
+            } else if (input.keep_catalogs_as_read && load.from_file) {
+                result.catalogs_as_read.emplace(PathKey(paths[i]), std::move(load.as_read));
+            }
         }
     }
+    preloaded.reset();
     loads.clear();
 
     // The calls, once the scan is done (waited for here, on the calling thread).

@@ -9,10 +9,9 @@
 // Threads: everything runs on one WorkPool, handed in. The calling thread
 // hands the pool two rounds of work and is the only one that waits: first the
 // loads (the scan beside them), the index being built by whichever load ends
-// last; then the project rules beside each file's rules. A catalog's result
-// needs the project rules too: one that is ready first is parked and
-// delivered by the project rules' own job when they end, so no job waits for
-// another.
+// last, unless the catalogs were loaded ahead (CatalogPreload); then the project rules beside each file's rules. A
+// catalog's result needs the project rules too: one that is ready first is parked and delivered by the project rules'
+// own job when they end, so no job waits for another.
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/catalog_preload.h"
 #include "analysis/source_scan.h"
 #include "catalog/catalog_index.h"
 #include "catalog/loader.h"
@@ -50,6 +50,9 @@ struct ProjectAnalysisInput {
     CatalogTextLookup editor_text;
     // Keep the bytes and identity of every catalog loaded from its file.
     bool keep_catalogs_as_read = false;
+    // The catalogs loaded ahead (of `catalog_paths`, without
+    // keep_catalogs_as_read); loaded here when absent or when it gives none.
+    std::shared_ptr<CatalogPreload> preload;
     // The workspace's sources; none when absent.
     std::shared_ptr<SourceScan> scan;
     // Run the source rules on every scanned source.

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <iterator>
 #include <map>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/catalog_preload.h"
 #include "analysis/project_analysis.h"
 #include "analysis/source_scan.h"
 #include "concurrency/work_pool.h"
@@ -31,28 +33,47 @@ namespace {
 
 // The calls of the scanned files, leaving out the open documents (whose editor
 // text counts instead): by exact URI text, and by path, since editors encode
-// URIs differently.
-std::vector<ExtractedCall> calls_outside(const std::vector<ScannedSource>& sources,
-                                         const std::set<std::string>& open_uris, const std::set<PathKey>& open_paths) {
-    std::vector<ExtractedCall> calls;
-    for (const ScannedSource& source : sources) {
-        if (open_uris.contains(source.file.uri) || open_paths.contains(PathKey(source.path))) continue;
-        calls.insert(calls.end(), source.file.calls.begin(), source.file.calls.end());
+// URIs differently. Appended to `calls` source by source on `pool`.
+std::vector<ExtractedCall> with_calls_outside(std::vector<ExtractedCall> calls, WorkPool& pool,
+                                              const std::vector<ScannedSource>& sources,
+                                              const std::set<std::string>& open_uris,
+                                              const std::set<PathKey>& open_paths) {
+    std::vector<std::size_t> offsets(sources.size() + 1, calls.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const ScannedSource& source = sources[i];
+        const bool open = open_uris.contains(source.file.uri) || open_paths.contains(PathKey(source.path));
+        offsets[i + 1] = offsets[i] + (open ? 0 : source.file.calls.size());
     }
+    calls.resize(offsets.back());
+    pool.for_each(sources.size(), [&](std::size_t i) {
+        if (offsets[i + 1] == offsets[i]) return;
+        std::copy(sources[i].file.calls.begin(), sources[i].file.calls.end(),
+                  calls.begin() + static_cast<std::ptrdiff_t>(offsets[i]));
+    });
     return calls;
 }
 
-// The threads a rebuild's loads, scan and rules share, and the scan started
-// for it at the first fire of its quiet period, if any.
+// The threads a rebuild's loads, scan and rules share, and what was started
+// for it at the first fire of its quiet period: the source scan and the
+// catalog loads.
 struct RebuildStart {
     std::shared_ptr<WorkPool> pool;
     std::shared_ptr<SourceScan> scan;
+    std::shared_ptr<CatalogPreload> preload;
 };
 
-// Starts the workspace scan on the blocking pool, with the configuration of
-// now; none without a workspace root.
-RebuildStart start_source_scan(const Server& server) {
-    RebuildStart start{std::make_shared<WorkPool>(), nullptr};
+// The editor text of the open catalog at `path`, for the catalog loads.
+CatalogTextLookup editor_texts(std::shared_ptr<const ServerState> state) {
+    return [state = std::move(state)](const std::filesystem::path& path) { return open_text_for_path(*state, path); };
+}
+
+// Starts the workspace scan (with the configuration of now; none without a
+// workspace root) and the catalog loads on the blocking pool.
+RebuildStart start_ahead(const Server& server) {
+    RebuildStart start{std::make_shared<WorkPool>(), nullptr, nullptr};
+    start.preload = std::make_shared<CatalogPreload>(distinct_catalog_paths(*server.state->catalog_files.read()),
+                                                     editor_texts(server.state), start.pool);
+    server.tasks->spawn_blocking([preload = start.preload] { preload->run(); });
     const std::filesystem::path* root = server.state->workspace_root.get();
     if (root == nullptr) return start;
     start.scan = std::make_shared<SourceScan>(*root, *server.state->config.read(), start.pool);
@@ -73,6 +94,13 @@ void rebuild_with(const Server& server, RebuildStart start) {
     // A file listed twice is loaded once.
     input.catalog_paths = distinct_catalog_paths(*state.catalog_files.read());
     input.editor_text = [&state](const std::filesystem::path& path) { return open_text_for_path(state, path); };
+    // Loaded ahead for the same list (a change of the list fires the trigger
+    // again, which abandons them).
+    if (start.preload != nullptr && start.preload->paths() == input.catalog_paths) {
+        input.preload = start.preload;
+    } else if (start.preload != nullptr) {
+        start.preload->abandon();
+    }
     // The workspace's calls do not depend on the catalogs: they are
     // collected while the catalogs load (or were, from the first fire on).
     const std::filesystem::path* root = state.workspace_root.get();
@@ -122,10 +150,7 @@ void rebuild_with(const Server& server, RebuildStart start) {
     };
     // The scanned calls outside the open documents, whose editor text counts instead.
     hooks.project_calls = [&](const std::vector<ScannedSource>& sources) {
-        std::vector<ExtractedCall> calls = std::move(open_calls);
-        std::vector<ExtractedCall> scanned = calls_outside(sources, open_source_uris, open_source_paths);
-        calls.insert(calls.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
-        return calls;
+        return with_calls_outside(std::move(open_calls), pool, sources, open_source_uris, open_source_paths);
     };
     const auto is_open = [&](const std::string& uri) {
         const std::optional<std::filesystem::path> path = uri_to_path(uri);
@@ -192,20 +217,31 @@ void rebuild_with(const Server& server, RebuildStart start) {
 }  // namespace
 
 void rebuild_catalog_index(const Server& server) {
-    rebuild_with(server, RebuildStart{std::make_shared<WorkPool>(), nullptr});
+    rebuild_with(server, RebuildStart{std::make_shared<WorkPool>(), nullptr, nullptr});
 }
 
 void rebuild_catalog_index_task(const Server& server, RebuildReceiver receiver,
                                 std::chrono::steady_clock::duration quiet_period) {
     while (receiver.changed()) {
-        // The source scan starts at the first fire and runs during the quiet
-        // period; the fires after it start no other.
-        RebuildStart start = start_source_scan(server);
-        // Every fire within the quiet period starts it again.
+        // The source scan and the catalog loads start at the first fire and
+        // run during the quiet period; the fires after it start no other.
+        RebuildStart start = start_ahead(server);
+        // Every fire within the quiet period starts it again. A fire means
+        // something changed, perhaps a catalog the loads have read already:
+        // they are abandoned and the rebuild loads every catalog itself. (The
+        // scan is kept, as before: a change of the extraction settings makes
+        // the rebuild scan again.)
         while (true) {
             const RebuildWait wait = receiver.wait_for(quiet_period);
-            if (wait == RebuildWait::Closed) return;
+            if (wait == RebuildWait::Closed) {
+                if (start.preload != nullptr) start.preload->abandon();
+                return;
+            }
             if (wait == RebuildWait::TimedOut) break;
+            if (start.preload != nullptr) {
+                start.preload->abandon();
+                start.preload = nullptr;
+            }
         }
         try {
             rebuild_with(server, std::move(start));

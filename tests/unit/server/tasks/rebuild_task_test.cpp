@@ -295,5 +295,46 @@ TEST(RebuildTask, TheScanStartedAtTheFirstFireServesItsRebuild) {
     }
 }
 
+// The catalogs are loaded at the first fire of a quiet period too, and serve
+// its rebuild unless a later fire of the period says something changed: then
+// the rebuild loads them again. (A change on disk comes with a fire of its
+// own, from the watcher; without one the early loads count.)
+TEST(RebuildTask, TheCatalogsLoadedAtTheFirstFireServeItsRebuildUnlessAnotherFireCame) {
+    constexpr const char* kWithoutFuzzy =
+        "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+        "msgid \"Hello\"\nmsgstr \"Hallo\"\n";
+    struct Case {
+        const char* name;
+        bool second_fire;  // after the catalog changed on disk
+        long fuzzy;  // in the published list
+    };
+    for (const Case& c : {Case{"a_later_fire_loads_again", true, 0}, Case{"no_later_fire_keeps_the_loads", false, 1}}) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
+        TestServer t = TestServer::inline_tasks();
+        t.state.workspace_root.set(root.path());
+        *t.state.catalog_files.write() = {po};
+        auto channel = make_rebuild_channel_with_manual_clock();
+        const ManualRebuildClock clock = channel.clock;
+        auto sender = std::make_optional<RebuildSender>(std::move(channel.sender));
+        auto receiver = std::make_shared<RebuildReceiver>(std::move(channel.receiver));
+        std::thread task([&] { rebuild_catalog_index_task(t.server, std::move(*receiver), 1s); });
+
+        sender->send();
+        clock.wait_until_receiver_waits();  // the tasks run inline: the early loads are over
+        clock.advance(500ms);
+        root.write("locales/de/LC_MESSAGES/messages.po", kWithoutFuzzy);
+        if (c.second_fire) sender->send();
+        clock.wait_until_receiver_waits();
+        clock.advance(1s);
+        const std::string uri = *path_to_uri(po);
+        ASSERT_TRUE(t.channel->wait_until([&](const auto& sent) { return !publishes_for(sent, uri).empty(); }));
+        sender.reset();
+        task.join();
+        EXPECT_EQ(fuzzy_count(publishes_for(t.channel->sent(), uri).at(0)), c.fuzzy);
+    }
+}
+
 }  // namespace
 }  // namespace vorlane
