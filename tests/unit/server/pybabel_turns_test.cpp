@@ -65,21 +65,26 @@ std::size_t count(Log& log) {
     return log.order.size();
 }
 
+// Gives "a" the turn and keeps it there until `gate` opens; true once "a" runs.
+bool hold_first_turn(PybabelTurns& turns, const std::shared_ptr<TaskExecutor>& executor, Gate& gate, Log& log) {
+    auto running = std::make_shared<std::atomic<bool>>(false);
+    turns.take_turn(
+        executor, [] { return false; },
+        [&gate, &log, running] {
+            *running = true;
+            gate.wait();
+            log.hold("a");
+        });
+    return eventually([&] { return running->load(); });
+}
+
 TEST(PybabelTurns, OneAtATimeInTheOrderAsked) {
     // Two blocking threads for eleven commands: a waiting command holds none.
     auto executor = std::make_shared<TaskExecutor>(ExecutorLimits{1, 2});
     PybabelTurns turns;
     Log log;
     Gate gate;
-    std::atomic<bool> first_running{false};
-    turns.take_turn(
-        executor, [] { return false; },
-        [&] {
-            first_running = true;
-            gate.wait();
-            log.hold("a");
-        });
-    ASSERT_TRUE(eventually([&] { return first_running.load(); }));
+    ASSERT_TRUE(hold_first_turn(turns, executor, gate, log));
     for (const char* name : {"b", "c", "d"}) {
         turns.take_turn(
             executor, [] { return false; }, [&log, name] { log.hold(name); });
@@ -114,15 +119,7 @@ TEST(PybabelTurns, AWaiterThatGivesUpLeavesItsPlace) {
     PybabelTurns turns;
     Log log;
     Gate gate;
-    std::atomic<bool> first_running{false};
-    turns.take_turn(
-        executor, [] { return false; },
-        [&] {
-            first_running = true;
-            gate.wait();
-            log.hold("a");
-        });
-    ASSERT_TRUE(eventually([&] { return first_running.load(); }));
+    ASSERT_TRUE(hold_first_turn(turns, executor, gate, log));
 
     std::atomic<bool> b_gives_up{false};
     turns.take_turn(

@@ -246,6 +246,34 @@ TEST(RebuildTask, FiresWithinTheQuietPeriodFoldIntoOneRebuild) {
     EXPECT_EQ(rebuild_count(t.channel->sent()), 2u);
 }
 
+// The rebuild task over `t` (tasks inline) on a manual clock with a quiet
+// period of 1 s: a fire (the scan and the catalog loads it starts are over
+// once the task waits), half the period, `meanwhile`, a second fire when
+// asked, then the end of the period. The first list published for the
+// catalog `po`; none when it never comes.
+std::optional<nlohmann::json> first_list_of_a_quiet_period(TestServer& t, const fs::path& po,
+                                                           const std::function<void()>& meanwhile, bool second_fire) {
+    auto channel = make_rebuild_channel_with_manual_clock();
+    const ManualRebuildClock clock = channel.clock;
+    auto sender = std::make_optional<RebuildSender>(std::move(channel.sender));
+    auto receiver = std::make_shared<RebuildReceiver>(std::move(channel.receiver));
+    std::thread task([&] { rebuild_catalog_index_task(t.server, std::move(*receiver), 1s); });
+
+    sender->send();
+    clock.wait_until_receiver_waits();
+    clock.advance(500ms);
+    meanwhile();
+    if (second_fire) sender->send();
+    clock.wait_until_receiver_waits();
+    clock.advance(1s);
+    const std::string uri = *path_to_uri(po);
+    const bool published = t.channel->wait_until([&](const auto& sent) { return !publishes_for(sent, uri).empty(); });
+    sender.reset();
+    task.join();
+    if (!published) return std::nullopt;
+    return publishes_for(t.channel->sent(), uri).at(0);
+}
+
 // The workspace scan starts at the first fire of a quiet period and serves
 // that rebuild: a later fire of the same period starts no other, but a
 // keyword change during the period makes the rebuild scan again. The tasks
@@ -273,24 +301,10 @@ TEST(RebuildTask, TheScanStartedAtTheFirstFireServesItsRebuild) {
         TestServer t = TestServer::inline_tasks();
         t.state.workspace_root.set(root.path());
         *t.state.catalog_files.write() = {po};
-        auto channel = make_rebuild_channel_with_manual_clock();
-        const ManualRebuildClock clock = channel.clock;
-        auto sender = std::make_optional<RebuildSender>(std::move(channel.sender));
-        auto receiver = std::make_shared<RebuildReceiver>(std::move(channel.receiver));
-        std::thread task([&] { rebuild_catalog_index_task(t.server, std::move(*receiver), 1s); });
-
-        sender->send();
-        clock.wait_until_receiver_waits();  // the task woke, scanned, and waits out the period
-        clock.advance(500ms);
-        c.meanwhile(t, root);
-        sender->send();
-        clock.wait_until_receiver_waits();
-        clock.advance(1s);
-        const std::string uri = *path_to_uri(po);
-        ASSERT_TRUE(t.channel->wait_until([&](const auto& sent) { return !publishes_for(sent, uri).empty(); }));
-        sender.reset();
-        task.join();
-        const std::vector<std::string> codes = codes_of(publishes_for(t.channel->sent(), uri).at(0));
+        const std::optional<nlohmann::json> list = first_list_of_a_quiet_period(
+            t, po, [&] { c.meanwhile(t, root); }, /*second_fire=*/true);
+        ASSERT_TRUE(list);
+        const std::vector<std::string> codes = codes_of(*list);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), "proj/unused-id"), c.unused_ids);
     }
 }
@@ -315,24 +329,10 @@ TEST(RebuildTask, TheCatalogsLoadedAtTheFirstFireServeItsRebuildUnlessAnotherFir
         TestServer t = TestServer::inline_tasks();
         t.state.workspace_root.set(root.path());
         *t.state.catalog_files.write() = {po};
-        auto channel = make_rebuild_channel_with_manual_clock();
-        const ManualRebuildClock clock = channel.clock;
-        auto sender = std::make_optional<RebuildSender>(std::move(channel.sender));
-        auto receiver = std::make_shared<RebuildReceiver>(std::move(channel.receiver));
-        std::thread task([&] { rebuild_catalog_index_task(t.server, std::move(*receiver), 1s); });
-
-        sender->send();
-        clock.wait_until_receiver_waits();  // the tasks run inline: the early loads are over
-        clock.advance(500ms);
-        root.write("locales/de/LC_MESSAGES/messages.po", kWithoutFuzzy);
-        if (c.second_fire) sender->send();
-        clock.wait_until_receiver_waits();
-        clock.advance(1s);
-        const std::string uri = *path_to_uri(po);
-        ASSERT_TRUE(t.channel->wait_until([&](const auto& sent) { return !publishes_for(sent, uri).empty(); }));
-        sender.reset();
-        task.join();
-        EXPECT_EQ(fuzzy_count(publishes_for(t.channel->sent(), uri).at(0)), c.fuzzy);
+        const std::optional<nlohmann::json> list = first_list_of_a_quiet_period(
+            t, po, [&] { root.write("locales/de/LC_MESSAGES/messages.po", kWithoutFuzzy); }, c.second_fire);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(fuzzy_count(*list), c.fuzzy);
     }
 }
 
