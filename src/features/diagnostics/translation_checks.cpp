@@ -290,8 +290,13 @@ std::vector<Diagnostic> check_translation(const CatalogEntry& entry, const Plura
         check_placeholders(source, form.view(), range, out);
     }
     if (first_translated) {
+        // Form 0 of a language whose form 0 also serves plural counts
+        // translates msgid_plural, so its numbers, brackets, tags and URLs
+        // are those of the plural text. A later form stands in for an empty
+        // form 0 and is compared with the msgid.
+        const bool form_zero_plural = *first_translated == 0 && sources.takes_plural(entry, 0);
         const CheckedText translation(entry.msgstr[*first_translated]);
-        compare_texts(msgid.view(), translation.view(), range, out);
+        compare_texts(form_zero_plural ? plural->view() : msgid.view(), translation.view(), range, out);
     }
     return out;
 }

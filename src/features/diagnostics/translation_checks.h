@@ -33,8 +33,8 @@ std::optional<double> parse_grouped_number(std::string_view text);
 // The findings for one translated entry, all at the entry's line: per form
 // po/format-mismatch and po/extra-variable (printf, then brace) against the
 // form's source text (`sources`, from the catalog's header), then
-// po/unchanged ... po/number-mismatch comparing the msgid with the first
-// non-empty form.
+// po/unchanged ... po/number-mismatch comparing the first non-empty form with
+// its source: the msgid, or msgid_plural for a form 0 that translates it.
 std::vector<Diagnostic> check_translation(const CatalogEntry& entry, const PluralSources& sources);
 
 }  // namespace vorlane

@@ -1,8 +1,9 @@
 // The source text of form 0 of a plural message, seen from every place that
-// uses it: the placeholder checks, the check command's fixes and the code
-// actions (single copy, placeholder fix, bulk copy). In a catalog whose form
-// 0 also serves plural counts (ja with one form, ru whose form 0 serves 21,
-// 31, ...) form 0 translates msgid_plural; elsewhere (de, fr) the msgid.
+// uses it: the placeholder checks, the text comparisons, the check command's
+// fixes and the code actions (single copy, placeholder fix, bulk copy). In a
+// catalog whose form 0 also serves plural counts (ja with one form, ru whose
+// form 0 serves 21, 31, ...) form 0 translates msgid_plural; elsewhere (de,
+// fr) the msgid.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -85,6 +86,54 @@ TEST(PluralSources, PlaceholderFindingsFollowTheCatalogsRule) {
          {extra}},
     };
     for (const auto& c : cases) EXPECT_EQ(placeholder_findings(c.text), c.expected) << c.name;
+}
+
+// The codes of every finding on the catalog's messages (not the header).
+std::vector<std::string> message_codes(const std::string& text) {
+    const std::vector<CatalogEntry> entries = load(text);
+    std::vector<std::string> out;
+    for (const Diagnostic& d : catalog_diagnostics(entry_pointers(entries), "file:///x.po", CatalogIndex())) {
+        if (d.range.start.line > 4 && d.code_text() != nullptr) out.push_back(*d.code_text());
+    }
+    return out;
+}
+
+TEST(PluralSources, TextComparisonsOfFormZeroFollowTheCatalogsRule) {
+    // The msgid and msgid_plural differ in numbers, brackets, tags and URLs.
+    const std::string msgid = "1 <b>seat</b> (one) at https://example.com/one";
+    const std::string plural = "{count} <i>seats</i> at https://example.com/many";
+    const auto message = [&](const std::vector<std::string>& forms) {
+        std::string text = "msgid \"" + msgid + "\"\nmsgid_plural \"" + plural + "\"\n";
+        for (std::size_t i = 0; i < forms.size(); ++i) {
+            text += "msgstr[" + std::to_string(i) + "] \"" + forms[i] + "\"\n";
+        }
+        return text;
+    };
+    const std::string like_msgid = "1 <b>Platz</b> (eins) at https://example.com/one";
+    const std::string like_plural = "{count} <i>Pl\u00e4tze</i> at https://example.com/many";
+    const std::string like_plural_one = "{count} <i>Platz</i> at https://example.com/many";
+    const std::vector<std::string> against_msgid = {"po/extra-variable", "po/bracket-count", "po/xml-tag-mismatch",
+                                                    "po/url-changed", "po/number-mismatch"};
+    const std::vector<std::string> against_plural = {"po/format-mismatch", "po/bracket-count", "po/xml-tag-mismatch",
+                                                     "po/url-changed", "po/number-mismatch"};
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"ja: the one form matches the plural", catalog(kJa, message({like_plural})), {}},
+        {"ja: the one form compared with the plural", catalog(kJa, message({like_msgid})), against_plural},
+        {"ru: form 0 matches the plural", catalog(kRu, message({like_plural_one, like_plural, like_plural})), {}},
+        {"de: form 0 matches the msgid", catalog(kDe, message({like_msgid, like_plural})), {}},
+        {"de: form 0 compared with the msgid", catalog(kDe, message({like_plural_one, like_plural})), against_msgid},
+        {"fr: form 0 serves 0 and 1 only", catalog(kFr, message({like_plural_one, like_plural})), against_msgid},
+        {"unusable rule: the msgid stays form 0's source", catalog(kBrokenJa, message({like_plural})), against_msgid},
+        {"ja: form 0 identical to the plural is unchanged", catalog(kJa, message({plural})), {"po/unchanged"}},
+        {"de: an empty form 0 leaves form 1's text compared with the msgid",
+         catalog(kDe, message({"", like_plural})),
+         {"po/bracket-count", "po/xml-tag-mismatch", "po/url-changed", "po/number-mismatch"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(message_codes(c.text), c.expected) << c.name;
 }
 
 // The text after the check command's fixes of the findings, each given as
