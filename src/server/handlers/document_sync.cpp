@@ -44,7 +44,9 @@ void on_did_change(const Server& server, const DidChangeParams& params) {
         document.snapshot = previous->edited(std::move(text), next_generation(state));
         kind = previous->kind();
     });
-    if (kind.value_or(document_kind(params.uri)) == DocumentKind::Catalog) {
+    // The snapshot knows the open document's kind; only a change to a
+    // document that is not open decodes its URI.
+    if ((kind ? *kind : document_kind(params.uri)) == DocumentKind::Catalog) {
         fire_rebuild_trigger(state);  // the rebuild re-checks the editor's text and publishes
         return;
     }
@@ -64,7 +66,7 @@ void on_did_save(const Server& server, const DidSaveParams& params) {
             document.snapshot = document.snapshot->edited(TextBuffer(*params.text), next_generation(state));
         kind = document.snapshot->kind();
     });
-    if (kind.value_or(document_kind(params.uri)) == DocumentKind::Catalog) {
+    if ((kind ? *kind : document_kind(params.uri)) == DocumentKind::Catalog) {
         fire_rebuild_trigger(state);
         return;
     }
