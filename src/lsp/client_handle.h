@@ -27,6 +27,10 @@ public:
     // document tree; this default parses the text back for channels that
     // keep trees.
     virtual void send_notification_text(std::string_view method, std::string params_text);
+    // Sends textDocument/publishDiagnostics for `uri` with its params as
+    // JSON text. The channel learns the document from the caller, not by
+    // reading megabytes of params; this default sends it as any notification.
+    virtual void send_publish_text(std::string uri, std::string params_text);
     // Sends a request under a fresh id and blocks until the client answers
     // or the connection ends.
     virtual ClientResult send_request(std::string_view method, const nlohmann::json& params) = 0;
@@ -43,6 +47,10 @@ public:
     void notify(std::string_view method, const nlohmann::json& params) const;
     // The same with the params already written as JSON text.
     void notify_text(std::string_view method, std::string params_text) const;
+    // textDocument/publishDiagnostics for `uri`, its params written as JSON
+    // text. A list still waiting to be written for the same document is
+    // replaced by this one.
+    void publish_diagnostics_text(std::string uri, std::string params_text) const;
     // Sends a request and waits for its answer. Call it from background
     // tasks, never from a notification handler: those run on the dispatcher,
     // and while it waits the input queue can fill up, which pauses the

@@ -388,9 +388,11 @@ public:
     }
 
     void send_notification_text(std::string_view method, std::string params_text) override {
-        std::optional<std::string> uri;
-        if (method == kPublishDiagnostics) uri = publish_uri_of(params_text);
-        shared_->writer.enqueue(encode_notification_text(method, params_text), std::move(uri));
+        shared_->writer.enqueue(encode_notification_text(method, params_text));
+    }
+
+    void send_publish_text(std::string uri, std::string params_text) override {
+        shared_->writer.enqueue(encode_notification_text(kPublishDiagnostics, params_text), std::move(uri));
     }
 
     void wait_for_output() override { shared_->writer.wait_written(); }

@@ -9,7 +9,6 @@
 #include <deque>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 
 namespace vorlane::lsp {
@@ -49,10 +48,5 @@ private:
     std::unordered_map<std::string, Entry*> publishes_;
     std::uint64_t next_slot_ = 1;
 };
-
-// The "uri" member of publishDiagnostics params given as JSON text, read
-// without building the list: the params of a large catalog run to megabytes.
-// None when the text is no object with a string member "uri" at its top.
-std::optional<std::string> publish_uri_of(std::string_view params_text);
 
 }  // namespace vorlane::lsp

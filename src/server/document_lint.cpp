@@ -49,7 +49,7 @@ void lint_latest(const Server& server, const std::string& uri, const SerialQueue
     state.open_documents.read(uri, [&](const OpenDocument& document) {
         if (document.lints.get() == queue && document.snapshot &&
             document.snapshot->generation() == snapshot->generation()) {
-            server.client.notify_text("textDocument/publishDiagnostics", std::move(params));
+            server.client.publish_diagnostics_text(uri, std::move(params));
         }
         return true;
     });

@@ -43,7 +43,7 @@ std::vector<Diagnostic> lint_open_document(std::string_view uri, std::string_vie
 void publish_document_diagnostics(const lsp::ClientHandle& client, std::string_view uri, std::string_view text,
                                   const std::vector<Diagnostic>& diagnostics, bool utf8_positions) {
     const PositionEncoder encoder(text, utf8_positions);
-    client.notify_text("textDocument/publishDiagnostics", publish_params_text(uri, diagnostics, encoder));
+    client.publish_diagnostics_text(std::string(uri), publish_params_text(uri, diagnostics, encoder));
 }
 
 }  // namespace vorlane

@@ -398,7 +398,7 @@ TEST(Connection, AWaitingPublishIsReplacedByTheNextForItsDocument) {
                     if (params["v"].get<int>() % 2 == 0) {
                         client.notify("textDocument/publishDiagnostics", publish);
                     } else {
-                        client.notify_text("textDocument/publishDiagnostics", publish.dump());
+                        client.publish_diagnostics_text(params["uri"], publish.dump());
                     }
                 }
                 result = params;

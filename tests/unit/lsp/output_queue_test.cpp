@@ -59,26 +59,5 @@ TEST(OutputQueue, SlotsTellWhatWasQueuedBefore) {
     EXPECT_EQ(queue.last_slot(), 3u);
 }
 
-TEST(OutputQueue, ReadsTheUriOfPublishParamsText) {
-    struct Case {
-        std::string text;
-        std::optional<std::string> uri;
-    };
-    const std::vector<Case> cases = {
-        {R"({"diagnostics":[],"uri":"file:///a.py"})", "file:///a.py"},
-        {R"({ "uri" : "file:///%C3%A9.py" , "diagnostics":[]})", "file:///%C3%A9.py"},
-        {R"({"uri":"a\"b\\\u00e9"})", "a\"b\\\xc3\xa9"},
-        // Names and values that only look like the member.
-        {R"({"diagnostics":[{"message":"\"uri\":\"x\"","uri":"inner"}],"uri":"outer"})", "outer"},
-        {R"({"diagnostics":[{"data":{"uri":"inner"}}]})", std::nullopt},
-        {R"({"x":"uri","y":["uri",{"uri":"z"}]})", std::nullopt},
-        {R"({"uri":5})", std::nullopt},
-        {R"(["uri","file:///a.py"])", std::nullopt},
-        {R"({"diagnostics":[],"uri":"unfinished)", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(publish_uri_of(c.text), c.uri) << c.text;
-}
-
 }  // namespace
 }  // namespace vorlane::lsp
