@@ -78,8 +78,12 @@ test('cancelled requests are answered once, with -32800 when not answered before
       answers.set(m.id, m.error.code);
     }
     assert.equal(answers.size, count);
+    // Whether a cancel arrives before its request is answered is a race the
+    // reader and the dispatcher run on every machine differently; either
+    // answer is right, and each request gets exactly one. The unit tests of
+    // the connection and the pybabel queue's e2e tests hold requests open so
+    // that a cancel wins every time.
     for (const code of answers.values()) assert.ok(code === -32800 || code === -32601, `code ${code}`);
-    assert.ok([...answers.values()].includes(-32800), 'no request was cancelled');
     session.send(notification('exit'));
     assert.deepEqual(await session.exited, { code: 0, signal: null });
     assert.equal(session.messages.length, count + 2);

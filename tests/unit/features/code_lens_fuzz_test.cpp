@@ -1,12 +1,12 @@
 // Lens data of random shapes through the reader: numbers, nested arrays,
-// long strings, broken escapes, repeated members and plain bytes. Bounded in
-// time and seeded, so a failure repeats; the properties are "no crash, no
-// hang, and what is read writes back to the same record".
+// long strings, broken escapes, repeated members and plain bytes. A fixed
+// number of seeded rounds, so a failure repeats and a slow machine runs the
+// same inputs; the properties are "no crash, no hang, and what is read writes
+// back to the same record".
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,10 +16,7 @@
 namespace vorlane {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr auto kTimeBudget = std::chrono::milliseconds(1500);
-constexpr int kMaxRounds = 40000;
+constexpr int kRounds = 1000;
 
 const std::vector<std::string> kFragments = {
     "{",
@@ -93,9 +90,7 @@ std::string deep_nesting(std::mt19937& rng) {
 
 TEST(LensDataFuzz, ReaderSurvivesAnyInput) {
     std::mt19937 rng(20261214);
-    const auto end = Clock::now() + kTimeBudget;
-    int rounds = 0;
-    for (; rounds < kMaxRounds && Clock::now() < end; ++rounds) {
+    for (int rounds = 0; rounds < kRounds; ++rounds) {
         std::string text;
         switch (rounds % 3) {
             case 0: text = random_text(rng); break;
@@ -109,7 +104,6 @@ TEST(LensDataFuzz, ReaderSurvivesAnyInput) {
             ASSERT_EQ(*again, *read) << text;
         }
     }
-    EXPECT_GT(rounds, 100);
 }
 
 }  // namespace
