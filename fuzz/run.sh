@@ -27,7 +27,7 @@ build=$1
 seconds=$2
 shift 2
 all=(po_text catalog_fix code_actions config lsp_stream positions extract_python extract_jinja uri_path rename_literal
-     code_lens_data)
+     field_literal code_lens_data)
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then names=("${all[@]}"); fi
 
@@ -35,7 +35,7 @@ if [ ${#names[@]} -eq 0 ]; then names=("${all[@]}"); fi
 declare -A dict=([po_text]=po [catalog_fix]=po [code_actions]=po [config]=config [lsp_stream]=jsonrpc
                  [code_lens_data]=jsonrpc [extract_python]=python [extract_jinja]=jinja)
 declare -A max_len=([lsp_stream]=20000 [positions]=1024 [uri_path]=1024 [config]=4096 [rename_literal]=1024
-                    [code_lens_data]=1024)
+                    [field_literal]=1024 [code_lens_data]=1024)
 
 symbolizer=$(command -v llvm-symbolizer || command -v llvm-symbolizer-14 || true)
 if [ -n "$symbolizer" ]; then export ASAN_SYMBOLIZER_PATH=$symbolizer; fi

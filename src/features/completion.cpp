@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "extract/fstring_fields.h"
 #include "features/call_at_cursor.h"
 #include "features/rename/call_literal.h"
+#include "features/rename/field_literal.h"
 #include "features/translation_rows.h"
 #include "util/lines.h"
 #include "util/unicode.h"
@@ -153,12 +155,21 @@ CompletionAnswer complete_at(std::string_view text, SourceKind kind, const std::
     lower_into(typed, typed_lower);
     std::vector<Candidate> candidates = completion_candidates(index, typed_lower, call->msgctxt);
     // The prefix and opening quote decide how a msgid is written. Only a raw
-    // literal refuses some; they go before the cut, so the answer still fills up.
+    // literal, or one inside an f-string's replacement field, refuses some;
+    // they go before the cut, so the answer still fills up.
     const std::string_view literal_style = before_cursor.substr(0, *content);
-    if (literal_style.find_first_of("rR") != std::string_view::npos) {
-        std::erase_if(candidates, [&](const Candidate& candidate) {
-            return !write_literal_content(literal_style, candidate.key->msgid, kind);
-        });
+    std::vector<StringQuotes> fstrings;
+    if (kind == SourceKind::Python) {
+        fstrings = std::move(fstrings_around(text, std::span<const ByteRange>(&*call->msgid_range, 1)).front());
+    }
+    // The replaced text lies between the opening quote and the cursor.
+    const FieldPlace place{fstrings, text.substr(0, start + *content), text.substr(end)};
+    const auto content_of = [&](const std::string& msgid) {
+        return fstrings.empty() ? write_literal_content(literal_style, msgid, kind)
+                                : write_field_content(literal_style, msgid, place);
+    };
+    if (!fstrings.empty() || literal_style.find_first_of("rR") != std::string_view::npos) {
+        std::erase_if(candidates, [&](const Candidate& candidate) { return !content_of(candidate.key->msgid); });
     }
 
     const bool short_typed = typed_lower.size() < kCompletionTableMinTyped;
@@ -172,7 +183,7 @@ CompletionAnswer complete_at(std::string_view text, SourceKind kind, const std::
     answer.proposals.reserve(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         CompletionProposal proposal = proposal_for(candidates[i], i, index, !short_typed);
-        proposal.new_text = *write_literal_content(literal_style, proposal.key->msgid, kind);
+        proposal.new_text = *content_of(proposal.key->msgid);
         answer.proposals.push_back(std::move(proposal));
     }
     return answer;

@@ -41,7 +41,10 @@ struct CompletionAnswer {
 // text between the opening quote and the cursor holds a quote or a line break
 // (replacing it would delete quotes or span lines). `kind` is the language of
 // `text`: each proposal's new text is its msgid escaped for that literal, and
-// a msgid that a raw literal cannot hold as it is is not proposed there.
+// a msgid that a raw literal cannot hold as it is is not proposed there. In
+// an f-string's replacement field a msgid is written as it is, and one that
+// the literal's quotes cannot hold there (features/rename/field_literal.h)
+// is not proposed.
 CompletionAnswer complete_at(std::string_view text, SourceKind kind, const std::vector<ExtractedCall>& calls,
                              const BytePosition& cursor, const CatalogIndex& index);
 

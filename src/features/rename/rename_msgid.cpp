@@ -1,13 +1,16 @@
 #include "features/rename/rename_msgid.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
+#include "extract/fstring_fields.h"
 #include "features/catalog_text/block_text.h"
 #include "features/catalog_text/catalog_lines.h"
 #include "features/catalog_text/entry_at_line.h"
 #include "features/rename/call_literal.h"
+#include "features/rename/field_literal.h"
 #include "util/po_edit.h"
 #include "util/uri.h"
 
@@ -30,6 +33,8 @@ public:
         const std::size_t start = offset(range.start), end = offset(range.end);
         return end > start ? text_.substr(start, end - start) : std::string_view();
     }
+    std::string_view before(const BytePosition& position) const { return text_.substr(0, offset(position)); }
+    std::string_view after(const BytePosition& position) const { return text_.substr(offset(position)); }
 
 private:
     std::size_t offset(const BytePosition& position) const {
@@ -60,6 +65,17 @@ DocumentEdits& edits_of(std::vector<DocumentEdits>& all, const std::string& uri,
     }
     all.push_back(DocumentEdits{uri, {}, source});
     return all.back();
+}
+
+// The f-strings around each of the call sites `sites` (places in
+// `source.file.calls`), in the same order; none around a template's.
+std::vector<std::vector<StringQuotes>> fstrings_around_sites(const SourceDocument& source,
+                                                             const std::vector<std::size_t>& sites) {
+    if (source.kind != SourceKind::Python) return std::vector<std::vector<StringQuotes>>(sites.size());
+    std::vector<ByteRange> ranges;
+    ranges.reserve(sites.size());
+    for (const std::size_t site : sites) ranges.push_back(*source.file.calls[site].msgid_range);
+    return fstrings_around(source.text, ranges);
 }
 
 std::string stale_refusal(const std::filesystem::path& path) {
@@ -137,16 +153,34 @@ Result<std::vector<DocumentEdits>, std::string> rename_msgid(const CatalogKey& k
 
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const SourceDocument& source = sources[i];
-        std::optional<RowText> rows;
-        for (const ExtractedCall& call : source.file.calls) {
-            if (!call.msgid || !call.msgid_range || *call.msgid != key.msgid ||
-                !same_context(call.msgctxt, key.msgctxt)) {
-                continue;
+        std::vector<std::size_t> sites;
+        for (std::size_t c = 0; c < source.file.calls.size(); ++c) {
+            const ExtractedCall& call = source.file.calls[c];
+            if (call.msgid && call.msgid_range && *call.msgid == key.msgid && same_context(call.msgctxt, key.msgctxt)) {
+                sites.push_back(c);
             }
-            if (!rows) rows.emplace(source.text);
-            const std::string_view old_text = rows->slice(*call.msgid_range);
+        }
+        if (sites.empty()) continue;
+        const RowText rows(source.text);
+        // Parsed again only when a call site of the key is in the text.
+        const std::vector<std::vector<StringQuotes>> fstrings = fstrings_around_sites(source, sites);
+        for (std::size_t s = 0; s < sites.size(); ++s) {
+            const ExtractedCall& call = source.file.calls[sites[s]];
+            const std::string_view old_text = rows.slice(*call.msgid_range);
             std::string written;
-            if (starts_trans_block(call, *rows, source.kind)) {
+            if (!fstrings[s].empty()) {
+                const FieldPlace place{fstrings[s], rows.before(call.msgid_range->start),
+                                       rows.after(call.msgid_range->end)};
+                auto literal = write_field_literal(old_text, new_msgid, place);
+                if (!literal) {
+                    return Answer::err("Cannot rename: '" + shown_name + "' cannot be written into the f-string at " +
+                                       display_path(source.file.uri) + ":" +
+                                       std::to_string(call.msgid_range->start.line + 1) +
+                                       " (before Python 3.12 a string inside an f-string's replacement field "
+                                       "cannot hold a backslash or the f-string's own quotes)");
+                }
+                written = std::move(*literal);
+            } else if (starts_trans_block(call, rows, source.kind)) {
                 auto body = write_trans_body(old_text, new_msgid);
                 if (!body) {
                     return Answer::err("Cannot rename: '" + shown_name +

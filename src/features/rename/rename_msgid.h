@@ -54,7 +54,11 @@ std::vector<const CatalogEntry*> rename_entries(const CatalogIndex& index, const
 // and the same context already in a catalog or template; a call site using
 // the new id with that context; a catalog whose entry, read from its text
 // now, no longer is the entry the index holds (nothing is edited on lines
-// that moved); a trans block that cannot carry the new id as text.
+// that moved); a trans block that cannot carry the new id as text; a call
+// site inside an f-string's replacement field where no string literal can
+// hold the new id (features/rename/field_literal.h), named by its file and
+// 1-based line. A call site in a field keeps its literal's quotes when they
+// can hold the new id there, else takes others that can.
 Result<std::vector<DocumentEdits>, std::string> rename_msgid(const CatalogKey& key, const std::string& new_msgid,
                                                              const std::string& shown_name, const CatalogIndex& index,
                                                              const CatalogTexts& catalog_texts,

@@ -182,6 +182,74 @@ TEST(CompleteAt, NewTextIsTheMsgidWrittenForTheLiteral) {
     }
 }
 
+// Inside an f-string's replacement field the msgid is written as it is, in
+// the literal's own quotes, or not proposed; outside one nothing changes.
+TEST(CompleteAt, InAnFstringFieldWritesTheMsgidAsItIsOrLeavesItOut) {
+    const std::vector<std::string> msgids = {"it's", "say \"hi\"", "C:\\dir", "two\nlines", "tab\there", "plain"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> keys;
+    for (const std::string& msgid : msgids) keys.emplace_back(msgid, std::nullopt);
+    const CatalogIndex index = index_of(keys);
+    using NewTexts = std::vector<std::optional<std::string>>;  // per msgid above; none: not proposed
+    const std::optional<std::string> none;
+    struct Case {
+        const char* source;
+        NewTexts new_texts;
+    };
+    const std::vector<Case> cases = {
+        {"f\"{_('^')}\"", {none, none, none, none, "tab\there", "plain"}},
+        {"rf\"{_('^')}\"", {none, none, none, none, "tab\there", "plain"}},
+        {"f'{_(\"^\")}'", {none, none, none, none, "tab\there", "plain"}},
+        {"f\"\"\"{_('^')}\"\"\"", {none, "say \"hi\"", none, none, "tab\there", "plain"}},
+        {"f\"\"\"{_('''^''')}\"\"\"", {"it's", "say \"hi\"", none, "two\nlines", "tab\there", "plain"}},
+        // A triple-quoted literal cannot end in its own quote.
+        {"f'''{_(\"\"\"^\"\"\")}'''", {"it's", none, none, "two\nlines", "tab\there", "plain"}},
+        {"f\"\"\"{f'{_(\"^\")}'}\"\"\"", {none, none, none, none, "tab\there", "plain"}},
+        {"f\"{v:{_('^')}}\"", {none, none, none, none, "tab\there", "plain"}},
+        // Beside an f-string, not in it: escaped as anywhere else.
+        {"f\"{v}\" + _('^')", {"it\\'s", "say \"hi\"", "C:\\\\dir", "two\\nlines", "tab\\there", "plain"}},
+    };
+    const KeywordMap keywords = build_keyword_map({});
+    for (const Case& c : cases) {
+        std::string source = c.source;
+        const BytePosition cursor = take_cursor(source);
+        const CompletionAnswer answer =
+            complete_at(source, SourceKind::Python, extract_python(source, keywords), cursor, index);
+        NewTexts actual(msgids.size());
+        for (const CompletionProposal& proposal : answer.proposals) {
+            const auto at = std::find(msgids.begin(), msgids.end(), proposal.key->msgid);
+            ASSERT_NE(at, msgids.end());
+            actual[static_cast<std::size_t>(at - msgids.begin())] = proposal.new_text;
+            std::string edited = source;
+            edited.replace(answer.replace_start.byte_column, cursor.byte_column - answer.replace_start.byte_column,
+                           proposal.new_text);
+            const std::vector<ExtractedCall> calls = extract_python(edited, keywords);
+            ASSERT_EQ(calls.size(), 1u) << edited;
+            EXPECT_EQ(calls[0].msgid, proposal.key->msgid) << edited;
+        }
+        EXPECT_EQ(actual, c.new_texts) << c.source;
+    }
+
+    // Three double quotes would form with the quotes after the cursor.
+    const CatalogIndex ab = index_of({{"ab\"", std::nullopt}, {"abc", std::nullopt}});
+    EXPECT_EQ(complete("f\"\"\"{_('ab^\"\"')}\"\"\"", ab).labels, std::vector<std::string>{"abc"});
+    EXPECT_EQ(complete("f\"\"\"{_('ab^')}\"\"\"", ab).labels, (std::vector<std::string>{"ab\"", "abc"}));
+}
+
+// What a field cannot hold is left out before the cut: a short typed text
+// still gets the first hundred that it can hold.
+TEST(CompleteAt, FstringFieldStillFillsTheShortAnswer) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> keys;
+    for (int i = 0; i < 150; ++i) {
+        keys.emplace_back("key " + std::to_string(1000 + i), std::nullopt);
+        keys.emplace_back("k'ey " + std::to_string(1000 + i), std::nullopt);  // ranks first
+    }
+    const CatalogIndex index = index_of(keys);
+    const std::vector<std::string> labels = complete("f\"{_('k^')}\"", index).labels;
+    ASSERT_EQ(labels.size(), kCompletionShortLimit);
+    EXPECT_EQ(labels.front(), "key 1000");
+    EXPECT_EQ(labels.back(), "key 1099");
+}
+
 TEST(LiteralContentOffset, SkipsPrefixLettersAndTheOpeningQuote) {
     const std::vector<std::pair<std::string, std::optional<std::size_t>>> cases = {
         {"'x", 1},  {"\"\"\"x", 3}, {"'''", 3}, {"''", 1}, {"Rb'", 3},

@@ -193,6 +193,46 @@ TEST(RenameMsgid, Refusals) {
     EXPECT_TRUE(rename_msgid({"Hello", "menu"}, "Only in code", "x", index, project.texts(), project.sources));
 }
 
+// A call site in an f-string's replacement field is written without a
+// backslash, in quotes that hold the new id there; when none do, nothing at
+// all is renamed and the refusal names the first such site.
+TEST(RenameMsgid, CallSitesInFstringFieldsTakeQuotesThatHoldTheNewId) {
+    Project project;
+    project.catalogs = {{"/p/de/LC_MESSAGES/messages.po", std::string(kHeader) + "msgid \"Source\"\nmsgstr \"Q\"\n"}};
+    const std::string source =
+        "a = _('Source')\n"
+        "b = f\"{_('Source')}: {s} \"\n"
+        "c = f'''{_(\"Source\")}'''\n";
+    project.add_python("file:///p/f.py", source);
+    const CatalogIndex index = project.index();
+    struct Case {
+        std::string new_msgid;
+        std::string edited;  // the source after the rename; empty: refused
+    };
+    const std::string refusal_tail =
+        "' cannot be written into the f-string at /p/f.py:2 (before Python 3.12 a string inside an f-string's "
+        "replacement field cannot hold a backslash or the f-string's own quotes)";
+    const std::vector<Case> cases = {
+        {"Origin", "a = _('Origin')\nb = f\"{_('Origin')}: {s} \"\nc = f'''{_(\"Origin\")}'''\n"},
+        {"Source's", "a = _('Source\\'s')\nb = f\"{_('''Source's''')}: {s} \"\nc = f'''{_(\"Source's\")}'''\n"},
+        {"Source \"x\"", ""},
+        {"Source's \"origin\"", ""},
+        {"C:\\dir", ""},
+        {"two\nlines", ""},
+    };
+    for (const Case& c : cases) {
+        const auto renamed =
+            rename_msgid({"Source", std::nullopt}, c.new_msgid, c.new_msgid, index, project.texts(), project.sources);
+        if (c.edited.empty()) {
+            ASSERT_FALSE(renamed) << c.new_msgid;
+            EXPECT_EQ(renamed.error(), "Cannot rename: '" + c.new_msgid + refusal_tail);
+            continue;
+        }
+        ASSERT_TRUE(renamed) << renamed.error();
+        EXPECT_EQ(edited(project, *renamed, "file:///p/f.py"), c.edited);
+    }
+}
+
 TEST(RenameMsgid, RefusesCatalogsThatChangedSinceIndexing) {
     const Project project = sample_project();
     const CatalogIndex index = project.index();

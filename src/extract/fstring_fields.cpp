@@ -1,0 +1,163 @@
+#include "extract/fstring_fields.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "extract/syntax_tree.h"
+
+namespace vorlane {
+
+namespace {
+
+bool is_quote(char c) { return c == '\'' || c == '"'; }
+bool is_f(char c) { return c == 'f' || c == 'F'; }
+bool is_r(char c) { return c == 'r' || c == 'R'; }
+
+// The letters the grammar takes as a string prefix (t for template strings).
+bool is_prefix_letter(char c) { return std::string_view("rRuUbBfFtT").find(c) != std::string_view::npos; }
+
+// Whether the quote at `at` opens an f-string: "f" right before it, or "f"
+// and then "r" (the other order ends in "f" too).
+bool opens_fstring(std::string_view text, std::size_t at) {
+    if (at >= 1 && is_f(text[at - 1])) return true;
+    return at >= 2 && is_r(text[at - 1]) && is_f(text[at - 2]);
+}
+
+bool opens_triple(std::string_view text, std::size_t at) {
+    return at + 2 < text.size() && text[at + 1] == text[at] && text[at + 2] == text[at];
+}
+
+// Whether an f-string opens at a quote in [from, to).
+bool opener_between(std::string_view text, std::size_t from, std::size_t to) {
+    for (std::size_t at = text.find_first_of("'\"", from); at < to; at = text.find_first_of("'\"", at + 1)) {
+        if (opens_fstring(text, at)) return true;
+    }
+    return false;
+}
+
+// Where the first triple-quoted f-string opens; npos for none.
+std::size_t first_triple_opener(std::string_view text) {
+    for (std::size_t at = text.find_first_of("'\""); at != std::string_view::npos;
+         at = text.find_first_of("'\"", at + 1)) {
+        if (opens_fstring(text, at) && opens_triple(text, at)) return at;
+    }
+    return std::string_view::npos;
+}
+
+// Where the line holding `offset` starts, going back over lines that end in
+// a backslash (Python joins those to the next one, also inside a string).
+std::size_t joined_line_start(std::string_view text, std::size_t offset) {
+    std::size_t feed = text.substr(0, offset).rfind('\n');
+    while (feed != std::string_view::npos) {
+        std::size_t end = feed;  // the end of the line before
+        if (end > 0 && text[end - 1] == '\r') --end;
+        if (end == 0 || text[end - 1] != '\\') break;
+        feed = text.substr(0, feed).rfind('\n');
+    }
+    return feed == std::string_view::npos ? 0 : feed + 1;
+}
+
+// Byte offsets where the rows start, counted at LF as tree-sitter counts them.
+std::vector<std::size_t> row_starts(std::string_view text) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        starts.push_back(at + 1);
+    }
+    return starts;
+}
+
+std::size_t offset_of(const std::vector<std::size_t>& rows, std::string_view text, const BytePosition& position) {
+    if (position.line >= rows.size()) return text.size();
+    return std::min(rows[position.line] + position.byte_column, text.size());
+}
+
+bool holds(TSNode node, const ByteRange& range) {
+    const ByteRange own = node_range(node);
+    return own.start <= range.start && range.end <= own.end;
+}
+
+// The quotes of a `string` node that is an f-string, read from its
+// `string_start` (prefix letters, then the opening quotes); none for any
+// other string.
+std::optional<StringQuotes> fstring_quotes(TSNode string, std::string_view source) {
+    if (ts_node_child_count(string) == 0) return std::nullopt;
+    const TSNode start = ts_node_child(string, 0);
+    if (!kind_is(start, "string_start")) return std::nullopt;
+    const std::string_view text = node_text(start, source);
+    std::size_t i = 0;
+    bool format = false;
+    while (i < text.size() && is_prefix_letter(text[i])) format |= is_f(text[i++]);
+    const std::string_view quotes = text.substr(i);
+    if (!format || quotes.empty() || !is_quote(quotes.front())) return std::nullopt;
+    return StringQuotes{quotes.front(), quotes.size() == 3};
+}
+
+// Moves `cursor` from the node it is on to the child holding all of
+// `range`; false when no child does.
+bool goto_child_holding(TSTreeCursor* cursor, const ByteRange& range) {
+    const TSPoint start{range.start.line, range.start.byte_column};
+    // The first child that ends after the range's start.
+    if (ts_tree_cursor_goto_first_child_for_point(cursor, start) < 0) return false;
+    do {
+        const TSNode child = ts_tree_cursor_current_node(cursor);
+        if (holds(child, range)) return true;
+        if (node_range(child).start > range.start) return false;
+    } while (ts_tree_cursor_goto_next_sibling(cursor));
+    return false;
+}
+
+// The f-strings on the path from the root down to the smallest node holding
+// `range` whose replacement fields hold it. A single descent: only nodes
+// holding the range are entered, so no stack is needed.
+std::vector<StringQuotes> fstrings_holding(TSTreeCursor* cursor, TSNode root, const ByteRange& range,
+                                           std::string_view source) {
+    std::vector<StringQuotes> found;
+    if (!holds(root, range)) return found;
+    ts_tree_cursor_reset(cursor, root);
+    // The nearest string above: its quotes when it is an f-string, and
+    // whether it was counted (a format specifier's field is inside a field).
+    std::optional<StringQuotes> string_quotes;
+    bool counted = false;
+    do {
+        const TSNode node = ts_tree_cursor_current_node(cursor);
+        if (kind_is(node, "string")) {
+            string_quotes = fstring_quotes(node, source);
+            counted = false;
+        } else if (string_quotes && !counted &&
+                   (kind_is(node, "interpolation") || kind_is(node, "format_expression"))) {
+            found.push_back(*string_quotes);
+            counted = true;
+        }
+    } while (goto_child_holding(cursor, range));
+    return found;
+}
+
+}  // namespace
+
+bool may_be_in_fstring(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    return first_triple_opener(text) < offset || opener_between(text, joined_line_start(text, offset), offset);
+}
+
+std::vector<std::vector<StringQuotes>> fstrings_around(std::string_view source, std::span<const ByteRange> ranges) {
+    std::vector<std::vector<StringQuotes>> answers(ranges.size());
+    // may_be_in_fstring for each range, the scan for triple quotes done once.
+    const std::vector<std::size_t> rows = row_starts(source);
+    const std::size_t first_triple = first_triple_opener(source);
+    std::vector<bool> asked(ranges.size());
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const std::size_t offset = offset_of(rows, source, ranges[i].start);
+        asked[i] = first_triple < offset || opener_between(source, joined_line_start(source, offset), offset);
+    }
+    if (std::find(asked.begin(), asked.end(), true) == asked.end()) return answers;
+    SyntaxTree tree = parse_syntax_tree(tree_sitter_python(), source, "tree-sitter-python load");
+    if (!tree) return answers;
+    const TSNode root = ts_tree_root_node(tree.get());
+    TreeCursor cursor(root);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        if (asked[i]) answers[i] = fstrings_holding(cursor.get(), root, ranges[i], source);
+    }
+    return answers;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,117 @@
+#include "extract/fstring_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "extract/keywords.h"
+#include "extract/python_extractor.h"
+
+namespace vorlane {
+namespace {
+
+constexpr StringQuotes kSingle{'\'', false};
+constexpr StringQuotes kDouble{'"', false};
+constexpr StringQuotes kTripleSingle{'\'', true};
+constexpr StringQuotes kTripleDouble{'"', true};
+
+using Quotes = std::vector<StringQuotes>;
+
+// The f-strings around the msgid of each gettext call of `source`.
+std::vector<Quotes> around_calls(const std::string& source) {
+    std::vector<ByteRange> ranges;
+    for (const ExtractedCall& call : extract_python(source, build_keyword_map({}))) {
+        EXPECT_TRUE(call.msgid_range) << source;
+        if (call.msgid_range) ranges.push_back(*call.msgid_range);
+    }
+    return fstrings_around(source, ranges);
+}
+
+TEST(FstringsAround, EachEnclosingFstringOnceOutermostFirst) {
+    struct Case {
+        const char* source;
+        Quotes quotes;
+    };
+    const std::vector<Case> cases = {
+        // Not in any replacement field.
+        {"_('x')", {}},
+        {"a = _('x') + f\"{y}\"", {}},
+        {"a = f\"{y}\" + _('x')", {}},
+        {"print(f'{y}', _(\"x\"))", {}},
+        {"a = t'{_(\"x\")}'", {}},  // a template string is no f-string
+        // Each quote style.
+        {"f\"{_('x')}\"", {kDouble}},
+        {"f'{_(\"x\")}'", {kSingle}},
+        {"f\"\"\"{_('x')}\"\"\"", {kTripleDouble}},
+        {"f'''{_(\"x\")}'''", {kTripleSingle}},
+        {"f\"\"\"\nhead {_('x')}\ntail\n\"\"\"", {kTripleDouble}},
+        {"f\"head \\\n{_('x')}\"", {kDouble}},  // continued by a backslash
+        // A field spanning lines in a single-quoted f-string needs Python 3.12,
+        // where fields have no limits: not looked for.
+        {"f\"{\n_('x')}\"", {}},
+        // Each way to write the prefix.
+        {"F\"{_('x')}\"", {kDouble}},
+        {"rf\"{_('x')}\"", {kDouble}},
+        {"fr'{_(\"x\")}'", {kSingle}},
+        {"Rf\"{_('x')}\"", {kDouble}},
+        {"fR'''{_(\"x\")}'''", {kTripleSingle}},
+        {"FR\"{_('x')}\"", {kDouble}},
+        // Inside the field, anywhere in its expression.
+        {"f\"{_('x')!r:>10}\"", {kDouble}},
+        {"f\"{_('x')=}\"", {kDouble}},
+        {"f\"{ {'k': _('x')}['k'] }\"", {kDouble}},
+        {"f\"a\" f'{_(\"x\")}'", {kSingle}},  // the part of a concatenation that holds it
+        // Nested f-strings: every level.
+        {"f\"\"\"{f'{_(\"x\")}'}\"\"\"", {kTripleDouble, kSingle}},
+        {"f'''{f\"\"\"{f'{_(\"x\")}'}\"\"\"}'''", {kTripleSingle, kTripleDouble, kSingle}},
+        {"f\"{x + f'{y}'} {_('x')}\"", {kDouble}},  // a sibling f-string does not hold it
+        // A field of a format specifier belongs to its f-string, counted once.
+        {"f\"{x:{_('w')}}\"", {kDouble}},
+        {"f\"{x:>{_('w')}.2}\"", {kDouble}},
+        {"f'''{y:{f\"{_('w')}\"}}'''", {kTripleSingle, kDouble}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Quotes> answers = around_calls(c.source);
+        ASSERT_EQ(answers.size(), 1u) << c.source;
+        EXPECT_EQ(answers[0], c.quotes) << c.source;
+    }
+}
+
+TEST(FstringsAround, AnswersEachRangeInOrder) {
+    const std::string source = "a = _('x')\nb = f\"{_('y')}\"\nc = f'''{_(\"z\")}'''\nd = _('w')\n";
+    EXPECT_EQ(around_calls(source), (std::vector<Quotes>{{}, {kDouble}, {kTripleSingle}, {}}));
+    EXPECT_TRUE(fstrings_around(source, {}).empty());
+}
+
+// The byte scan passes over a place only when no f-string that Python
+// before 3.12 accepts can hold it (the place is marked ^).
+TEST(MayBeInFstring, PassesOverOnlyPlacesNoFstringCanHold) {
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"f'{^x}'", true},
+        {"F\"{^x}\"", true},
+        {"rf'{^x}'", true},
+        {"fR\"{^x}\"", true},
+        {"Rf'''{^x}'''", true},
+        {"y = 1 + f\"{^x}\"", true},
+        {"f\"a\\\n{^x}\"", true},  // a line joined by a backslash
+        {"f\"a\\\r\n{^x}\"", true},
+        {"f\"\"\"\n\n{^x}\"\"\"", true},  // a triple-quoted one opens on any line before
+        {"^", false},
+        {"^x", false},
+        {"y = f\"{z}\"\n^x", false},  // single-quoted, on a line before
+        {"^x + f\"{z}\"", false},  // opens after
+        {"y = 'g' + h(\"^x\")", false},
+        {"b'x' r'y' u\"^z\"", false},
+        {"Rb'^x'", false},
+    };
+    for (const auto& [marked, expected] : cases) {
+        std::string text = marked;
+        const std::size_t offset = text.find('^');
+        text.erase(offset, 1);
+        EXPECT_EQ(may_be_in_fstring(text, offset), expected) << marked;
+    }
+}
+
+}  // namespace
+}  // namespace vorlane
