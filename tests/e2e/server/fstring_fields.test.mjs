@@ -7,10 +7,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { startSession } from '../support/lsp_client.mjs';
 import { copyFixture } from './support.mjs';
 
+// Debian 12's own interpreter (3.11) when it is there: the limits checked
+// here are those of Python before 3.12.
+const python3 = existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
 const REPORT = 'app/report.py';
 const DE = 'locales/de/LC_MESSAGES/messages.po';
 
@@ -95,7 +98,7 @@ function pythonMsgids(edited) {
     'print(json.dumps(out))',
   ].join('\n');
   const args = edited.flatMap((e) => [e.file, String(e.line)]);
-  const run = spawnSync('python3', ['-c', script, ...args], { encoding: 'utf8' });
+  const run = spawnSync(python3, ['-c', script, ...args], { encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
   return JSON.parse(run.stdout);
 }
