@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { startSession } from '../support/lsp_client.mjs';
-import { copyFixture } from './support.mjs';
+import { applyEdits, copyFixture } from './support.mjs';
 
 // Debian 12's own interpreter (3.11) when it is there: the limits checked
 // here are those of Python before 3.12.
@@ -66,19 +66,6 @@ async function open(session, uri, text) {
     textDocument: { uri, languageId: 'python', version: 1, text },
   });
   await published;
-}
-
-// Applies LSP text edits (UTF-16 positions, LF lines) the way an editor does.
-function applyEdits(text, edits) {
-  const starts = [0];
-  for (let i = 0; i < text.length; i++) if (text[i] === '\n') starts.push(i + 1);
-  const offset = ({ line, character }) => (line >= starts.length ? text.length : starts[line] + character);
-  const sorted = [...edits].sort((a, b) => offset(b.range.start) - offset(a.range.start));
-  let out = text;
-  for (const edit of sorted) {
-    out = out.slice(0, offset(edit.range.start)) + edit.newText + out.slice(offset(edit.range.end));
-  }
-  return out;
 }
 
 // Python 3.11's reading of each edited file (one interpreter for all):

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { BIN, startSession } from '../support/lsp_client.mjs';
-import { copyFixture, eventually, uriOf } from './support.mjs';
+import { applyEdits, copyFixture, eventually, uriOf } from './support.mjs';
 
 const DE = 'locales/de/LC_MESSAGES/messages.po';
 const FR = 'locales/fr/LC_MESSAGES/messages.po';
@@ -51,19 +51,6 @@ function positionOf(text, needle, { nth = 0, offset = 0 } = {}) {
 }
 
 const at = (uri, line) => ({ uri, range: { start: { line, character: 0 }, end: { line, character: 0 } } });
-
-// Applies LSP text edits (UTF-16 positions, LF lines) the way an editor does.
-function applyEdits(text, edits) {
-  const starts = [0];
-  for (let i = 0; i < text.length; i++) if (text[i] === '\n') starts.push(i + 1);
-  const offset = ({ line, character }) => (line >= starts.length ? text.length : starts[line] + character);
-  const sorted = [...edits].sort((a, b) => offset(b.range.start) - offset(a.range.start));
-  let out = text;
-  for (const edit of sorted) {
-    out = out.slice(0, offset(edit.range.start)) + edit.newText + out.slice(offset(edit.range.end));
-  }
-  return out;
-}
 
 function checkFindings(root) {
   const run = spawnSync(BIN, ['check', '--output-format', 'json'], { cwd: root, encoding: 'utf8' });

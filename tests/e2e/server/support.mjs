@@ -35,3 +35,16 @@ export const publishes = (session, uri) =>
     .map((n) => n.params);
 
 export const codes = (diagnostics) => diagnostics.map((d) => d.code).sort();
+
+// Applies LSP text edits (UTF-16 positions, LF lines) the way an editor does.
+export function applyEdits(text, edits) {
+  const starts = [0];
+  for (let i = 0; i < text.length; i++) if (text[i] === '\n') starts.push(i + 1);
+  const offset = ({ line, character }) => (line >= starts.length ? text.length : starts[line] + character);
+  const sorted = [...edits].sort((a, b) => offset(b.range.start) - offset(a.range.start));
+  let out = text;
+  for (const edit of sorted) {
+    out = out.slice(0, offset(edit.range.start)) + edit.newText + out.slice(offset(edit.range.end));
+  }
+  return out;
+}
