@@ -98,7 +98,14 @@ std::vector<std::string> pybabel_arguments(PybabelCommand command, const Pybabel
     std::vector<std::string> arguments;
     switch (command) {
         case PybabelCommand::Extract:
-            return {"extract", "-F", "babel.cfg", "-o", path_text(pybabel_template_path(request)), "."};
+            // run_pybabel replaces the mapping file and the output by position.
+            arguments = {"extract", "-F", "babel.cfg", "-o", path_text(pybabel_template_path(request))};
+            for (const std::string& keyword : request.keywords) {
+                arguments.push_back("-k");
+                arguments.push_back(keyword);
+            }
+            arguments.push_back(".");
+            return arguments;
         case PybabelCommand::Update:
             arguments = {"update", "-i", path_text(pybabel_template_path(request)), "-d", locale_dir};
             break;

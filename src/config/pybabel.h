@@ -24,6 +24,9 @@ struct PybabelRequest {
     std::optional<std::filesystem::path> pybabel_path;
     std::optional<std::vector<std::string>> domains;  // only the first is used
     std::optional<std::string> locale;  // limits update and compile
+    // Extract: keyword options added to the tool's defaults, one "-k" each
+    // (extract/pybabel_keywords.h makes them).
+    std::vector<std::string> keywords;
 };
 
 // The program could not be started because it does not exist.
@@ -60,9 +63,11 @@ std::optional<std::string> pybabel_domain(const PybabelRequest& request);
 std::filesystem::path pybabel_template_path(const PybabelRequest& request);
 
 // The arguments of the command, as the tool is given them (the temporary
-// files run_pybabel substitutes for extract aside). Update and compile name
-// the configured domain ("-D"), so they work on the same domain as the
-// template; without one they pass no domain and the tool uses "messages".
+// files run_pybabel substitutes for extract aside). Extract adds "-k" and
+// each of the request's keyword options, in their order, before its input
+// ("."). Update and compile name the configured domain ("-D"), so they work
+// on the same domain as the template; without one they pass no domain and
+// the tool uses "messages".
 std::vector<std::string> pybabel_arguments(PybabelCommand command, const PybabelRequest& request);
 
 // The babel.cfg text without its "[vorlane]" section (the header line down to

@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "config/project_root.h"
+#include "extract/pybabel_keywords.h"
 
 namespace vorlane {
 
@@ -31,6 +32,7 @@ int run_pybabel_command(PybabelCommand command, const std::optional<std::filesys
     request.pybabel_path = config.pybabel_path;
     request.domains = config.domains;
     request.locale = locale;
+    request.keywords = pybabel_extract_keywords(config.extra_keywords);
 
     Result<std::monostate, PybabelError> outcome = run_pybabel(command, request);
     if (outcome) return 0;

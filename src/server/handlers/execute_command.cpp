@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "config/project_root.h"
+#include "extract/pybabel_keywords.h"
 
 namespace vorlane {
 
@@ -41,6 +42,7 @@ void run_command(const Server& server, PybabelCommand command, const std::filesy
     request.locale_dirs = resolve_locale_dirs(request.root, config);
     request.pybabel_path = config.pybabel_path;
     request.domains = config.domains;
+    request.keywords = pybabel_extract_keywords(config.extra_keywords);
 
     PybabelOutcome outcome = run_pybabel_here(command, request);
     if (outcome) {

@@ -56,6 +56,7 @@ TEST(PybabelArguments, FollowTheCommandAndSettings) {
         std::optional<std::vector<std::string>> domains;
         std::optional<std::string> locale;
         std::vector<std::string> expected;
+        std::vector<std::string> keywords = {};
     };
     const std::vector<Case> cases = {
         {"extract never passes a locale",
@@ -82,6 +83,20 @@ TEST(PybabelArguments, FollowTheCommandAndSettings) {
          std::vector<std::string>{"app"},
          std::nullopt,
          {"compile", "-d", "/p/l", "-D", "app"}},
+        {"extract adds each keyword option before its input",
+         PybabelCommand::Extract,
+         {"/p/l"},
+         std::nullopt,
+         std::nullopt,
+         {"extract", "-F", "babel.cfg", "-o", "/p/l/messages.pot", "-k", "lazy", "-k", "dpgettext:2c,3", "."},
+         {"lazy", "dpgettext:2c,3"}},
+        {"update has no keyword options",
+         PybabelCommand::Update,
+         {"/p/l"},
+         std::nullopt,
+         std::nullopt,
+         {"update", "-i", "/p/l/messages.pot", "-d", "/p/l"},
+         {"lazy"}},
         {"extract has no domain option: the template's name carries it",
          PybabelCommand::Extract,
          {"/p/l"},
@@ -126,6 +141,7 @@ TEST(PybabelArguments, FollowTheCommandAndSettings) {
         request.locale_dirs = c.locale_dirs;
         request.domains = c.domains;
         request.locale = c.locale;
+        request.keywords = c.keywords;
         EXPECT_EQ(pybabel_arguments(c.command, request), c.expected);
     }
     EXPECT_EQ(pybabel_program(PybabelRequest{}), std::filesystem::path("pybabel"));
