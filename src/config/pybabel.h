@@ -6,6 +6,7 @@
 // run with the tool's error text and exit code.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,18 @@ struct PybabelRequest {
     std::vector<std::string> keywords;
 };
 
+// What a caller adds to a run.
+struct PybabelHooks {
+    // Asked while the run waits for the lock and once more right before the
+    // child starts: true gives the run up (PybabelStopped) with nothing
+    // started. None: the run never gives up.
+    std::function<bool()> stop;
+    // Told, at most once a run, that the lock cannot be taken (an error, not
+    // a wait: the directory cannot be opened or its file system refuses
+    // locks); the run then goes on without it. `reason` is the system's text.
+    std::function<void(const std::filesystem::path& directory, std::string_view reason)> unlocked;
+};
+
 // The program could not be started because it does not exist.
 struct PybabelNotFound {
     friend bool operator==(const PybabelNotFound&, const PybabelNotFound&) = default;
@@ -43,7 +56,12 @@ struct PybabelFailed {
     friend bool operator==(const PybabelFailed&, const PybabelFailed&) = default;
 };
 
-using PybabelError = std::variant<PybabelNotFound, PybabelFailed>;
+// The caller's stop hook gave the run up before the child started.
+struct PybabelStopped {
+    friend bool operator==(const PybabelStopped&, const PybabelStopped&) = default;
+};
+
+using PybabelError = std::variant<PybabelNotFound, PybabelFailed, PybabelStopped>;
 
 // The text both front ends show for a missing tool.
 inline constexpr std::string_view kPybabelNotFoundMessage =
@@ -83,9 +101,16 @@ std::optional<std::string> babel_cfg_without_own_section(std::string_view text);
 // regular file of bounded size fails extract before the tool starts
 // ("babel.cfg: not a regular file", exit code -1).
 //
-// The tool's update and compile write through fixed temporary names in the
-// locale directory, so two runs on one project must not overlap: callers
-// that may run several at once take turns (the server does).
-Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request);
+// The tool's update writes each catalog through a fixed temporary name in the
+// locale directory and deletes the catalog when its rename fails, so two runs
+// on one project must not overlap, whichever process started them: while its
+// child runs (and extract installs its template) a run holds an exclusive
+// advisory lock (flock) on the locale directory itself, or on the project
+// root while the locale directory does not exist (nothing is created for the
+// lock). A second run waits for it. A lock that cannot be taken (an error,
+// not a wait) is reported through `hooks.unlocked` and the run goes on
+// without it.
+Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request,
+                                                 const PybabelHooks& hooks = {});
 
 }  // namespace vorlane
