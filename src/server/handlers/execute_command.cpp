@@ -32,8 +32,8 @@ void show_error(const Server& server, std::string_view message) {
 // Runs one command in its turn. The request is built only now, so a command
 // that waited runs with the configuration as it is when its turn comes.
 // Returns once any message to the user has been sent. A command given up
-// while it waited for the lock (its request was cancelled) starts nothing and
-// says nothing.
+// while it waited for the lock (its request was cancelled, or the connection
+// ended) starts nothing and says nothing.
 void run_command(const Server& server, PybabelCommand command, const std::filesystem::path& root,
                  std::optional<std::string> locale, const lsp::Responder& responder) {
     PybabelRequest request;
@@ -92,8 +92,10 @@ void handle_execute_command(const Server& server, const ExecuteCommandParams& pa
         responder.reply(nullptr);
         return;
     }
-    // A command the client cancelled while it waited has been answered
-    // already: it runs nothing.
+    // While it waits for its turn the command holds no in-flight slot. One
+    // cancelled while it waited (by the client, or by the end of the
+    // connection) has been answered already: it runs nothing.
+    responder.wait_in_line();
     server.state->pybabel_turns.take_turn(
         server.tasks, [responder] { return responder.cancelled(); },
         [server, command = *command, root = *root, locale = locale_argument(params.arguments), responder] {
