@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "config/config_file.h"
+#include "util/directory_lock.h"
 #include "util/file_io.h"
 #include "util/process.h"
 #include "util/unicode.h"
@@ -74,6 +75,27 @@ std::optional<PybabelFailed> install_template(TempFile& output, const std::files
     return std::nullopt;
 }
 
+std::filesystem::path absolute_in(const PybabelRequest& request, const std::filesystem::path& path) {
+    return path.is_absolute() ? path : request.root / path;
+}
+
+// Takes the lock for the run: on the locale directory, or on the root while
+// that does not exist, so that the runs on a project without one lock the same
+// directory too. None when the run was given up while it waited; a lock that
+// holds nothing when it cannot be taken (said through `hooks.unlocked`).
+std::optional<DirectoryLock> lock_for_run(const PybabelRequest& request, const PybabelHooks& hooks) {
+    std::filesystem::path directory = absolute_in(request, pybabel_locale_dir(request));
+    Result<DirectoryLock, LockError> lock = lock_directory(directory, hooks.stop);
+    if (!lock && (lock.error().error == ENOENT || lock.error().error == ENOTDIR)) {
+        directory = request.root;
+        lock = lock_directory(directory, hooks.stop);
+    }
+    if (lock) return std::move(lock).value();
+    if (lock.error().abandoned) return std::nullopt;
+    if (hooks.unlocked) hooks.unlocked(directory, lock.error().message);
+    return DirectoryLock();
+}
+
 }  // namespace
 
 std::filesystem::path pybabel_program(const PybabelRequest& request) {
@@ -98,7 +120,14 @@ std::vector<std::string> pybabel_arguments(PybabelCommand command, const Pybabel
     std::vector<std::string> arguments;
     switch (command) {
         case PybabelCommand::Extract:
-            return {"extract", "-F", "babel.cfg", "-o", path_text(pybabel_template_path(request)), "."};
+            // run_pybabel replaces the mapping file and the output by position.
+            arguments = {"extract", "-F", "babel.cfg", "-o", path_text(pybabel_template_path(request))};
+            for (const std::string& keyword : request.keywords) {
+                arguments.push_back("-k");
+                arguments.push_back(keyword);
+            }
+            arguments.push_back(".");
+            return arguments;
         case PybabelCommand::Update:
             arguments = {"update", "-i", path_text(pybabel_template_path(request)), "-d", locale_dir};
             break;
@@ -140,7 +169,8 @@ std::optional<std::string> babel_cfg_without_own_section(std::string_view text) 
     return kept;
 }
 
-Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request) {
+Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request,
+                                                 const PybabelHooks& hooks) {
     using R = Result<std::monostate, PybabelError>;
     std::error_code error;
     if (!std::filesystem::is_directory(request.root, error)) {
@@ -181,13 +211,15 @@ Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const P
         }
         // The tool opens its output before it extracts, so a failing run
         // would leave an empty template: write to a file beside it instead.
-        std::filesystem::path absolute_template =
-            template_path.is_absolute() ? template_path : request.root / template_path;
+        std::filesystem::path absolute_template = absolute_in(request, template_path);
         std::filesystem::path pattern =
             absolute_template.parent_path() / ("." + absolute_template.filename().native() + ".XXXXXX");
         if (output.create(pattern)) spec.arguments[4] = path_text(output.path());
     }
 
+    // Held until the run returns, the template's install included.
+    const std::optional<DirectoryLock> lock = lock_for_run(request, hooks);
+    if (!lock || (hooks.stop && hooks.stop())) return R::err(PybabelStopped{});
     ProcessOutcome outcome = run_process(spec);
     if (auto* start = std::get_if<ProcessStartError>(&outcome)) {
         if (start->error == ENOENT) return R::err(PybabelNotFound{});
@@ -198,8 +230,7 @@ Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const P
         // A tool that wrote nothing has not made a template: keep the old one.
         std::error_code size_error;
         if (!output.path().empty() && std::filesystem::file_size(output.path(), size_error) > 0 && !size_error) {
-            std::filesystem::path absolute_template =
-                template_path.is_absolute() ? template_path : request.root / template_path;
+            const std::filesystem::path absolute_template = absolute_in(request, template_path);
             if (auto failure = install_template(output, absolute_template)) return R::err(std::move(*failure));
         }
         return R::ok(std::monostate{});

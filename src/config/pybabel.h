@@ -6,6 +6,7 @@
 // run with the tool's error text and exit code.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,21 @@ struct PybabelRequest {
     std::optional<std::filesystem::path> pybabel_path;
     std::optional<std::vector<std::string>> domains;  // only the first is used
     std::optional<std::string> locale;  // limits update and compile
+    // Extract: keyword options added to the tool's defaults, one "-k" each
+    // (extract/pybabel_keywords.h makes them).
+    std::vector<std::string> keywords;
+};
+
+// What a caller adds to a run.
+struct PybabelHooks {
+    // Asked while the run waits for the lock and once more right before the
+    // child starts: true gives the run up (PybabelStopped) with nothing
+    // started. None: the run never gives up.
+    std::function<bool()> stop;
+    // Told, at most once a run, that the lock cannot be taken (an error, not
+    // a wait: the directory cannot be opened or its file system refuses
+    // locks); the run then goes on without it. `reason` is the system's text.
+    std::function<void(const std::filesystem::path& directory, std::string_view reason)> unlocked;
 };
 
 // The program could not be started because it does not exist.
@@ -40,7 +56,12 @@ struct PybabelFailed {
     friend bool operator==(const PybabelFailed&, const PybabelFailed&) = default;
 };
 
-using PybabelError = std::variant<PybabelNotFound, PybabelFailed>;
+// The caller's stop hook gave the run up before the child started.
+struct PybabelStopped {
+    friend bool operator==(const PybabelStopped&, const PybabelStopped&) = default;
+};
+
+using PybabelError = std::variant<PybabelNotFound, PybabelFailed, PybabelStopped>;
 
 // The text both front ends show for a missing tool.
 inline constexpr std::string_view kPybabelNotFoundMessage =
@@ -60,9 +81,11 @@ std::optional<std::string> pybabel_domain(const PybabelRequest& request);
 std::filesystem::path pybabel_template_path(const PybabelRequest& request);
 
 // The arguments of the command, as the tool is given them (the temporary
-// files run_pybabel substitutes for extract aside). Update and compile name
-// the configured domain ("-D"), so they work on the same domain as the
-// template; without one they pass no domain and the tool uses "messages".
+// files run_pybabel substitutes for extract aside). Extract adds "-k" and
+// each of the request's keyword options, in their order, before its input
+// ("."). Update and compile name the configured domain ("-D"), so they work
+// on the same domain as the template; without one they pass no domain and
+// the tool uses "messages".
 std::vector<std::string> pybabel_arguments(PybabelCommand command, const PybabelRequest& request);
 
 // The babel.cfg text without its "[vorlane]" section (the header line down to
@@ -78,9 +101,16 @@ std::optional<std::string> babel_cfg_without_own_section(std::string_view text);
 // regular file of bounded size fails extract before the tool starts
 // ("babel.cfg: not a regular file", exit code -1).
 //
-// The tool's update and compile write through fixed temporary names in the
-// locale directory, so two runs on one project must not overlap: callers
-// that may run several at once take turns (the server does).
-Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request);
+// The tool's update writes each catalog through a fixed temporary name in the
+// locale directory and deletes the catalog when its rename fails, so two runs
+// on one project must not overlap, whichever process started them: while its
+// child runs (and extract installs its template) a run holds an exclusive
+// advisory lock (flock) on the locale directory itself, or on the project
+// root while the locale directory does not exist (nothing is created for the
+// lock). A second run waits for it. A lock that cannot be taken (an error,
+// not a wait) is reported through `hooks.unlocked` and the run goes on
+// without it.
+Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request,
+                                                 const PybabelHooks& hooks = {});
 
 }  // namespace vorlane

@@ -174,12 +174,55 @@ private:
 
 // ------------------------------------------------------- incoming requests
 
+// The run's two limits (ServeOptions): requests that run (waiting for a
+// pool thread, running, or deferred) and requests that wait in a line of the
+// service's own.
+struct Limits {
+    std::mutex mutex;
+    std::condition_variable freed;
+    std::size_t running = 0;
+    std::size_t waiting = 0;
+};
+
+// One request's place under the limits, counted among the running ones when
+// taken (Dispatcher::take_slot); given back when it is destroyed.
+class Slot {
+public:
+    explicit Slot(std::shared_ptr<Limits> limits) : limits_(std::move(limits)) {}
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+    ~Slot() {
+        std::lock_guard lock(limits_->mutex);
+        --(waiting_ ? limits_->waiting : limits_->running);
+        limits_->freed.notify_all();
+    }
+
+    // From the running requests to the waiting ones.
+    void to_waiting() {
+        std::lock_guard lock(limits_->mutex);
+        if (waiting_) return;
+        waiting_ = true;
+        --limits_->running;
+        ++limits_->waiting;
+        limits_->freed.notify_all();
+    }
+
+private:
+    std::shared_ptr<Limits> limits_;
+    bool waiting_ = false;
+};
+
 // A request of the client from its arrival until it is answered.
 struct InFlight {
     RequestId id;
     std::string method;
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> answered{false};
+    // Set (under Shared::requests_mutex) once the request waits in a line of
+    // the service's; its slot then counts among the waiting ones and is given
+    // back when the request is answered.
+    bool waiting = false;
+    std::shared_ptr<Slot> waiting_slot;
 };
 
 struct QueueItem {
@@ -271,27 +314,19 @@ struct Shared {
     bool calls_closed = false;
 
     std::atomic<bool> output_failed{false};
+    // The run is ending (under requests_mutex): nothing waits in a line any more.
+    bool ending = false;
 
     // Answers a request once; later answers (after a cancellation) are dropped.
     void answer(InFlight& request, const nlohmann::json* result, const ResponseError* error) {
-        if (request.answered.exchange(true)) return;
-        {
-            std::lock_guard lock(requests_mutex);
-            auto it = requests.find(request.id);
-            if (it != requests.end() && it->second.get() == &request) requests.erase(it);
-        }
+        if (!take_answer(request)) return;
         writer.enqueue(error != nullptr ? encode_error(request.id, *error) : encode_result(request.id, *result));
     }
 
     void answer_error(InFlight& request, const ResponseError& error) { answer(request, nullptr, &error); }
 
     void answer_text(InFlight& request, std::string_view result_text) {
-        if (request.answered.exchange(true)) return;
-        {
-            std::lock_guard lock(requests_mutex);
-            auto it = requests.find(request.id);
-            if (it != requests.end() && it->second.get() == &request) requests.erase(it);
-        }
+        if (!take_answer(request)) return;
         writer.enqueue(encode_result_text(request.id, result_text));
     }
 
@@ -303,8 +338,42 @@ struct Shared {
             if (it == requests.end()) return;
             request = it->second;
         }
-        request->cancelled->store(true);
-        answer_error(*request, ResponseError::request_cancelled());
+        cancel(*request);
+    }
+
+    void cancel(InFlight& request) {
+        request.cancelled->store(true);
+        answer_error(request, ResponseError::request_cancelled());
+    }
+
+    // The request now waits in a line of the service's own, holding `slot`
+    // (moved to the waiting ones) until it is answered. When the run is
+    // ending it is cancelled at once: its work must not start.
+    void start_waiting(const std::shared_ptr<InFlight>& request, std::shared_ptr<Slot> slot) {
+        bool end = false;
+        {
+            std::lock_guard lock(requests_mutex);
+            if (request->answered.load()) return;  // `slot` is given back on the way out
+            request->waiting = true;
+            request->waiting_slot = std::move(slot);
+            end = ending;
+        }
+        if (end) cancel(*request);
+    }
+
+    // The run is ending: every request waiting in a line is cancelled (its
+    // work sees cancelled() and does not start), and so is every one that
+    // starts waiting from now on.
+    void end_waiting() {
+        std::vector<std::shared_ptr<InFlight>> waiting;
+        {
+            std::lock_guard lock(requests_mutex);
+            ending = true;
+            for (const auto& [id, request] : requests) {
+                if (request->waiting) waiting.push_back(request);
+            }
+        }
+        for (const std::shared_ptr<InFlight>& request : waiting) cancel(*request);
     }
 
     void close_calls() {
@@ -315,6 +384,18 @@ struct Shared {
             orphaned.swap(calls);
         }
         for (auto& [id, call] : orphaned) call->complete(ClientResult::err(connection_closed()));
+    }
+
+    // True for the first answer of a request, which leaves the table and
+    // gives back a place among the waiting requests.
+    bool take_answer(InFlight& request) {
+        if (request.answered.exchange(true)) return false;
+        std::shared_ptr<Slot> released;
+        std::lock_guard lock(requests_mutex);
+        auto it = requests.find(request.id);
+        if (it != requests.end() && it->second.get() == &request) requests.erase(it);
+        released.swap(request.waiting_slot);
+        return true;
     }
 
     void route_answer(IncomingResponse response) {
@@ -340,11 +421,13 @@ struct Shared {
     }
 };
 
-// Where a deferred answer of one request goes. Holds the request's in-flight
-// slot, if it took one, until the request is answered or can no longer be.
+// Where a deferred answer of one request goes. Holds the request's slot, if
+// it took one, until the request is answered or can no longer be; a request
+// that waits in a line hands its slot to the table of requests, which gives
+// it back at the answer (a cancellation included).
 class RequestSink final : public ResponseSink {
 public:
-    RequestSink(std::shared_ptr<Shared> shared, std::shared_ptr<InFlight> in_flight, std::shared_ptr<void> slot)
+    RequestSink(std::shared_ptr<Shared> shared, std::shared_ptr<InFlight> in_flight, std::shared_ptr<Slot> slot)
         : shared_(std::move(shared)), in_flight_(std::move(in_flight)), slot_(std::move(slot)) {}
 
     void send_result(const nlohmann::json& result) override {
@@ -359,18 +442,24 @@ public:
         shared_->answer_error(*in_flight_, error);
         release_slot();
     }
+    void wait_in_line() override {
+        std::shared_ptr<Slot> slot = release_slot();
+        if (slot) slot->to_waiting();
+        shared_->start_waiting(in_flight_, std::move(slot));
+    }
 
 private:
-    void release_slot() {
-        std::shared_ptr<void> released;
+    std::shared_ptr<Slot> release_slot() {
+        std::shared_ptr<Slot> released;
         std::lock_guard lock(mutex_);
         released.swap(slot_);
+        return released;
     }
 
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<InFlight> in_flight_;
     std::mutex mutex_;
-    std::shared_ptr<void> slot_;
+    std::shared_ptr<Slot> slot_;
 };
 
 class ClientLink final : public ClientChannel {
@@ -471,6 +560,8 @@ private:
             }
         }
         if (decoder.has_partial_frame()) log_error("framing error: the input ended inside a message");
+        // What waits in a line does not start any more; what runs may finish.
+        shared_->end_waiting();
         // Nobody can answer our requests any more.
         shared_->close_calls();
         shared_->queue.close();
@@ -541,11 +632,12 @@ enum class Lifecycle { Uninitialized, Initialized, ShutDown };
 
 class Dispatcher {
 public:
-    Dispatcher(std::shared_ptr<Shared> shared, const Router& router, std::size_t max_in_flight,
+    Dispatcher(std::shared_ptr<Shared> shared, const Router& router, std::size_t max_in_flight, std::size_t max_waiting,
                std::shared_ptr<vorlane::TaskExecutor> workers)
         : shared_(std::move(shared)),
           router_(router),
           max_in_flight_(std::max<std::size_t>(max_in_flight, 1)),
+          max_waiting_(std::max<std::size_t>(max_waiting, 1)),
           workers_(workers ? std::move(workers) : std::make_shared<vorlane::TaskExecutor>()) {}
 
     // Dispatches until `exit`, the end of the input or an aborted queue.
@@ -563,17 +655,11 @@ public:
 
     // Waits until no request runs, at most `limit`.
     void wait_for_requests(std::chrono::milliseconds limit) {
-        std::unique_lock lock(slots_->mutex);
-        slots_->freed.wait_for(lock, limit, [&] { return slots_->running == 0; });
+        std::unique_lock lock(limits_->mutex);
+        limits_->freed.wait_for(lock, limit, [&] { return limits_->running == 0; });
     }
 
 private:
-    struct Slots {
-        std::mutex mutex;
-        std::condition_variable freed;
-        std::size_t running = 0;
-    };
-
     void dispatch_notification(const IncomingNotification& notification) {
         if (lifecycle_ != Lifecycle::Initialized) return;
         const NotificationHandler* handler = router_.find_notification(notification.method);
@@ -624,27 +710,25 @@ private:
             run_request(route->handler, request, shared_, in_flight);
             return;
         }
-        take_slot();
         // A request waiting for a pool thread holds its slot, and so does one
         // whose answer is deferred until it is answered: the in-flight limit
-        // counts queued, running and deferred requests alike.
-        std::shared_ptr<void> slot(nullptr, [slots = slots_](void*) {
-            std::lock_guard lock(slots->mutex);
-            --slots->running;
-            slots->freed.notify_all();
-        });
+        // counts queued, running and deferred requests alike. One that waits
+        // in a line of the service's counts among the waiting ones instead.
+        std::shared_ptr<Slot> slot = take_slot();
         workers_->spawn(route->work, [handler = route->handler, request = std::move(request), shared = shared_,
                                       in_flight, slot = std::move(slot)]() mutable {
             run_request(handler, request, shared, in_flight, std::move(slot));
         });
     }
 
-    // Waits until fewer than `max_in_flight_` requests run; meanwhile the
-    // queue fills up and the reader pauses.
-    void take_slot() {
-        std::unique_lock lock(slots_->mutex);
-        slots_->freed.wait(lock, [&] { return slots_->running < max_in_flight_; });
-        ++slots_->running;
+    // Waits until fewer than `max_in_flight_` requests run and fewer than
+    // `max_waiting_` wait in a line; meanwhile the queue fills up and the
+    // reader pauses.
+    std::shared_ptr<Slot> take_slot() {
+        std::unique_lock lock(limits_->mutex);
+        limits_->freed.wait(lock, [&] { return limits_->running < max_in_flight_ && limits_->waiting < max_waiting_; });
+        ++limits_->running;
+        return std::make_shared<Slot>(limits_);
     }
 
     // Runs a handler and answers, unless the handler deferred its answer;
@@ -652,7 +736,7 @@ private:
     // `slot` is released when the request can no longer be answered.
     static bool run_request(const RequestHandler& handler, const IncomingRequest& request,
                             const std::shared_ptr<Shared>& shared_ptr, const std::shared_ptr<InFlight>& in_flight,
-                            std::shared_ptr<void> slot = nullptr) {
+                            std::shared_ptr<Slot> slot = nullptr) {
         Shared& shared = *shared_ptr;
         if (in_flight->answered.load()) return false;  // cancelled before it could start
         RequestContext context(request.id, in_flight->cancelled, request.repeated_members,
@@ -684,7 +768,8 @@ private:
     std::shared_ptr<Shared> shared_;
     const Router& router_;
     std::size_t max_in_flight_;
-    std::shared_ptr<Slots> slots_ = std::make_shared<Slots>();
+    std::size_t max_waiting_;
+    std::shared_ptr<Limits> limits_ = std::make_shared<Limits>();
     std::shared_ptr<vorlane::TaskExecutor> workers_;
     Lifecycle lifecycle_ = Lifecycle::Uninitialized;
 };
@@ -710,8 +795,10 @@ ServeEnd serve(int in_fd, int out_fd, const ServiceBuilder& build, const ServeOp
 
     ServeEnd end;
     {
-        Dispatcher dispatcher(shared, router, options.max_in_flight, options.executor);
+        Dispatcher dispatcher(shared, router, options.max_in_flight, options.max_waiting, options.executor);
         end = dispatcher.run();
+        // After `exit` (or a failed output) as after the end of the input.
+        shared->end_waiting();
         if (end == ServeEnd::InputEnded) dispatcher.wait_for_requests(kInFlightGrace);
     }
 

@@ -13,6 +13,22 @@
 // publish that still waits is replaced by a newer one for its document, so a
 // client that stops reading holds one list per document in memory.
 //
+// A deferred request whose work waits for its turn in a line of the service's
+// own (Responder::wait_in_line) does not run while it waits, so it gives its
+// in-flight slot back: however long the line, the reader goes on reading and
+// the other requests are answered, and a `$/cancelRequest` for a waiting
+// request answers it "Request cancelled" at once. Such requests are bounded by
+// `max_waiting` instead, far above any real line, so that a client cannot grow
+// the line without end: while that many wait, the dispatcher takes no new
+// request, as at the in-flight limit.
+//
+// When the run ends (end of input, `exit`, or a failed output), every request
+// that waits in a line is cancelled (answered "Request cancelled" while the
+// output is still open, its cancelled() flag set) and so is one that starts
+// waiting later, so that no waiting work starts after the end; work already
+// running is left to finish. After the end of input, requests that run still
+// get a short grace to be answered.
+//
 // Lifecycle gate: before `initialize` requests are refused with "Server not
 // initialized" and notifications dropped; nothing else is dispatched while
 // `initialize` runs; a second `initialize`, and every request after
@@ -30,6 +46,8 @@ namespace vorlane::lsp {
 
 struct ServeOptions {
     std::size_t max_in_flight = 32;
+    // Requests waiting in a line of the service's (see above).
+    std::size_t max_waiting = 10000;
     std::size_t queue_capacity = 100;
     // Runs the request handlers; none: the connection makes its own.
     std::shared_ptr<vorlane::TaskExecutor> executor;

@@ -54,6 +54,10 @@ void Responder::reply_error(const ResponseError& error) const {
     if (state_->take_answer()) state_->sink->send_error(error);
 }
 
+void Responder::wait_in_line() const {
+    if (state_->sink) state_->sink->wait_in_line();
+}
+
 bool Responder::cancelled() const { return state_->cancelled && state_->cancelled->load(); }
 
 }  // namespace vorlane::lsp

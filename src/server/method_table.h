@@ -12,7 +12,8 @@
 // (workspace scans, the editor's answers), at most 32 requests at once; a
 // handler does its work itself and never waits for another task. A handler
 // whose work must wait its turn (pybabel commands) takes a Responder
-// (lsp/responder.h), queues the work and returns; the work answers.
+// (lsp/responder.h), says it waits in line (so the wait holds no in-flight
+// slot), queues the work and returns; the work answers.
 // lsp::MethodBinder (lsp/typed_handlers.h) decodes the params into their
 // types in lsp/protocol.h and answers by the handler's result type; params
 // that do not decode are answered with "Invalid params" (requests) or logged

@@ -12,9 +12,26 @@ void PybabelTurns::take_turn(const std::shared_ptr<TaskExecutor>& executor, std:
         if (!queue_) queue_ = std::make_shared<SerialQueue>(executor, WorkKind::Blocking);
         queue = queue_;
     }
-    queue->post([given_up = std::move(given_up), run = std::move(run)] {
+    {
+        std::lock_guard lock(pending_->mutex);
+        ++pending_->count;
+    }
+    queue->post([pending = pending_, given_up = std::move(given_up), run = std::move(run)] {
+        // Over however the turn ends (the queue logs an exception).
+        struct Over {
+            Pending& pending;
+            ~Over() {
+                std::lock_guard lock(pending.mutex);
+                if (--pending.count == 0) pending.idle.notify_all();
+            }
+        } over{*pending};
         if (!given_up()) run();
     });
+}
+
+void PybabelTurns::wait_until_idle() {
+    std::unique_lock lock(pending_->mutex);
+    pending_->idle.wait(lock, [&] { return pending_->count == 0; });
 }
 
 }  // namespace vorlane

@@ -3,12 +3,18 @@
 // through fixed temporary names in the locale directory, and a run whose
 // rename fails deletes the catalog, so two overlapping runs can lose a
 // catalog. Commands take turns in the order they asked; nothing is refused.
+// (Runs of other processes are kept apart by the lock run_pybabel takes on
+// the locale directory; the turns keep the server's own runs from each
+// holding a thread while they wait for it.)
 //
 // The turns are a serial queue on the blocking pool: a command is queued and
 // runs when the runs before it have ended, so a waiting command holds no
 // thread (its request is answered later, through a Responder, when it has
-// run). A command given up while it waited (its request was cancelled) runs
-// nothing when its turn comes, and the next one goes at once.
+// run). A command given up while it waited (its request was cancelled, by the
+// client or by the end of the connection) runs nothing when its turn comes,
+// and the next one goes at once.
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,9 +34,23 @@ public:
     void take_turn(const std::shared_ptr<TaskExecutor>& executor, std::function<bool()> given_up,
                    std::function<void()> run);
 
+    // Waits until every command queued so far has had its turn (run or given
+    // up). The end of the server waits here, once the connection has given up
+    // the waiting commands, so that a running pybabel finishes (and lets go of
+    // its lock) before the process ends.
+    void wait_until_idle();
+
 private:
+    // The turns not yet over; the queued tasks share it.
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable idle;
+        std::size_t count = 0;
+    };
+
     std::mutex mutex_;
     std::shared_ptr<SerialQueue> queue_;
+    std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
 };
 
 }  // namespace vorlane

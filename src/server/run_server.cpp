@@ -36,12 +36,21 @@ int run_lsp_server() {
     lsp::ServeOptions options;
     options.max_in_flight = kMaxInFlight;
     options.executor = tasks;  // requests and background work share the pools
+    std::shared_ptr<ServerState> state;
     lsp::serve(
         STDIN_FILENO, STDOUT_FILENO,
-        [&tasks](const lsp::ClientHandle& client, lsp::Router& router) {
-            register_methods(router, new_server(client, tasks));
+        [&tasks, &state](const lsp::ClientHandle& client, lsp::Router& router) {
+            Server server = new_server(client, tasks);
+            state = server.state;
+            register_methods(router, server);
         },
         options);
+
+    // The connection gave up every pybabel command still waiting for its turn
+    // (none starts now); one that runs finishes, so that no catalog is left
+    // half written and its lock on the locale directory is let go only when
+    // the child is done.
+    if (state) state->pybabel_turns.wait_until_idle();
 
     // Background tasks are never joined and may still be running: end the
     // process here rather than run static destructors under them. Every

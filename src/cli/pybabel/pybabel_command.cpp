@@ -6,8 +6,19 @@
 
 #include "config/config.h"
 #include "config/project_root.h"
+#include "extract/pybabel_keywords.h"
+#include "util/utf8.h"
 
 namespace vorlane {
+
+namespace {
+
+void write_text(std::FILE* err, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), err);
+    std::fflush(err);
+}
+
+}  // namespace
 
 std::filesystem::path command_start_path(const std::optional<std::filesystem::path>& path) {
     std::error_code error;
@@ -31,18 +42,24 @@ int run_pybabel_command(PybabelCommand command, const std::optional<std::filesys
     request.pybabel_path = config.pybabel_path;
     request.domains = config.domains;
     request.locale = locale;
+    request.keywords = pybabel_extract_keywords(config.extra_keywords);
 
-    Result<std::monostate, PybabelError> outcome = run_pybabel(command, request);
+    PybabelHooks hooks;
+    hooks.unlocked = [err](const std::filesystem::path& directory, std::string_view reason) {
+        write_text(err, fmt::format("warning: cannot lock {} ({}); running pybabel without the lock\n",
+                                    to_valid_utf8(directory.native()), reason));
+    };
+    Result<std::monostate, PybabelError> outcome = run_pybabel(command, request, hooks);
     if (outcome) return 0;
     std::string message;
     if (std::holds_alternative<PybabelNotFound>(outcome.error())) {
         message = fmt::format("error: {}\n", kPybabelNotFoundMessage);
+    } else if (const auto* failed = std::get_if<PybabelFailed>(&outcome.error())) {
+        message = fmt::format("pybabel error (exit {}):\n{}\n", failed->exit_code, failed->message);
     } else {
-        const PybabelFailed& failed = std::get<PybabelFailed>(outcome.error());
-        message = fmt::format("pybabel error (exit {}):\n{}\n", failed.exit_code, failed.message);
+        message = "error: pybabel was not started\n";  // stopped: this run sets no stop hook
     }
-    std::fwrite(message.data(), 1, message.size(), err);
-    std::fflush(err);
+    write_text(err, message);
     return 1;
 }
 

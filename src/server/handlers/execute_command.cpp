@@ -3,6 +3,9 @@
 #include <exception>
 
 #include "config/project_root.h"
+#include "extract/pybabel_keywords.h"
+#include "util/logging.h"
+#include "util/utf8.h"
 
 namespace vorlane {
 
@@ -12,10 +15,11 @@ using nlohmann::json;
 using PybabelOutcome = Result<std::monostate, PybabelError>;
 
 // The run has its turn on the blocking pool (server/pybabel_turns.h), so the
-// child is waited for right here. A run that throws counts as a failed task.
-PybabelOutcome run_pybabel_here(PybabelCommand command, const PybabelRequest& request) {
+// child (and a CLI run's lock) is waited for right here. A run that throws
+// counts as a failed task.
+PybabelOutcome run_pybabel_here(PybabelCommand command, const PybabelRequest& request, const PybabelHooks& hooks) {
     try {
-        return run_pybabel(command, request);
+        return run_pybabel(command, request, hooks);
     } catch (const std::exception&) {
         return PybabelOutcome::err(PybabelFailed{"task failed", -1});
     }
@@ -27,9 +31,11 @@ void show_error(const Server& server, std::string_view message) {
 
 // Runs one command in its turn. The request is built only now, so a command
 // that waited runs with the configuration as it is when its turn comes.
-// Returns once any message to the user has been sent.
+// Returns once any message to the user has been sent. A command given up
+// while it waited for the lock (its request was cancelled, or the connection
+// ended) starts nothing and says nothing.
 void run_command(const Server& server, PybabelCommand command, const std::filesystem::path& root,
-                 std::optional<std::string> locale) {
+                 std::optional<std::string> locale, const lsp::Responder& responder) {
     PybabelRequest request;
     request.root = root;
     request.locale = std::move(locale);
@@ -41,14 +47,22 @@ void run_command(const Server& server, PybabelCommand command, const std::filesy
     request.locale_dirs = resolve_locale_dirs(request.root, config);
     request.pybabel_path = config.pybabel_path;
     request.domains = config.domains;
+    request.keywords = pybabel_extract_keywords(config.extra_keywords);
 
-    PybabelOutcome outcome = run_pybabel_here(command, request);
+    PybabelHooks hooks;
+    hooks.stop = [responder] { return responder.cancelled(); };
+    hooks.unlocked = [](const std::filesystem::path& directory, std::string_view reason) {
+        log_event(LogLevel::Warn, kServerLogTarget,
+                  "cannot lock the locale directory; running pybabel without the lock",
+                  {{"path", to_valid_utf8(directory.native())}, {"error", std::string(reason)}});
+    };
+    PybabelOutcome outcome = run_pybabel_here(command, request, hooks);
     if (outcome) {
         fire_rebuild_trigger(*server.state);
     } else if (std::holds_alternative<PybabelNotFound>(outcome.error())) {
         show_error(server, kPybabelNotFoundMessage);
-    } else {
-        show_error(server, std::get<PybabelFailed>(outcome.error()).message);
+    } else if (const auto* failed = std::get_if<PybabelFailed>(&outcome.error())) {
+        show_error(server, failed->message);
     }
 }
 
@@ -78,12 +92,14 @@ void handle_execute_command(const Server& server, const ExecuteCommandParams& pa
         responder.reply(nullptr);
         return;
     }
-    // A command the client cancelled while it waited has been answered
-    // already: it runs nothing.
+    // While it waits for its turn the command holds no in-flight slot. One
+    // cancelled while it waited (by the client, or by the end of the
+    // connection) has been answered already: it runs nothing.
+    responder.wait_in_line();
     server.state->pybabel_turns.take_turn(
         server.tasks, [responder] { return responder.cancelled(); },
         [server, command = *command, root = *root, locale = locale_argument(params.arguments), responder] {
-            run_command(server, command, root, locale);
+            run_command(server, command, root, locale, responder);
             responder.reply(nullptr);
         });
 }

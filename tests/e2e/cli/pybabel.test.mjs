@@ -115,3 +115,113 @@ test('extract refuses a babel.cfg that is a pipe or a device instead of hanging 
     }
   }
 });
+
+// Every gettext name vorlane reads: pybabel's own defaults, the built-in
+// names it does not know, and two configured `extra_keywords`.
+const EVERY_NAME = `def every_name(n):
+    return [
+        _("Plain underscore"),
+        gettext("Plain gettext"),
+        ugettext("Plain ugettext"),
+        ngettext("One file", "%(num)d files", n),
+        ungettext("One folder", "%(num)d folders", n),
+        pgettext("menu", "Open"),
+        npgettext("menu", "One window", "%(num)d windows", n),
+        dgettext("admin", "Domain message"),
+        dngettext("admin", "One user", "%(num)d users", n),
+        dpgettext("admin", "button", "Save"),
+        dnpgettext("admin", "button", "One item", "%(num)d items", n),
+        gettext_lazy("Lazy hello"),
+        ugettext_lazy("Lazy unicode"),
+        ngettext_lazy("One lazy cat", "%(num)d lazy cats", n),
+        ungettext_lazy("One lazy dog", "%(num)d lazy dogs", n),
+        pgettext_lazy("title", "Lazy context"),
+        lazy_gettext("Configured lazy"),
+        _l("Configured short"),
+    ]
+`;
+// What the template must hold for it: [msgctxt, msgid, msgid_plural].
+const EVERY_MESSAGE = [
+  [null, 'Plain underscore', null], [null, 'Plain gettext', null], [null, 'Plain ugettext', null],
+  [null, 'One file', '%(num)d files'], [null, 'One folder', '%(num)d folders'], ['menu', 'Open', null],
+  ['menu', 'One window', '%(num)d windows'], [null, 'Domain message', null], [null, 'One user', '%(num)d users'],
+  ['button', 'Save', null], ['button', 'One item', '%(num)d items'], [null, 'Lazy hello', null],
+  [null, 'Lazy unicode', null], [null, 'One lazy cat', '%(num)d lazy cats'],
+  [null, 'One lazy dog', '%(num)d lazy dogs'], ['title', 'Lazy context', null], [null, 'Configured lazy', null],
+  [null, 'Configured short', null],
+];
+const EXTRA_KEYWORDS = 'extra_keywords = ["lazy_gettext", "_l"]\n';
+
+// The entries of a PO file whose strings each fit one line: [msgctxt, msgid, msgid_plural, obsolete].
+function entries(po) {
+  const field = (block, name) => {
+    const m = new RegExp(`^(?:#~ )?${name} "(.*)"$`, 'm').exec(block);
+    return m ? m[1] : null;
+  };
+  return po.split(/\n\n+/).map((block) => [field(block, 'msgctxt'), field(block, 'msgid'),
+    field(block, 'msgid_plural'), /^#~ msgid/m.test(block)]).filter(([, id]) => id);
+}
+
+const unknownIds = (root) => {
+  const r = run(['check', root, '--select', 'msg/unknown-id', '--output-format', 'json']);
+  return JSON.parse(r.stdout).map((f) => `${f.filename}:${f.location.row}`);
+};
+
+test('the real pybabel extracts every call check reads, and update keeps their translations', () => {
+  const p = project();
+  try {
+    writeFileSync(p.file('app/every_name.py'), EVERY_NAME);
+    writeFileSync(p.file('vorlane.toml'), EXTRA_KEYWORDS);
+    // Before: check reads every call of the new file (one a line): each is unknown.
+    const lines = EVERY_NAME.split('\n');
+    const calls = lines.flatMap((line, i) => (line.includes('("') ? [`app/every_name.py:${i + 1}`] : []));
+    assert.equal(calls.length, EVERY_MESSAGE.length);
+    const before = unknownIds(p.root);
+    for (const call of calls) assert.ok(before.includes(call), `${call} is not read by check`);
+
+    writeFileSync(p.file(DE), `${readFileSync(p.file(DE), 'utf8')}
+msgid "Lazy hello"
+msgstr "Fauler Gruß"
+
+msgctxt "button"
+msgid "Save"
+msgstr "Speichern"
+`);
+
+    assert.deepEqual(run(['extract', p.root]), { code: 0, stdout: '', stderr: '' });
+    const pot = entries(readFileSync(p.file(POT), 'utf8'));
+    for (const [ctxt, id, plural] of EVERY_MESSAGE) {
+      assert.ok(pot.some((e) => e[0] === ctxt && e[1] === id && e[2] === plural),
+        `${JSON.stringify([ctxt, id, plural])} is not in the template`);
+    }
+    assert.deepEqual(unknownIds(p.root), []);
+
+    assert.deepEqual(run(['update', p.root, '-l', 'de']), { code: 0, stdout: '', stderr: '' });
+    const de = readFileSync(p.file(DE), 'utf8');
+    assert.match(de, /\nmsgid "Lazy hello"\nmsgstr "Fauler Gruß"\n/);
+    assert.match(de, /\nmsgctxt "button"\nmsgid "Save"\nmsgstr "Speichern"\n/);
+    assert.deepEqual(entries(de).filter((e) => e[3]), [], 'nothing is obsolete');
+  } finally {
+    p.remove();
+  }
+});
+
+test('extract adds a keyword option for each name pybabel does not know, in byte order', () => {
+  const p = project();
+  try {
+    mkdirSync(p.file('tools'));
+    // It runs in the root (whose name has quotes in it).
+    writeFileSync(p.file('tools/pybabel'), '#!/bin/sh\nprintf \'%s\\n\' "$@" > record\n');
+    chmodSync(p.file('tools/pybabel'), 0o755);
+    writeFileSync(p.file('vorlane.toml'), `${EXTRA_KEYWORDS}pybabel_path = "${p.file('tools/pybabel')}"\n`);
+    assert.deepEqual(run(['extract', p.root]), { code: 0, stdout: '', stderr: '' });
+    const argv = readFileSync(p.file('record'), 'utf8').split('\n').slice(0, -1);
+    // The output is a temporary file beside the template.
+    assert.match(argv[4], /\/locales\/\.messages\.pot\.\w{6}$/);
+    assert.deepEqual([...argv.slice(0, 4), ...argv.slice(5)], ['extract', '-F', 'babel.cfg', '-o',
+      '-k', '_l', '-k', 'dnpgettext:2c,3,4', '-k', 'dpgettext:2c,3', '-k', 'gettext_lazy', '-k', 'lazy_gettext',
+      '-k', 'ngettext_lazy:1,2', '-k', 'pgettext_lazy:1c,2', '-k', 'ugettext_lazy', '-k', 'ungettext_lazy:1,2', '.']);
+  } finally {
+    p.remove();
+  }
+});

@@ -2,7 +2,7 @@
 // to the user before the answer, a rebuild after success.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { appendFileSync, chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import proto from 'vscode-languageserver-protocol/node.js';
 import { startSession } from '../support/lsp_client.mjs';
@@ -52,6 +52,21 @@ test('the locale argument, and a rebuild after success', async () => {
     assert.equal(await run('vorlane.compile', ['de']), null);
     assert.deepEqual(recorded(fixture), ['compile', '-d', loc, '-l', 'de']);
     assert.deepEqual(messages(session), []);
+  });
+});
+
+test('extract passes a keyword option for each name pybabel does not know', async () => {
+  const prepare = (f) => {
+    fakePybabel(f, 'exit 0');
+    appendFileSync(f.file('vorlane.toml'), 'extra_keywords = ["lazy_gettext"]\n');
+  };
+  await withSession(prepare, async ({ fixture, run }) => {
+    assert.equal(await run('vorlane.extract'), null);
+    const argv = recorded(fixture);
+    assert.match(argv[4], /\/locales\/\.messages\.pot\.\w{6}$/);
+    assert.deepEqual([...argv.slice(0, 4), ...argv.slice(5)], ['extract', '-F', 'babel.cfg', '-o',
+      '-k', 'dnpgettext:2c,3,4', '-k', 'dpgettext:2c,3', '-k', 'gettext_lazy', '-k', 'lazy_gettext',
+      '-k', 'ngettext_lazy:1,2', '-k', 'pgettext_lazy:1c,2', '-k', 'ugettext_lazy', '-k', 'ungettext_lazy:1,2', '.']);
   });
 });
 

@@ -26,12 +26,12 @@ function exitOf(child) {
 
 // Starts the binary with `args` (default: none, which serves LSP on stdio).
 // `env` entries are added to the inherited environment; `VORLANE_LOG` is
-// removed unless given.
-export function spawnServer({ args = [], env = {}, cwd } = {}) {
+// removed unless given. `user` ({ uid, gid }) runs it as another user.
+export function spawnServer({ args = [], env = {}, cwd, user = {} } = {}) {
   const fullEnv = { ...process.env };
   delete fullEnv.VORLANE_LOG;
   Object.assign(fullEnv, env);
-  const child = spawn(BIN, args, { cwd, env: fullEnv, stdio: ['pipe', 'pipe', 'pipe'] });
+  const child = spawn(BIN, args, { cwd, env: fullEnv, stdio: ['pipe', 'pipe', 'pipe'], ...user });
   let stderr = '';
   child.stderr.setEncoding('utf8');
   child.stderr.on('data', (chunk) => { stderr += chunk; });

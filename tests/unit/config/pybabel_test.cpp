@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 #include "test_support/temp_dir.h"
+#include "test_support/unprivileged.h"
+#include "util/directory_lock.h"
 
 namespace vorlane {
 namespace {
@@ -56,6 +62,7 @@ TEST(PybabelArguments, FollowTheCommandAndSettings) {
         std::optional<std::vector<std::string>> domains;
         std::optional<std::string> locale;
         std::vector<std::string> expected;
+        std::vector<std::string> keywords = {};
     };
     const std::vector<Case> cases = {
         {"extract never passes a locale",
@@ -82,6 +89,20 @@ TEST(PybabelArguments, FollowTheCommandAndSettings) {
          std::vector<std::string>{"app"},
          std::nullopt,
          {"compile", "-d", "/p/l", "-D", "app"}},
+        {"extract adds each keyword option before its input",
+         PybabelCommand::Extract,
+         {"/p/l"},
+         std::nullopt,
+         std::nullopt,
+         {"extract", "-F", "babel.cfg", "-o", "/p/l/messages.pot", "-k", "lazy", "-k", "dpgettext:2c,3", "."},
+         {"lazy", "dpgettext:2c,3"}},
+        {"update has no keyword options",
+         PybabelCommand::Update,
+         {"/p/l"},
+         std::nullopt,
+         std::nullopt,
+         {"update", "-i", "/p/l/messages.pot", "-d", "/p/l"},
+         {"lazy"}},
         {"extract has no domain option: the template's name carries it",
          PybabelCommand::Extract,
          {"/p/l"},
@@ -126,6 +147,7 @@ TEST(PybabelArguments, FollowTheCommandAndSettings) {
         request.locale_dirs = c.locale_dirs;
         request.domains = c.domains;
         request.locale = c.locale;
+        request.keywords = c.keywords;
         EXPECT_EQ(pybabel_arguments(c.command, request), c.expected);
     }
     EXPECT_EQ(pybabel_program(PybabelRequest{}), std::filesystem::path("pybabel"));
@@ -274,6 +296,94 @@ TEST(PybabelRun, ExtractRefusesABabelCfgThatIsNotARegularFile) {
     std::filesystem::remove(cfg);
     EXPECT_TRUE(run_pybabel(PybabelCommand::Extract, request));
     EXPECT_EQ(lines_of(slurp(dir.path() / "record"))[3], "babel.cfg");
+}
+
+// A fake body that writes "held" or "free" to `out` for each directory: whether
+// another open of it could take the lock while the tool runs.
+std::string probe_locks(const std::vector<std::filesystem::path>& directories, const std::filesystem::path& out) {
+    std::string body;
+    for (const auto& directory : directories) {
+        body += "if flock -n -E 9 '" + directory.string() + "' true; then echo free; else echo held; fi >> '" +
+                out.string() + "'\n";
+    }
+    return body;
+}
+
+TEST(PybabelRun, TheChildRunsUnderTheLockOfTheLocaleDirectoryOrElseTheRoot) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    const std::filesystem::path locales = dir.mkdir("root/locales");
+    const std::filesystem::path out = dir.path() / "probe";
+    for (PybabelCommand command : {PybabelCommand::Extract, PybabelCommand::Update, PybabelCommand::Compile}) {
+        std::filesystem::remove(out);
+        ASSERT_TRUE(run_pybabel(command, request_in(root, fake_pybabel(dir, probe_locks({locales, root}, out)))));
+        EXPECT_EQ(slurp(out), "held\nfree\n");
+    }
+    EXPECT_TRUE(lock_directory(locales, [] { return true; }));  // let go after the run
+
+    // No locale directory yet: the root stands in for it.
+    std::filesystem::remove(locales);
+    std::filesystem::remove(out);
+    ASSERT_TRUE(run_pybabel(PybabelCommand::Update, request_in(root, fake_pybabel(dir, probe_locks({root}, out)))));
+    EXPECT_EQ(slurp(out), "held\n");
+    EXPECT_FALSE(std::filesystem::exists(locales));
+}
+
+TEST(PybabelRun, ARunWaitsForTheLockAndMayBeStoppedMeanwhile) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    const std::filesystem::path locales = dir.mkdir("root/locales");
+    const PybabelRequest request = request_in(root, fake_pybabel(dir, "exit 0"));
+    const std::filesystem::path record = dir.path() / "record";
+    auto held = lock_directory(locales);  // another process's run, say
+    ASSERT_TRUE(held);
+
+    // Stopped while it waits: nothing starts.
+    std::atomic<bool> stop{false};
+    PybabelHooks hooks;
+    hooks.stop = [&] { return stop.load(); };
+    auto stopped = std::async(std::launch::async, [&] { return run_pybabel(PybabelCommand::Update, request, hooks); });
+    EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    stop = true;
+    auto outcome = stopped.get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), PybabelError(PybabelStopped{}));
+    EXPECT_FALSE(std::filesystem::exists(record));
+
+    // Without a stop hook it waits until the lock is let go, then runs.
+    auto waiting = std::async(std::launch::async, [&] { return run_pybabel(PybabelCommand::Update, request); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_FALSE(std::filesystem::exists(record));
+    { DirectoryLock let_go = std::move(held).value(); }
+    EXPECT_TRUE(waiting.get());
+    EXPECT_TRUE(std::filesystem::exists(record));
+
+    // The stop hook is asked once more right before the child would start.
+    std::filesystem::remove(record);
+    hooks.stop = [] { return true; };
+    outcome = run_pybabel(PybabelCommand::Compile, request, hooks);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), PybabelError(PybabelStopped{}));
+    EXPECT_FALSE(std::filesystem::exists(record));
+}
+
+TEST(PybabelRun, GoesOnWithoutTheLockWhenItCannotBeTaken) {
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const std::filesystem::path root = dir.mkdir("root");
+    const std::filesystem::path locales = dir.mkdir("root/locales");
+    ::chmod(locales.c_str(), 0333);  // cannot be opened for reading
+    const PybabelRequest request = request_in(root, fake_pybabel(dir, "exit 0"));
+    EXPECT_TRUE(run_unprivileged([&] {
+        std::vector<std::string> told;
+        PybabelHooks hooks;
+        hooks.unlocked = [&](const std::filesystem::path& directory, std::string_view reason) {
+            told.push_back(directory.string() + ": " + std::string(reason));
+        };
+        return run_pybabel(PybabelCommand::Compile, request, hooks).has_value() &&
+               told == std::vector<std::string>{locales.string() + ": Permission denied"} &&
+               std::filesystem::exists(dir.path() / "record");
+    }));
 }
 
 TEST(BabelCfgWithoutOwnSection, KeepsEveryOtherByte) {

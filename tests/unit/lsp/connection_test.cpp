@@ -566,3 +566,176 @@ TEST(Connection, ADeferredRequestHoldsItsInFlightSlotUntilAnswered) {
 
 }  // namespace
 }  // namespace vorlane::lsp
+
+namespace vorlane::lsp {
+namespace {
+
+// A service whose "line" requests wait in a line the test keeps: their
+// Responders, by id.
+struct Line {
+    std::mutex mutex;
+    std::map<RequestId, Responder> waiting;
+
+    ServiceBuilder builder() {
+        return [this](const ClientHandle&, Router& router) {
+            router.on_request("line", [this](const json&, json&, const RequestContext& context) {
+                Responder responder = context.defer();
+                responder.wait_in_line();
+                std::lock_guard lock(mutex);
+                waiting.emplace(context.id(), responder);
+                return std::optional<ResponseError>();
+            });
+        };
+    }
+    std::size_t size() {
+        std::lock_guard lock(mutex);
+        return waiting.size();
+    }
+    Responder at(int id) {
+        std::lock_guard lock(mutex);
+        return waiting.at(RequestId(std::int64_t{id}));
+    }
+};
+
+TEST(Connection, RequestsWaitingInALineHoldNoInFlightSlot) {
+    Line line;
+    ServeOptions options;
+    options.max_in_flight = 1;
+    options.queue_capacity = 1;
+    Session s(line.builder(), options);
+    s.initialize();
+    // Far more waiting requests than slots and queue places: the reader and
+    // the other requests go on.
+    for (int id = 1; id <= 50; ++id) s.request(id, "line");
+    s.request(51, "typed", {{"value", 7}});
+    json answer = s.next();
+    EXPECT_EQ(answer["id"], 51) << answer.dump();
+    EXPECT_EQ(answer["result"], 14);
+    while (line.size() < 50) std::this_thread::yield();
+
+    // A cancelled one is answered at once, and its work sees it.
+    s.notify("$/cancelRequest", {{"id", 30}});
+    expect_error(s.next(), 30, error_code::kRequestCancelled);
+    EXPECT_TRUE(line.at(30).cancelled());
+    EXPECT_FALSE(line.at(29).cancelled());
+    line.at(29).reply("done");
+    answer = s.next();
+    EXPECT_EQ(answer["id"], 29) << answer.dump();
+    EXPECT_EQ(answer["result"], "done");
+}
+
+TEST(Connection, TheWaitingRequestsHaveABoundOfTheirOwn) {
+    Line line;
+    ServeOptions options;
+    options.max_waiting = 2;
+    options.max_in_flight = 1;  // one request at a time goes from running to waiting
+    Session s(line.builder(), options);
+    s.initialize();
+    s.request(1, "line");
+    s.request(2, "line");
+    s.request(3, "line");  // held by the dispatcher until a place is free
+    s.request(4, "typed", {{"value", 1}});
+    while (line.size() < 2) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(line.size(), 2u);
+
+    // A cancellation gives the place back at once (before the line drops
+    // the work), and the next request takes it.
+    s.notify("$/cancelRequest", {{"id", 1}});
+    expect_error(s.next(), 1, error_code::kRequestCancelled);
+    while (line.size() < 3) std::this_thread::yield();
+    // So does an answer; then the request behind them is dispatched.
+    line.at(2).reply("done");
+    json answer = s.next();
+    EXPECT_EQ(answer["id"], 2) << answer.dump();
+    answer = s.next();
+    EXPECT_EQ(answer["id"], 4) << answer.dump();
+    EXPECT_EQ(answer["result"], 2);
+}
+
+TEST(Connection, TheEndOfTheRunCancelsWhatWaitsInALine) {
+    for (const bool by_exit : {false, true}) {
+        SCOPED_TRACE(by_exit ? "exit" : "end of input");
+        Line line;
+        std::mutex mutex;
+        std::optional<Responder> running;
+        Gate late;  // holds a "line" handler back until after the end
+        std::optional<Responder> latecomer;
+        Session s([&](const ClientHandle& client, Router& router) {
+            line.builder()(client, router);
+            router.on_request("later", [&](const json&, json&, const RequestContext& context) {
+                std::lock_guard lock(mutex);
+                running.emplace(context.defer());
+                return std::optional<ResponseError>();
+            });
+            router.on_request(
+                "late line",
+                [&](const json&, json&, const RequestContext& context) {
+                    late.pass();
+                    Responder responder = context.defer();
+                    responder.wait_in_line();
+                    std::lock_guard lock(mutex);
+                    latecomer.emplace(responder);
+                    return std::optional<ResponseError>();
+                },
+                WorkKind::Blocking);
+        });
+        s.initialize();
+        s.request(1, "line");
+        s.request(2, "later");
+        s.request(3, "line");
+        s.request(4, "late line");
+        while (line.size() < 2) std::this_thread::yield();
+        late.wait_running(1);
+        const auto has_running = [&] {
+            std::lock_guard lock(mutex);
+            return running.has_value();
+        };
+        while (!has_running()) std::this_thread::yield();
+
+        if (by_exit) {
+            s.notify("exit");
+        } else {
+            s.close_input();
+        }
+        std::set<int> cancelled;
+        for (int i = 0; i < 2; ++i) {
+            json answer = s.next();
+            EXPECT_EQ(answer["error"]["code"], error_code::kRequestCancelled) << answer.dump();
+            cancelled.insert(answer["id"].get<int>());
+        }
+        EXPECT_EQ(cancelled, (std::set<int>{1, 3}));
+        EXPECT_TRUE(line.at(1).cancelled());
+        EXPECT_TRUE(line.at(3).cancelled());
+        // A request that starts waiting after the end is cancelled at once.
+        late.release();
+        const auto latecomer_cancelled = [&] {
+            std::lock_guard lock(mutex);
+            return latecomer.has_value() && latecomer->cancelled();
+        };
+        for (int i = 0; i < 2000 && !latecomer_cancelled(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(latecomer_cancelled());
+
+        // Work that runs is not cancelled; after the end of input it may
+        // still answer.
+        Responder later = [&] {
+            std::lock_guard lock(mutex);
+            return *running;
+        }();
+        EXPECT_FALSE(later.cancelled());
+        later.reply("finished");
+        if (!by_exit) {
+            // The output is still open: the latecomer's cancellation, then the answer.
+            expect_error(s.next(), 4, error_code::kRequestCancelled);
+            json answer = s.next();
+            EXPECT_EQ(answer["id"], 2) << answer.dump();
+            EXPECT_EQ(answer["result"], "finished");
+        }
+        EXPECT_EQ(s.end(), by_exit ? ServeEnd::Exit : ServeEnd::InputEnded);
+    }
+}
+
+}  // namespace
+}  // namespace vorlane::lsp

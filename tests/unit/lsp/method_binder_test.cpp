@@ -60,6 +60,7 @@ struct RecordingSink final : ResponseSink {
     void send_result(const json& result) override { sent.push_back(result.dump()); }
     void send_result_text(std::string_view result_text) override { sent.emplace_back(result_text); }
     void send_error(const ResponseError& error) override { sent.push_back("error " + std::to_string(error.code)); }
+    void wait_in_line() override { sent.emplace_back("waits"); }
 };
 
 void remember(const Service& service, const Query& query) { service.calls->push_back("notified " + query.text); }

@@ -140,5 +140,30 @@ TEST(PybabelTurns, AWaiterThatGivesUpLeavesItsPlace) {
     EXPECT_EQ(log.order, (std::vector<std::string>{"a", "c", "f"}));
 }
 
+TEST(PybabelTurns, WaitUntilIdleReturnsOnceEveryTurnIsOver) {
+    auto executor = std::make_shared<TaskExecutor>(ExecutorLimits{1, 2});
+    PybabelTurns turns;
+    turns.wait_until_idle();  // nothing queued: at once
+    Log log;
+    Gate gate;
+    ASSERT_TRUE(hold_first_turn(turns, executor, gate, log));
+    turns.take_turn(
+        executor, [] { return true; }, [&] { log.hold("given up"); });
+    turns.take_turn(
+        executor, [] { return false; }, [&] { log.hold("b"); });
+
+    std::atomic<bool> idle{false};
+    std::thread waiter([&] {
+        turns.wait_until_idle();
+        idle = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(idle.load());  // the first turn is still held
+    gate.open();
+    waiter.join();
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.order, (std::vector<std::string>{"a", "b"}));
+}
+
 }  // namespace
 }  // namespace vorlane
