@@ -1,7 +1,9 @@
 // Latency of the features at the cursor on a large project, measured from the
 // client (request sent to answer parsed, so the JSON written and read counts):
-// hover, completion with two typed characters, inlay hints for a whole
-// 2,000-line file, code lenses of an open 1 MB catalog and their resolve.
+// hover, completion with two typed characters (in a plain literal, and in a
+// literal inside an f-string's replacement field, where the file is parsed
+// again to learn the f-string's quotes), inlay hints for a whole 2,000-line
+// file, code lenses of an open 1 MB catalog and their resolve.
 //
 // Usage: node bench/cursor_latency.mjs [path/to/vorlane] [corpus directory]
 // The corpus is what gen_corpus.py writes (its locales/ directory is copied):
@@ -41,6 +43,7 @@ function writeProject(root) {
   const lines = ['from gettext import gettext as _', ''];
   const calls = [];  // { line, character } inside a msgid literal
   const typed = [];  // { line, character } after two typed characters
+  const typedInFstring = [];  // the same inside an f-string's replacement field
   for (let i = 0; lines.length < 2000; i++) {
     if (i % 4 === 0) {
       const id = pick(ids);
@@ -49,13 +52,16 @@ function writeProject(root) {
     } else if (i % 20 === 1) {
       typed.push({ line: lines.length, character: `t_${i} = _("`.length + 2 });
       lines.push(`t_${i} = _("${pick(words).slice(0, 2)}")`);
+    } else if (i % 20 === 11) {
+      typedInFstring.push({ line: lines.length, character: `f_${i} = f"{_('`.length + 2 });
+      lines.push(`f_${i} = f"{_('${pick(words).slice(0, 2)}')}: {y_${i - 1}}"`);
     } else {
       lines.push(`y_${i} = ${i} * 2  # plain code`);
     }
   }
   fs.mkdirSync(path.join(root, 'app'), { recursive: true });
   fs.writeFileSync(path.join(root, 'app', 'big.py'), lines.join('\n') + '\n');
-  return { keys: ids.length, calls, typed };
+  return { keys: ids.length, calls, typed, typedInFstring };
 }
 
 function stats(values) {
@@ -121,6 +127,11 @@ async function main() {
     answerBytes += Buffer.byteLength(text);
     await timed(clientParse, async () => JSON.parse(text));
   }
+  const completionInFstring = [];
+  for (let i = 0; i < 200; i++) {
+    await timed(completionInFstring, () => connection.sendRequest('textDocument/completion',
+      { ...doc(big), position: project.typedInFstring[i % project.typedInFstring.length] }));
+  }
   const inlay = [];
   for (let i = 0; i < 50; i++) {
     await timed(inlay, () => connection.sendRequest('textDocument/inlayHint',
@@ -145,6 +156,7 @@ async function main() {
   console.log(`hover:                      ${stats(hover)}`);
   console.log(`completion, 2 typed chars:  ${stats(completion)} (${(items / completion.length).toFixed(0)} items, ` +
     `${(answerBytes / completion.length / 1e6).toFixed(2)} MB of JSON on average; the client's JSON.parse alone: ${stats(clientParse)})`);
+  console.log(`completion in an f-string: ${stats(completionInFstring)}`);
   console.log(`inlay hints, whole file:    ${stats(inlay)}`);
   console.log(`code lens, 1 MB catalog:    ${stats(lens)}`);
   console.log(`resolve, catalog lens:      ${stats(resolveCatalog)}`);
