@@ -11,19 +11,10 @@
 #include <vector>
 
 #include "concurrency/task_executor.h"
+#include "test_support/eventually.h"
 
 namespace vorlane {
 namespace {
-
-// Polls until `condition` holds; generous, since a loaded machine is slow.
-template <typename Condition>
-bool eventually(Condition condition) {
-    for (int i = 0; i < 2000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
 
 // Records who held a turn, in order, and whether two ever overlapped.
 struct Log {

@@ -9,22 +9,13 @@
 #include <future>
 #include <thread>
 
+#include "test_support/eventually.h"
 #include "test_support/temp_dir.h"
 #include "test_support/unprivileged.h"
 #include "util/process.h"
 
 namespace vorlane {
 namespace {
-
-// Polls until `condition` holds; generous, since a loaded machine is slow.
-template <typename Condition>
-bool eventually(Condition condition) {
-    for (int i = 0; i < 2000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
 
 // True when the lock on `directory` is free right now.
 bool free_now(const std::filesystem::path& directory) {

@@ -8,14 +8,10 @@
 
 #include "extract/keywords.h"
 #include "extract/python_extractor.h"
+#include "test_support/string_quotes.h"
 
 namespace vorlane {
 namespace {
-
-constexpr StringQuotes kSingle{'\'', false};
-constexpr StringQuotes kDouble{'"', false};
-constexpr StringQuotes kTripleSingle{'\'', true};
-constexpr StringQuotes kTripleDouble{'"', true};
 
 struct LiteralCase {
     std::vector<StringQuotes> enclosing;
