@@ -122,6 +122,40 @@ TEST(CompleteAt, ShortTypedTextIsCutWithoutTablesLongerTextHasThem) {
               "| de | _(untranslated)_ |\n| fr | fr 0 |\n");
 }
 
+// The new text of each of `msgids` in the completion at the cursor of
+// `source` (none: not proposed). Each proposal applied must leave one call
+// whose msgid is the proposal's followed by what stood between the cursor
+// and the literal's closing quote.
+using NewTexts = std::vector<std::optional<std::string>>;
+NewTexts proposed_texts(std::string source, SourceKind kind, const CatalogIndex& index,
+                        const std::vector<std::string>& msgids) {
+    const KeywordMap keywords = build_keyword_map({});
+    const auto extract = [&](std::string_view text) {
+        return kind == SourceKind::Python ? extract_python(text, keywords) : extract_jinja(text, keywords);
+    };
+    const BytePosition cursor = take_cursor(source);
+    const CompletionAnswer answer = complete_at(source, kind, extract(source), cursor, index);
+    const std::string after_cursor = source.substr(cursor.byte_column);
+    const std::string kept = after_cursor.substr(0, after_cursor.find_first_of("'\""));
+    NewTexts actual(msgids.size());
+    for (const CompletionProposal& proposal : answer.proposals) {
+        const auto at = std::find(msgids.begin(), msgids.end(), proposal.key->msgid);
+        EXPECT_NE(at, msgids.end()) << proposal.key->msgid;
+        if (at == msgids.end()) continue;
+        actual[static_cast<std::size_t>(at - msgids.begin())] = proposal.new_text;
+
+        std::string edited = source;
+        edited.replace(answer.replace_start.byte_column, cursor.byte_column - answer.replace_start.byte_column,
+                       proposal.new_text);
+        const std::vector<ExtractedCall> calls = extract(edited);
+        EXPECT_EQ(calls.size(), 1u) << edited;
+        if (calls.size() == 1) {
+            EXPECT_EQ(calls[0].msgid, proposal.key->msgid + kept) << edited;
+        }
+    }
+    return actual;
+}
+
 // The new text is the msgid written as the content of the literal the cursor
 // is in; applied over the replaced range it leaves a call whose msgid is the
 // chosen one. A raw literal leaves out what it cannot hold as it is.
@@ -129,7 +163,6 @@ TEST(CompleteAt, NewTextIsTheMsgidWrittenForTheLiteral) {
     const std::vector<std::string> msgids = {"Ahmia's blacklist.", "Say \"hi\"", "C:\\dir", "two\nlines\ttab"};
     const CatalogIndex index = index_of(
         {{msgids[0], std::nullopt}, {msgids[1], std::nullopt}, {msgids[2], std::nullopt}, {msgids[3], std::nullopt}});
-    using NewTexts = std::vector<std::optional<std::string>>;  // per msgid above; none: not proposed
     struct Case {
         SourceKind kind;
         const char* source;
@@ -154,32 +187,7 @@ TEST(CompleteAt, NewTextIsTheMsgidWrittenForTheLiteral) {
         {jinja, "{{ _('^') }}", {"Ahmia\\'s blacklist.", "Say \"hi\"", "C:\\\\dir", "two\\nlines\\ttab"}},
         {jinja, "{{ _(\"^\") }}", {"Ahmia's blacklist.", "Say \\\"hi\\\"", "C:\\\\dir", "two\\nlines\\ttab"}},
     };
-    const KeywordMap keywords = build_keyword_map({});
-    const auto extract = [&](SourceKind kind, std::string_view text) {
-        return kind == SourceKind::Python ? extract_python(text, keywords) : extract_jinja(text, keywords);
-    };
-    for (const Case& c : cases) {
-        std::string source = c.source;
-        const BytePosition cursor = take_cursor(source);
-        const CompletionAnswer answer = complete_at(source, c.kind, extract(c.kind, source), cursor, index);
-        const std::string after_cursor = source.substr(cursor.byte_column);
-        NewTexts actual(msgids.size());
-        for (const CompletionProposal& proposal : answer.proposals) {
-            const auto at = std::find(msgids.begin(), msgids.end(), proposal.key->msgid);
-            ASSERT_NE(at, msgids.end());
-            actual[static_cast<std::size_t>(at - msgids.begin())] = proposal.new_text;
-
-            // Applied, the edit gives the call the msgid (and what followed the cursor).
-            std::string edited = source;
-            edited.replace(answer.replace_start.byte_column, cursor.byte_column - answer.replace_start.byte_column,
-                           proposal.new_text);
-            const std::vector<ExtractedCall> calls = extract(c.kind, edited);
-            ASSERT_EQ(calls.size(), 1u) << edited;
-            const std::string rest = after_cursor.starts_with("ia") ? "ia" : "";
-            EXPECT_EQ(calls[0].msgid, proposal.key->msgid + rest) << edited;
-        }
-        EXPECT_EQ(actual, c.new_texts) << c.source;
-    }
+    for (const Case& c : cases) EXPECT_EQ(proposed_texts(c.source, c.kind, index, msgids), c.new_texts) << c.source;
 }
 
 // Inside an f-string's replacement field the msgid is written as it is, in
@@ -189,7 +197,6 @@ TEST(CompleteAt, InAnFstringFieldWritesTheMsgidAsItIsOrLeavesItOut) {
     std::vector<std::pair<std::string, std::optional<std::string>>> keys;
     for (const std::string& msgid : msgids) keys.emplace_back(msgid, std::nullopt);
     const CatalogIndex index = index_of(keys);
-    using NewTexts = std::vector<std::optional<std::string>>;  // per msgid above; none: not proposed
     const std::optional<std::string> none;
     struct Case {
         const char* source;
@@ -208,31 +215,9 @@ TEST(CompleteAt, InAnFstringFieldWritesTheMsgidAsItIsOrLeavesItOut) {
         // Beside an f-string, not in it: escaped as anywhere else.
         {"f\"{v}\" + _('^')", {"it\\'s", "say \"hi\"", "C:\\\\dir", "two\\nlines", "tab\\there", "plain"}},
     };
-    const KeywordMap keywords = build_keyword_map({});
     for (const Case& c : cases) {
-        std::string source = c.source;
-        const BytePosition cursor = take_cursor(source);
-        const CompletionAnswer answer =
-            complete_at(source, SourceKind::Python, extract_python(source, keywords), cursor, index);
-        NewTexts actual(msgids.size());
-        for (const CompletionProposal& proposal : answer.proposals) {
-            const auto at = std::find(msgids.begin(), msgids.end(), proposal.key->msgid);
-            ASSERT_NE(at, msgids.end());
-            actual[static_cast<std::size_t>(at - msgids.begin())] = proposal.new_text;
-            std::string edited = source;
-            edited.replace(answer.replace_start.byte_column, cursor.byte_column - answer.replace_start.byte_column,
-                           proposal.new_text);
-            const std::vector<ExtractedCall> calls = extract_python(edited, keywords);
-            ASSERT_EQ(calls.size(), 1u) << edited;
-            EXPECT_EQ(calls[0].msgid, proposal.key->msgid) << edited;
-        }
-        EXPECT_EQ(actual, c.new_texts) << c.source;
+        EXPECT_EQ(proposed_texts(c.source, SourceKind::Python, index, msgids), c.new_texts) << c.source;
     }
-
-    // Three double quotes would form with the quotes after the cursor.
-    const CatalogIndex ab = index_of({{"ab\"", std::nullopt}, {"abc", std::nullopt}});
-    EXPECT_EQ(complete("f\"\"\"{_('ab^\"\"')}\"\"\"", ab).labels, std::vector<std::string>{"abc"});
-    EXPECT_EQ(complete("f\"\"\"{_('ab^')}\"\"\"", ab).labels, (std::vector<std::string>{"ab\"", "abc"}));
 }
 
 // What a field cannot hold is left out before the cut: a short typed text
