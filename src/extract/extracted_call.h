@@ -77,7 +77,8 @@ struct NonConstantArgument {
     ByteRange range;
     friend bool operator==(const NonConstantArgument&, const NonConstantArgument&) = default;
 };
-// A string whose text does not parse as a quoted string (templates only).
+// A string whose text does not parse as a quoted string, or a run of
+// adjacent strings one of which does not (templates only).
 struct UnreadableArgument {
     friend bool operator==(const UnreadableArgument&, const UnreadableArgument&) = default;
 };

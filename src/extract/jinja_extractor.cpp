@@ -28,6 +28,10 @@ std::optional<TSNode> find_jinja_call(TSNode node);
 
 // The call's positional arguments in order: a `string` that parses is a
 // literal, one that does not is unreadable, anything else is non-constant.
+// A run of adjacent literals is joined into the argument it starts, as
+// Jinja2 joins it: a run ending in a `string` argument is a concatenation
+// (unreadable when one of its literals does not parse), and an expression
+// that starts with the run is non-constant over the whole argument.
 std::vector<CallArgument> jinja_call_arguments(TSNode call, std::string_view source);
 
 // The record of a call node of the given kind.
@@ -179,24 +183,86 @@ std::optional<TSNode> find_jinja_call(TSNode node) {
     return found;
 }
 
+// Jinja2 reads adjacent string literals as one, as Python does: `_("a" "b")`
+// is `_("ab")`. The grammar has no rule for that; its error recovery keeps
+// the last literal of the run as the argument and puts the ones before it
+// into an ERROR node right before it, after the "(" or "," that opens the
+// argument. Such a node holding nothing but strings is a run of literals;
+// an ERROR node holding anything else is left alone.
+bool is_literal_run(TSNode node) {
+    if (!ts_node_is_error(node)) return false;
+    TreeCursor cursor(node);
+    if (!ts_tree_cursor_goto_first_child(cursor.get())) return false;
+    do {
+        const TSNode child = ts_tree_cursor_current_node(cursor.get());
+        if (!ts_node_is_named(child) || !kind_is(child, "string")) return false;
+    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
+    return true;
+}
+
+bool opens_argument(TSNode node) { return !ts_node_is_null(node) && (kind_is(node, "(") || kind_is(node, ",")); }
+
+// Whether the expression's first token is a string: a run of literals right
+// before it joins that string, so `"a" "b" ~ x` reads as `"ab" ~ x`.
+bool starts_with_string(TSNode node) {
+    while (!kind_is(node, "string")) {
+        if (ts_node_child_count(node) == 0) return false;
+        node = ts_node_child(node, 0);
+    }
+    return true;
+}
+
+// The joined value of the literals of `run` followed by `last`; none when
+// one of them does not parse.
+std::optional<std::string> joined_literals(TSNode run, TSNode last, std::string_view source) {
+    std::string joined;
+    TreeCursor cursor(run);
+    ts_tree_cursor_goto_first_child(cursor.get());
+    do {
+        const auto value = parse_jinja_string(node_text(ts_tree_cursor_current_node(cursor.get()), source));
+        if (!value) return std::nullopt;
+        joined += *value;
+    } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
+    const auto value = parse_jinja_string(node_text(last, source));
+    if (!value) return std::nullopt;
+    joined += *value;
+    return joined;
+}
+
+// One positional argument, with the run of literals right before it if any.
+CallArgument jinja_argument(TSNode argument, std::optional<TSNode> run, std::string_view source) {
+    ByteRange range = node_range(argument);
+    if (run && starts_with_string(argument)) {
+        range.start = node_range(*run).start;
+    } else {
+        run.reset();
+    }
+    if (!kind_is(argument, "string")) return NonConstantArgument{ExtractIssue::NonConstantId, range};
+    if (run) {
+        auto joined = joined_literals(*run, argument, source);
+        if (!joined) return UnreadableArgument{};
+        return ConcatenationArgument{std::move(*joined), range};
+    }
+    auto value = parse_jinja_string(node_text(argument, source));
+    if (!value) return UnreadableArgument{};
+    return LiteralArgument{std::move(*value), range};
+}
+
 std::vector<CallArgument> jinja_call_arguments(TSNode call, std::string_view source) {
     std::vector<CallArgument> arguments;
     TreeCursor cursor(call);
     if (!ts_tree_cursor_goto_first_child(cursor.get())) return arguments;
+    TSNode previous{};  // the child before the current one; null at the first
+    std::optional<TSNode> run;  // a run of literals right before the current child
     do {
+        const TSNode child = ts_tree_cursor_current_node(cursor.get());
         const char* field_name = ts_tree_cursor_current_field_name(cursor.get());
-        if (field_name == nullptr || std::strcmp(field_name, "positional_argument") != 0) continue;
-        const TSNode argument = ts_tree_cursor_current_node(cursor.get());
-        const ByteRange range = node_range(argument);
-        if (kind_is(argument, "string")) {
-            if (auto value = parse_jinja_string(node_text(argument, source))) {
-                arguments.emplace_back(LiteralArgument{std::move(*value), range});
-            } else {
-                arguments.emplace_back(UnreadableArgument{});
-            }
-        } else {
-            arguments.emplace_back(NonConstantArgument{ExtractIssue::NonConstantId, range});
+        if (field_name != nullptr && std::strcmp(field_name, "positional_argument") == 0) {
+            arguments.push_back(jinja_argument(child, run, source));
         }
+        run.reset();
+        if (opens_argument(previous) && is_literal_run(child)) run = child;
+        previous = child;
     } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
     return arguments;
 }

@@ -31,6 +31,11 @@ struct Record {
         c.msgid_range = range;
         return *this;
     }
+    Record& concat(std::string value, ByteRange range) {
+        id(std::move(value), range);
+        c.implicit_concat = true;
+        return *this;
+    }
     Record& non_constant(ByteRange range) {
         c.issue = ExtractIssue::NonConstantId;
         c.issue_range = range;
@@ -91,6 +96,43 @@ TEST(JinjaExtractor, Prints) {
          {Record(on(0, 6, 12)).id("x", on(0, 8, 11)), Record(on(1, 5, 11)).id("y", on(1, 7, 10))}},
         // A string that is not valid UTF-8 gives neither msgid nor issue.
         {"{{ _('\xff') }}", {Record(on(0, 3, 9))}},
+    });
+}
+
+// Jinja2 reads adjacent string literals as one (pybabel extracts
+// `_("a" "b")` as "ab"): every positional argument joins its run, over the
+// range of the whole run.
+TEST(JinjaExtractor, AdjacentLiteralsAreOneArgument) {
+    expect_cases({
+        {"{{ _(\"a\" \"b\") }}", {Record(on(0, 3, 13)).concat("ab", on(0, 5, 12))}},
+        // Longer runs, mixed quotes, no blank between, escapes in each part.
+        {"{{ _(\"a\" 'b' \"c\") }}", {Record(on(0, 3, 17)).concat("abc", on(0, 5, 16))}},
+        {"{{ _(\"a\"'b') }}", {Record(on(0, 3, 12)).concat("ab", on(0, 5, 11))}},
+        {R"({{ _('it\'s ' "\"x\"") }})", {Record(on(0, 3, 22)).concat("it's \"x\"", on(0, 5, 21))}},
+        // A run across lines.
+        {"{{ _(\"a\"\n    \"b\") }}", {Record(span(0, 3, 1, 8)).concat("ab", span(0, 5, 1, 7))}},
+        // Plural, context and domain join too; only the msgid marks the record.
+        {"{{ ngettext(\"a\" \"b\", \"c\" 'd', n) }}",
+         {Record(on(0, 3, 32), K::Ngettext).concat("ab", on(0, 12, 19)).plural("cd")}},
+        {"{{ pgettext(\"ctx \" \"x\", \"m\" \"n\") }}",
+         {Record(on(0, 3, 32), K::Pgettext).ctx("ctx x").concat("mn", on(0, 24, 31))}},
+        {"{{ dgettext(\"do\" \"main\", \"m\") }}",
+         {Record(on(0, 3, 29), K::Dgettext).domain("domain").id("m", on(0, 25, 28))}},
+        {"{{ i18n.gettext(\"a\" \"b\") }}", {Record(on(0, 3, 24)).concat("ab", on(0, 16, 23))}},
+        // A keyword argument's run takes no position.
+        {"{{ _(\"m\", x=\"a\" \"b\") }}", {Record(on(0, 3, 20)).id("m", on(0, 5, 8))}},
+        // Joined with anything else the argument is no constant, over its whole text.
+        {"{{ _(\"a\" ~ x) }}", {Record(on(0, 3, 13)).non_constant(on(0, 5, 12))}},
+        {"{{ _(\"a\" \"b\" ~ x) }}", {Record(on(0, 3, 17)).non_constant(on(0, 5, 16))}},
+        {"{{ _(\"a\" \"b\" + \"c\") }}", {Record(on(0, 3, 19)).non_constant(on(0, 5, 18))}},
+        {"{{ _(\"a\" \"b\"|e) }}", {Record(on(0, 3, 15)).non_constant(on(0, 5, 14))}},
+        // Not a run of literals: what the parser placed as the argument counts alone.
+        {"{{ _(\"a\" (x)) }}", {Record(on(0, 3, 13)).non_constant(on(0, 9, 12))}},
+        {"{{ _(x \"a\") }}", {Record(on(0, 3, 11)).id("a", on(0, 7, 10))}},
+        {"{{ ngettext(\"a\", , \"b\" \"c\") }}",
+         {Record(on(0, 3, 27), K::Ngettext).id("a", on(0, 12, 15)).plural("c")}},
+        // One part that does not parse leaves the msgid absent, without an issue.
+        {"{{ _('\xff' 'b') }}", {Record(on(0, 3, 13))}},
     });
 }
 

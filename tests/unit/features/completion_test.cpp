@@ -30,10 +30,12 @@ struct Answer {
     BytePosition replace_start;
 };
 
-Answer complete(std::string source, const CatalogIndex& index) {
+Answer complete(std::string source, const CatalogIndex& index, SourceKind kind = SourceKind::Python) {
     const BytePosition cursor = take_cursor(source);
-    const std::vector<ExtractedCall> calls = extract_python(source, build_keyword_map({}));
-    const CompletionAnswer answer = complete_at(source, SourceKind::Python, calls, cursor, index);
+    const KeywordMap keywords = build_keyword_map({});
+    const std::vector<ExtractedCall> calls =
+        kind == SourceKind::Python ? extract_python(source, keywords) : extract_jinja(source, keywords);
+    const CompletionAnswer answer = complete_at(source, kind, calls, cursor, index);
     Answer out{{}, answer.replace_start};
     for (const CompletionProposal& proposal : answer.proposals) out.labels.push_back(proposal.key->msgid);
     return out;
@@ -76,6 +78,16 @@ TEST(CompleteAt, MatchesAndRanksTheTypedText) {
             .proposals;
     ASSERT_EQ(menu.size(), 2u);
     EXPECT_EQ(menu[0].key->msgctxt, "menu");
+}
+
+// A template's run of adjacent literals is one msgid, as a Python
+// concatenation is: only its first literal completes.
+TEST(CompleteAt, TemplateRunOfLiteralsCompletesInItsFirstLiteral) {
+    const CatalogIndex index = index_of({{"Save", std::nullopt}});
+    const Answer first = complete("{{ _('sa^' \"x\") }}", index, SourceKind::Jinja);
+    EXPECT_EQ(first.labels, std::vector<std::string>{"Save"});
+    EXPECT_EQ(first.replace_start, (BytePosition{0, 6}));
+    EXPECT_TRUE(complete("{{ _('x' \"sa^\") }}", index, SourceKind::Jinja).labels.empty());
 }
 
 TEST(CompleteAt, ReplacementStartsAfterThePrefixAndQuote) {

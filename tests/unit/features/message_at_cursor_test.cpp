@@ -70,6 +70,8 @@ TEST(MessageAtCursor, SourceCallsByTheirMsgidArgument) {
         {"after non-ASCII bytes", SourceKind::Python, "s = '\xc3\xbc'; _('\xc3\xa9^t\xc3\xa9')",
          Found{"\xc3\xa9t\xc3\xa9", {}, "'\xc3\xa9t\xc3\xa9'", true}},
         {"template expression", SourceKind::Jinja, "{{ _('Hi^') }}", Found{"Hi", {}, "'Hi'", true}},
+        {"template run of literals", SourceKind::Jinja, "{{ _('Hi ' \"th^ere\") }}",
+         Found{"Hi there", {}, "'Hi ' \"there\"", true}},
         {"trans block body: no literal", SourceKind::Jinja, "{% trans %}Hel^lo{% endtrans %}",
          Found{"Hello", {}, "Hello", false}},
     };

@@ -233,6 +233,25 @@ TEST(RenameMsgid, CallSitesInFstringFieldsTakeQuotesThatHoldTheNewId) {
     }
 }
 
+// A concatenated msgid is replaced whole by one literal in its first part's
+// quotes; in a template that is again a string Jinja2 reads as the new id.
+TEST(RenameMsgid, ConcatenatedCallSitesBecomeOneLiteral) {
+    Project project;
+    project.catalogs = {
+        {"/p/de/LC_MESSAGES/messages.po", std::string(kHeader) + "msgid \"part one part two\"\nmsgstr \"X\"\n"}};
+    project.add_python("file:///p/app.py", "_('part one '\n  \"part two\")\n");
+    project.add_jinja("file:///p/t.html", "<p>{{ _('part one '\n        \"part two\") }}</p>\n");
+    const auto renamed = rename_msgid({"part one part two", std::nullopt}, "it's \"new\"", "x", project.index(),
+                                      project.texts(), project.sources);
+    ASSERT_TRUE(renamed) << renamed.error();
+    EXPECT_EQ(edited(project, *renamed, "file:///p/app.py"), "_('it\\'s \"new\"')\n");
+    const std::string html = edited(project, *renamed, "file:///p/t.html");
+    EXPECT_EQ(html, "<p>{{ _('it\\'s \"new\"') }}</p>\n");
+    const std::vector<ExtractedCall> calls = extract_jinja(html, build_keyword_map({}));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].msgid, "it's \"new\"");
+}
+
 TEST(RenameMsgid, RefusesCatalogsThatChangedSinceIndexing) {
     const Project project = sample_project();
     const CatalogIndex index = project.index();
