@@ -319,14 +319,16 @@ struct Shared {
 
     // Answers a request once; later answers (after a cancellation) are dropped.
     void answer(InFlight& request, const nlohmann::json* result, const ResponseError* error) {
-        if (!take_answer(request)) return;
+        std::shared_ptr<Slot> place;
+        if (!take_answer(request, place)) return;
         writer.enqueue(error != nullptr ? encode_error(request.id, *error) : encode_result(request.id, *result));
     }
 
     void answer_error(InFlight& request, const ResponseError& error) { answer(request, nullptr, &error); }
 
     void answer_text(InFlight& request, std::string_view result_text) {
-        if (!take_answer(request)) return;
+        std::shared_ptr<Slot> place;
+        if (!take_answer(request, place)) return;
         writer.enqueue(encode_result_text(request.id, result_text));
     }
 
@@ -388,13 +390,15 @@ struct Shared {
 
     // True for the first answer of a request, which leaves the table and
     // gives back a place among the waiting requests.
-    bool take_answer(InFlight& request) {
+    // `place` receives the waiting place the request held; the caller drops it
+    // only after the answer is queued, so a request dispatched into that place
+    // cannot answer before this one.
+    bool take_answer(InFlight& request, std::shared_ptr<Slot>& place) {
         if (request.answered.exchange(true)) return false;
-        std::shared_ptr<Slot> released;
         std::lock_guard lock(requests_mutex);
         auto it = requests.find(request.id);
         if (it != requests.end() && it->second.get() == &request) requests.erase(it);
-        released.swap(request.waiting_slot);
+        place.swap(request.waiting_slot);
         return true;
     }
 
