@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "extract/fstring_scan.h"
 #include "extract/syntax_tree.h"
 
 namespace vorlane {
@@ -132,6 +133,22 @@ std::vector<StringQuotes> fstrings_holding(TSTreeCursor* cursor, TSNode root, co
     return found;
 }
 
+// Adds to `from_tree`, the f-strings the tree shows around a place, those
+// the byte scan finds open there (`scanned`). When the tree's are the
+// innermost of the scan's, the scan's stand for both; otherwise each kind of
+// quotes only the scan found goes first: the limits of both hold.
+void add_unclosed(std::vector<StringQuotes>& from_tree, const std::vector<StringQuotes>& scanned) {
+    if (scanned.size() > from_tree.size() && std::equal(from_tree.rbegin(), from_tree.rend(), scanned.rbegin())) {
+        from_tree = scanned;
+        return;
+    }
+    for (auto quotes = scanned.rbegin(); quotes != scanned.rend(); ++quotes) {
+        if (std::find(from_tree.begin(), from_tree.end(), *quotes) == from_tree.end()) {
+            from_tree.insert(from_tree.begin(), *quotes);
+        }
+    }
+}
+
 }  // namespace
 
 bool may_be_in_fstring(std::string_view text, std::size_t offset) {
@@ -154,9 +171,23 @@ std::vector<std::vector<StringQuotes>> fstrings_around(std::string_view source, 
     if (!tree) return answers;
     const TSNode root = ts_tree_root_node(tree.get());
     TreeCursor cursor(root);
+    const bool has_errors = ts_node_has_error(root);
+    std::vector<std::size_t> scanned;  // the asked ranges, when the tree has errors
+    std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
-        if (asked[i]) answers[i] = fstrings_holding(cursor.get(), root, ranges[i], source);
+        if (!asked[i]) continue;
+        answers[i] = fstrings_holding(cursor.get(), root, ranges[i], source);
+        if (has_errors) {
+            scanned.push_back(i);
+            offsets.push_back(offset_of(rows, source, ranges[i].start));
+        }
     }
+    // A tree without errors holds every f-string whole. With errors, one
+    // whose closing quote is not typed yet may be missing from it (it shows
+    // as an error holding the opening quotes and the fields), and the byte
+    // scan finds it.
+    const std::vector<std::vector<StringQuotes>> open = fstrings_open_at(source, offsets);
+    for (std::size_t k = 0; k < scanned.size(); ++k) add_unclosed(answers[scanned[k]], open[k]);
     return answers;
 }
 

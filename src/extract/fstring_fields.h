@@ -37,6 +37,12 @@ bool may_be_in_fstring(std::string_view text, std::size_t offset);
 // replacement field, and for a range that may_be_in_fstring passes over: in
 // a field of a single-quoted f-string opened on an earlier line, which only
 // Python 3.12 and later accept, where fields have none of these limits.
+// In a text with syntax errors, a byte scan (extract/fstring_scan.h) also
+// finds the f-strings whose closing quotes are not typed yet, for which the
+// tree has no string: one whose token holds the range counts as if closed
+// after it, with the quotes it opened with, also where the range lies in its
+// literal text (its closing quotes may still come after the range). A text
+// without errors is answered by its tree alone.
 std::vector<std::vector<StringQuotes>> fstrings_around(std::string_view source, std::span<const ByteRange> ranges);
 
 }  // namespace vorlane

@@ -58,7 +58,45 @@ const OFFERED = {
   7: AHMIA,
 };
 
+// F-strings whose closing quotes are not typed yet (MSG stands for the
+// msgid), with what the user types at the end of the call's line to close
+// them, the NAMES a rename can write there and the AHMIA completion offers.
+const UNCLOSED = {
+  'f"': { lines: ['    d = f"{_(\'MSG\')}'], close: '"', writable: ["it's", 'a #{b}: c!'], offered: ['Ahmia list'] },
+  "f'": { lines: ['    d = f\'{_("MSG")}'], close: "'", writable: ['a #{b}: c!'], offered: ['Ahmia list'] },
+  'f""" a line before': {
+    lines: ['    d = f"""', '    {_(\'MSG\')}'],
+    close: '"""',
+    writable: ["it's", 'say "hi"', 'it\'s "so"', 'a #{b}: c!'],
+    offered: ['Ahmia list', 'Ahmia "onion" list'],
+  },
+};
+
+// One buffer per f-string of UNCLOSED holding `msgid`, its call on a middle
+// line and on the buffer's last line; `line` is the call's line.
+function unclosedBuffers(msgid) {
+  const buffers = [];
+  for (const [kind, { lines, close }] of Object.entries(UNCLOSED)) {
+    for (const [place, tail] of [['middle', ['    return d', '']], ['last', []]]) {
+      const all = ['from gettext import gettext as _', 'def f(s, x):', ...lines.map((l) => l.replace('MSG', msgid)),
+        ...tail];
+      buffers.push({ kind, place, close, text: all.join('\n'), line: 1 + lines.length });
+    }
+  }
+  return buffers;
+}
+
+// `text` with `close` typed at the end of line `line`.
+function closed(text, line, close) {
+  const lines = text.split('\n');
+  lines[line] += close;
+  return lines.join('\n');
+}
+
 const request = (session, method, params) => session.connection.sendRequest(method, params);
+
+const close = (session, uri) =>
+  session.connection.sendNotification('textDocument/didClose', { textDocument: { uri } });
 
 async function open(session, uri, text) {
   const published = session.waitForNotification('textDocument/publishDiagnostics', (p) => p.uri === uri);
@@ -191,6 +229,60 @@ test('completion in an f-string field offers only what Python 3.11 compiles ther
     }
     const sorted = Object.fromEntries(Object.entries(OFFERED).map(([line, labels]) => [line, [...labels].sort()]));
     assert.deepEqual(offered, sorted);
+    await checkEdited(session, edited);
+  });
+});
+
+test('rename and completion in an f-string not closed yet: what they write compiles once it is closed', async () => {
+  await withSession(async (session, fixture) => {
+    const edited = [];
+    const renamed = {};
+    const offered = {};
+    // One buffer open at a time: a rename edits every call site of its msgid.
+    for (const [msgid, buffers] of [['Other', unclosedBuffers('Other')], ['Ahm', unclosedBuffers('Ahm')]]) {
+      for (const [index, buffer] of buffers.entries()) {
+        const rel = `app/unclosed_${msgid}_${index}.py`;
+        const uri = fixture.uri(rel);
+        const name = `${buffer.kind} on the ${buffer.place} line`;
+        await open(session, uri, buffer.text);
+        const lines = buffer.text.split('\n');
+        const character = lines[buffer.line].indexOf(msgid) + (msgid === 'Ahm' ? 3 : 0);
+        const position = { line: buffer.line, character };
+        const check = (text, start, expected) => {
+          const out = `app/checked_${edited.length}.py`;
+          edited.push({ file: fixture.file(out), uri: fixture.uri(out), line: buffer.line, position: start,
+            text: closed(text, buffer.line, buffer.close), expected });
+        };
+        if (msgid === 'Other') {
+          renamed[name] = [];
+          for (const newName of NAMES) {
+            let answer;
+            try {
+              answer = await request(session, 'textDocument/rename', { textDocument: { uri }, position, newName });
+            } catch (error) {
+              assert.equal(error.message, `Cannot rename: '${newName}' cannot be written into the f-string at ` +
+                `${fixture.file(rel)}:${buffer.line + 1} (before Python 3.12 a string inside an f-string's ` +
+                "replacement field cannot hold a backslash or the f-string's own quotes)", `${name} -> ${newName}`);
+              continue;
+            }
+            renamed[name].push(newName);
+            const edits = answer.changes[uri];
+            assert.equal(edits.length, 1, name);
+            check(applyEdits(buffer.text, edits), edits[0].range.start, newName);
+          }
+          renamed[name].sort();
+        } else {
+          const items = await request(session, 'textDocument/completion', { textDocument: { uri }, position });
+          offered[name] = items.map((i) => i.label).sort();
+          for (const item of items) check(applyEdits(buffer.text, [item.textEdit]), item.textEdit.range.start, item.label);
+        }
+        await close(session, uri);
+      }
+    }
+    const expected = (field) => Object.fromEntries(unclosedBuffers('x').map((b) =>
+      [`${b.kind} on the ${b.place} line`, [...UNCLOSED[b.kind][field]].sort()]));
+    assert.deepEqual(renamed, expected('writable'));
+    assert.deepEqual(offered, expected('offered'));
     await checkEdited(session, edited);
   });
 });

@@ -66,6 +66,37 @@ TEST(FstringsAround, EachEnclosingFstringOnceOutermostFirst) {
         {"f\"{x:{_('w')}}\"", {kDouble}},
         {"f\"{x:>{_('w')}.2}\"", {kDouble}},
         {"f'''{y:{f\"{_('w')}\"}}'''", {kTripleSingle, kDouble}},
+        // Not closed yet (the tree has no string for it): the quotes it
+        // opened with, at the end of the text or with lines after it.
+        {"d = f\"{_('x')}", {kDouble}},
+        {"d = f'{_(\"x\")}", {kSingle}},
+        {"d = f\"{_('x')}\ne = 1\n", {kDouble}},
+        {"d = f\"{_('x')} {y} and\r\ne = 1\r\n", {kDouble}},
+        {"d = Rf'{_(\"x\")}: {y}", {kSingle}},
+        {"d = f\"{v:{_('x')}}", {kDouble}},
+        {"d = f\"a\\\n{_('x')}", {kDouble}},  // continued by a backslash
+        {"d = f\"{'}' + _('x')}", {kDouble}},
+        {"d = f\"\"\"\n{_('x')}", {kTripleDouble}},  // opened on a line before
+        {"d = f\"\"\"\nhead {_('x')} tail\ne = 1\n", {kTripleDouble}},
+        {"d = f'''{_(\"x\")}\n", {kTripleSingle}},
+        {"d = f\"\"\"{f'{_(\"x\")}'}", {kTripleDouble, kSingle}},  // the inner one closed
+        {"d = f\"\"\"{f'{_(\"x\")}\n", {kTripleDouble, kSingle}},
+        {"d = f\"\"\"\n{x}\n\"\"\" + f\"{_('x')}", {kDouble}},
+        // ... but not one closed before, or opened after, or a single-quoted
+        // one that a line end ended.
+        {"a = f\"{y}\" + _('x') + f\"{z}", {}},
+        {"a = f\"{y}\" + _('x') + (", {}},
+        {"a = f\"{y}\\\"\" + _('x') + (", {}},  // an escaped quote ends nothing
+        {"a = f\"\"\"{y}\n\"\"\" + _('x') + (", {}},
+        {"a = f\"{y}\nb = _('x') + (", {}},
+        {"a = \"f\" + _('x') + (", {}},  // a quote after "f" inside a string
+        {"a = 'f\"' + _('x') + (", {}},
+        {"a = elif\"{\" + _('x') + (", {}},  // a name before the quote, no prefix
+        {"a = rb\"{\" + _('x') + (", {}},
+        {"# f\"\"\"\nb = _('x') + (", {}},  // in a comment
+        // With an error elsewhere, a closed f-string is read as before.
+        {"f\"{_('x')}\" + (", {kDouble}},
+        {"f'''{f\"{_('x')}\"}''' + (", {kTripleSingle, kDouble}},
     };
     for (const Case& c : cases) {
         const std::vector<Quotes> answers = around_calls(c.source);
@@ -78,6 +109,11 @@ TEST(FstringsAround, AnswersEachRangeInOrder) {
     const std::string source = "a = _('x')\nb = f\"{_('y')}\"\nc = f'''{_(\"z\")}'''\nd = _('w')\n";
     EXPECT_EQ(around_calls(source), (std::vector<Quotes>{{}, {kDouble}, {kTripleSingle}, {}}));
     EXPECT_TRUE(fstrings_around(source, {}).empty());
+
+    // Text after an f-string not closed yet, where its closing quotes may
+    // still come, has the limits of its field.
+    EXPECT_EQ(around_calls("x = f\"\"\"\n{_('a')}\ny = _('b')\n"),
+              (std::vector<Quotes>{{kTripleDouble}, {kTripleDouble}}));
 }
 
 // The byte scan passes over a place only when no f-string that Python

@@ -145,9 +145,10 @@ NewTexts proposed_texts(std::string source, SourceKind kind, const CatalogIndex&
     const auto extract = [&](std::string_view text) {
         return kind == SourceKind::Python ? extract_python(text, keywords) : extract_jinja(text, keywords);
     };
+    const std::size_t cursor_offset = source.find('^');
     const BytePosition cursor = take_cursor(source);
     const CompletionAnswer answer = complete_at(source, kind, extract(source), cursor, index);
-    const std::string after_cursor = source.substr(cursor.byte_column);
+    const std::string after_cursor = source.substr(cursor_offset);
     const std::string kept = after_cursor.substr(0, after_cursor.find_first_of("'\""));
     NewTexts actual(msgids.size());
     for (const CompletionProposal& proposal : answer.proposals) {
@@ -156,9 +157,10 @@ NewTexts proposed_texts(std::string source, SourceKind kind, const CatalogIndex&
         if (at == msgids.end()) continue;
         actual[static_cast<std::size_t>(at - msgids.begin())] = proposal.new_text;
 
+        EXPECT_EQ(answer.replace_start.line, cursor.line) << source;
+        const std::size_t replaced = cursor.byte_column - answer.replace_start.byte_column;
         std::string edited = source;
-        edited.replace(answer.replace_start.byte_column, cursor.byte_column - answer.replace_start.byte_column,
-                       proposal.new_text);
+        edited.replace(cursor_offset - replaced, replaced, proposal.new_text);
         const std::vector<ExtractedCall> calls = extract(edited);
         EXPECT_EQ(calls.size(), 1u) << edited;
         if (calls.size() == 1) {
@@ -226,6 +228,13 @@ TEST(CompleteAt, InAnFstringFieldWritesTheMsgidAsItIsOrLeavesItOut) {
         {"f\"{v:{_('^')}}\"", {none, none, none, none, "tab\there", "plain"}},
         // Beside an f-string, not in it: escaped as anywhere else.
         {"f\"{v}\" + _('^')", {"it\\'s", "say \"hi\"", "C:\\\\dir", "two\\nlines", "tab\\there", "plain"}},
+        {"a = f\"{v}\" + _('^') + (", {"it\\'s", "say \"hi\"", "C:\\\\dir", "two\\nlines", "tab\\there", "plain"}},
+        // In an f-string whose closing quote is not typed yet: as if closed.
+        {"d = f\"{_('^')}", {none, none, none, none, "tab\there", "plain"}},
+        {"d = f\"{_('^')}\ne = 1\n", {none, none, none, none, "tab\there", "plain"}},
+        {"d = f'{_(\"^\")}", {none, none, none, none, "tab\there", "plain"}},
+        {"d = f\"\"\"\n{_('^')}", {none, "say \"hi\"", none, none, "tab\there", "plain"}},
+        {"d = f'''\n{_(\"^\")}\ne = 1\n", {"it's", none, none, none, "tab\there", "plain"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(proposed_texts(c.source, SourceKind::Python, index, msgids), c.new_texts) << c.source;

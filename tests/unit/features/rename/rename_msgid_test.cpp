@@ -195,41 +195,51 @@ TEST(RenameMsgid, Refusals) {
 
 // A call site in an f-string's replacement field is written without a
 // backslash, in quotes that hold the new id there; when none do, nothing at
-// all is renamed and the refusal names the first such site.
+// all is renamed and the refusal names the first such site. An f-string
+// whose closing quotes are not typed yet (g.py: on a middle line, and opened
+// a line before the last) limits its fields as if closed after them.
 TEST(RenameMsgid, CallSitesInFstringFieldsTakeQuotesThatHoldTheNewId) {
-    Project project;
-    project.catalogs = {{"/p/de/LC_MESSAGES/messages.po", std::string(kHeader) + "msgid \"Source\"\nmsgstr \"Q\"\n"}};
-    const std::string source =
-        "a = _('Source')\n"
-        "b = f\"{_('Source')}: {s} \"\n"
-        "c = f'''{_(\"Source\")}'''\n";
-    project.add_python("file:///p/f.py", source);
-    const CatalogIndex index = project.index();
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"/p/f.py", "a = _('Source')\nb = f\"{_('Source')}: {s} \"\nc = f'''{_(\"Source\")}'''\n"},
+        {"/p/g.py", "a = _('Source')\nb = f\"{_('Source')}: {s} \nc = f'''\n{_(\"Source\")}"},
+    };
     struct Case {
         std::string new_msgid;
-        std::string edited;  // the source after the rename; empty: refused
+        std::vector<std::string> edited;  // each file after the rename; empty: refused
     };
-    const std::string refusal_tail =
-        "' cannot be written into the f-string at /p/f.py:2 (before Python 3.12 a string inside an f-string's "
-        "replacement field cannot hold a backslash or the f-string's own quotes)";
     const std::vector<Case> cases = {
-        {"Origin", "a = _('Origin')\nb = f\"{_('Origin')}: {s} \"\nc = f'''{_(\"Origin\")}'''\n"},
-        {"Source's", "a = _('Source\\'s')\nb = f\"{_('''Source's''')}: {s} \"\nc = f'''{_(\"Source's\")}'''\n"},
-        {"Source \"x\"", ""},
-        {"Source's \"origin\"", ""},
-        {"C:\\dir", ""},
-        {"two\nlines", ""},
+        {"Origin",
+         {"a = _('Origin')\nb = f\"{_('Origin')}: {s} \"\nc = f'''{_(\"Origin\")}'''\n",
+          "a = _('Origin')\nb = f\"{_('Origin')}: {s} \nc = f'''\n{_(\"Origin\")}"}},
+        {"Source's",
+         {"a = _('Source\\'s')\nb = f\"{_('''Source's''')}: {s} \"\nc = f'''{_(\"Source's\")}'''\n",
+          "a = _('Source\\'s')\nb = f\"{_('''Source's''')}: {s} \nc = f'''\n{_(\"Source's\")}"}},
+        {"Source \"x\"", {"", ""}},
+        {"Source's \"origin\"", {"", ""}},
+        {"C:\\dir", {"", ""}},
+        {"two\nlines", {"", ""}},
     };
-    for (const Case& c : cases) {
-        const auto renamed =
-            rename_msgid({"Source", std::nullopt}, c.new_msgid, c.new_msgid, index, project.texts(), project.sources);
-        if (c.edited.empty()) {
-            ASSERT_FALSE(renamed) << c.new_msgid;
-            EXPECT_EQ(renamed.error(), "Cannot rename: '" + c.new_msgid + refusal_tail);
-            continue;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        const auto& [path, source] = files[f];
+        Project project;
+        project.catalogs = {
+            {"/p/de/LC_MESSAGES/messages.po", std::string(kHeader) + "msgid \"Source\"\nmsgstr \"Q\"\n"}};
+        project.add_python("file://" + path, source);
+        const CatalogIndex index = project.index();
+        const std::string refusal_tail = "' cannot be written into the f-string at " + path +
+                                         ":2 (before Python 3.12 a string inside an f-string's replacement field "
+                                         "cannot hold a backslash or the f-string's own quotes)";
+        for (const Case& c : cases) {
+            const auto renamed = rename_msgid({"Source", std::nullopt}, c.new_msgid, c.new_msgid, index,
+                                              project.texts(), project.sources);
+            if (c.edited[f].empty()) {
+                ASSERT_FALSE(renamed) << path << " " << c.new_msgid;
+                EXPECT_EQ(renamed.error(), "Cannot rename: '" + c.new_msgid + refusal_tail);
+                continue;
+            }
+            ASSERT_TRUE(renamed) << renamed.error();
+            EXPECT_EQ(edited(project, *renamed, "file://" + path), c.edited[f]);
         }
-        ASSERT_TRUE(renamed) << renamed.error();
-        EXPECT_EQ(edited(project, *renamed, "file:///p/f.py"), c.edited);
     }
 }
 
