@@ -119,7 +119,7 @@ void check_fix(std::string_view text, const std::vector<FixRequest>& findings) {
     // The result loads and holds the same messages in the same order.
     auto reloaded = load_catalog_text(*fixed, path, "de", "messages");
     require(static_cast<bool>(reloaded),
-            "the fixed text still loads: " + (reloaded ? std::string() : reloaded.error()));
+            "the fixed text still loads: " + (reloaded ? std::string() : reloaded.error().message()));
     require(reloaded->size() == entries->size(), "the fixed text holds as many entries");
 
     // Which blocks a finding points into.

@@ -41,8 +41,9 @@ std::size_t count_lines(std::string_view text) {
 void check_parse(std::string_view text) {
     auto parsed = parse_po(text);
     if (parsed) return;
-    require(parsed.error() == kPoMetadataError || is_line_error(parsed.error(), count_lines(text)),
-            "parse error is \"line N: cause\" or the metadata message: " + parsed.error());
+    const std::string error = parsed.error().text();
+    require(error == kPoMetadataError || is_line_error(error, count_lines(text)),
+            "parse error is \"line N: cause\" or the metadata message: " + error);
 }
 
 void check_load(std::string_view text) {
@@ -50,10 +51,12 @@ void check_load(std::string_view text) {
     const std::string prefix = path.string() + ": ";
     auto loaded = load_catalog_text(text, path, "de", "f");
     if (!loaded) {
-        require(loaded.error().starts_with(prefix), "load error names the path: " + loaded.error());
-        const std::string_view cause = std::string_view(loaded.error()).substr(prefix.size());
+        const std::string error = loaded.error().message();
+        require(error.starts_with(prefix), "load error names the path: " + error);
+        const std::string_view cause = std::string_view(error).substr(prefix.size());
         require(cause == kPoMetadataError || is_line_error(cause, count_lines(text)),
-                "load error cause is \"line N: cause\" or the metadata message: " + loaded.error());
+                "load error cause is \"line N: cause\" or the metadata message: " + error);
+        require(loaded.error().line <= count_lines(text), "load error line lies in the text: " + error);
         require(!parse_po(text), "a text that parses also loads");
         return;
     }

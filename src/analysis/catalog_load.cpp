@@ -19,11 +19,15 @@ CatalogLoad load_one_catalog(const std::filesystem::path& path, const CatalogTex
                 load.loaded = std::move(from_text);
                 return load;
             }
+            // The editor shows this text: its fault is the one to report,
+            // while the index takes the file's entries meanwhile.
+            load.failure = from_text.error();
         }
     }
     load.from_file = true;
     load.loaded = keep_as_read ? load_catalog_file(path, locale_domain->locale, locale_domain->domain, load.as_read)
                                : load_catalog_file(path, locale_domain->locale, locale_domain->domain);
+    if (!*load.loaded && !load.failure) load.failure = load.loaded->error();
     return load;
 }
 

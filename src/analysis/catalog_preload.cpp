@@ -3,7 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include "analysis/catalog_load.h"
 #include "concurrency/work_pool.h"
 #include "util/logging.h"
 
@@ -27,13 +26,10 @@ void CatalogPreload::run() {
         if (!abandoned_.load()) {
             PreloadedCatalogs catalogs;
             CatalogIndexBuilder builder;
-            for (CatalogLoad& load : loads) {
-                if (!load.loaded) continue;
-                if (!*load.loaded) {
-                    catalogs.errors.push_back(load.loaded->error());
-                } else {
-                    builder.add_file(std::move(load.loaded->value()));
-                }
+            for (std::size_t i = 0; i < loads.size(); ++i) {
+                CatalogLoad& load = loads[i];
+                if (load.failure) catalogs.failures.push_back(CatalogLoadFailure{i, std::move(*load.failure)});
+                if (load.loaded && *load.loaded) builder.add_file(std::move(load.loaded->value()));
             }
             loads.clear();
             catalogs.entry_count = builder.entry_count();

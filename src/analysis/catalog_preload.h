@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/catalog_load.h"
 #include "catalog/catalog_index.h"
 #include "catalog/loader.h"
 
@@ -27,8 +28,8 @@ class WorkPool;
 struct PreloadedCatalogs {
     CatalogIndex index;
     std::size_t entry_count = 0;
-    // "PATH: CAUSE" for every catalog that could not be loaded, in list order.
-    std::vector<std::string> errors;
+    // Every catalog that cannot be loaded (CatalogLoad::failure), in list order.
+    std::vector<CatalogLoadFailure> failures;
 };
 
 class CatalogPreload {

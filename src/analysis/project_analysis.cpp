@@ -149,7 +149,7 @@ ProjectAnalysisResult analyse_project(WorkPool& pool, const ProjectAnalysisInput
     if (input.preload) preloaded = input.preload->take();
     if (preloaded) {
         result.entry_count = preloaded->entry_count;
-        result.catalog_errors = std::move(preloaded->errors);
+        result.catalog_failures = std::move(preloaded->failures);
         install(std::move(preloaded->index));
     } else {
         const std::size_t scan_jobs = input.scan != nullptr ? 1 : 0;
@@ -165,16 +165,15 @@ ProjectAnalysisResult analyse_project(WorkPool& pool, const ProjectAnalysisInput
         if (catalog_count == 0) finish_index();
         for (std::size_t i = 0; i < catalog_count; ++i) {
             CatalogLoad& load = loads[i];
-            if (!load.loaded) continue;
-            if (!*load.loaded) {
-                result.catalog_errors.push_back(load.loaded->error());
-            } else if (input.keep_catalogs_as_read && load.from_file) {
+            if (load.failure) result.catalog_failures.push_back(CatalogLoadFailure{i, std::move(*load.failure)});
+            if (load.loaded && *load.loaded && input.keep_catalogs_as_read && load.from_file) {
                 result.catalogs_as_read.emplace(PathKey(paths[i]), std::move(load.as_read));
             }
         }
     }
     preloaded.reset();
     loads.clear();
+    if (hooks.on_load_failures) hooks.on_load_failures(result.catalog_failures);
 
     // The calls, once the scan is done (waited for here, on the calling thread).
     static const std::vector<ScannedSource> kNoSources;

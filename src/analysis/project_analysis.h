@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/catalog_load.h"
 #include "analysis/catalog_preload.h"
 #include "analysis/source_scan.h"
 #include "catalog/catalog_index.h"
@@ -68,6 +69,9 @@ struct ProjectAnalysisHooks {
     // The calls the project rules see, on the calling thread once the scan is
     // done. Unset: every call of every scanned source, in walk order.
     std::function<std::vector<ExtractedCall>(const std::vector<ScannedSource>& sources)> project_calls;
+    // The catalogs that cannot be loaded (ProjectAnalysisResult::catalog_failures),
+    // on the calling thread once every load is done, before any rule's results.
+    std::function<void(const std::vector<CatalogLoadFailure>& failures)> on_load_failures;
     // Whether a catalog's rules run. Unset: every catalog's.
     std::function<bool(std::size_t catalog, const std::string& uri)> wants_catalog;
     // The project findings by document, ascending by URI; on a pool thread,
@@ -83,8 +87,10 @@ struct ProjectAnalysisHooks {
 };
 
 struct ProjectAnalysisResult {
-    // "PATH: CAUSE" for every catalog that could not be loaded, in list order.
-    std::vector<std::string> catalog_errors;
+    // Every catalog whose text cannot be loaded, in list order: with editor
+    // texts, the editor's text of an open catalog (whose entries then come
+    // from the file when it loads), else the file.
+    std::vector<CatalogLoadFailure> catalog_failures;
     // With keep_catalogs_as_read: each loaded file's bytes and identity.
     std::map<PathKey, FileRead> catalogs_as_read;
     // Entries loaded, all catalogs together.

@@ -23,6 +23,8 @@ constexpr std::string_view kSyntheticHeader =
     "\n";
 constexpr std::uint32_t kSyntheticHeaderLines = 3;
 
+constexpr const char* kNotUtf8 = "stream did not contain valid UTF-8";
+
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Leading Unicode white space removed; the ASCII case without decoding.
@@ -278,11 +280,15 @@ void append_obsolete(std::string_view text, std::size_t from, std::uint32_t from
     }
 }
 
-std::string error_text(const std::filesystem::path& path, std::string_view cause) {
-    return fmt::format("{}: {}", path.string(), cause);
+CatalogLoadError load_error(const std::filesystem::path& path, std::uint32_t line, std::string reason) {
+    return CatalogLoadError{path.string(), line, std::move(reason)};
 }
 
 }  // namespace
+
+std::string CatalogLoadError::cause() const { return PoParseError{line, reason}.text(); }
+
+std::string CatalogLoadError::message() const { return fmt::format("{}: {}", path, cause()); }
 
 std::string unescape_po_string(std::string_view quoted) {
     std::string out;
@@ -300,11 +306,12 @@ LineMap scan_po_entry_lines(std::string_view text) {
     return map;
 }
 
-Result<PoCatalog> parse_po_text(std::string_view text, const std::filesystem::path& path) {
+LoadResult<PoCatalog> parse_po_text(std::string_view text, const std::filesystem::path& path) {
+    using R = LoadResult<PoCatalog>;
     auto parsed = parse_po(text);
-    if (parsed) return parsed;
-    if (parsed.error().find(kPoMetadataError) == std::string::npos) {
-        return Result<PoCatalog>::err(error_text(path, parsed.error()));
+    if (parsed) return R::ok(std::move(*parsed));
+    if (parsed.error().cause.find(kPoMetadataError) == std::string::npos) {
+        return R::err(load_error(path, parsed.error().line, parsed.error().cause));
     }
     std::string with_header;
     with_header.reserve(kSyntheticHeader.size() + text.size());
@@ -315,9 +322,9 @@ Result<PoCatalog> parse_po_text(std::string_view text, const std::filesystem::pa
         // Offsets into `text`, not into the text with the header in front.
         std::size_t& offset = retried->first_obsolete_offset;
         offset = offset >= kSyntheticHeader.size() ? offset - kSyntheticHeader.size() : text.size();
-        return retried;
+        return R::ok(std::move(*retried));
     }
-    return Result<PoCatalog>::err(error_text(path, retried.error()));
+    return R::err(load_error(path, retried.error().line, retried.error().cause));
 }
 
 namespace {
@@ -396,9 +403,9 @@ std::vector<CatalogEntry> build_catalog_from_po(PoCatalog parsed, const LineMap&
         });
 }
 
-Result<std::vector<CatalogEntry>> load_catalog_text(std::string_view text, const std::filesystem::path& path,
-                                                    std::string_view locale, std::string_view domain) {
-    using R = Result<std::vector<CatalogEntry>>;
+LoadResult<std::vector<CatalogEntry>> load_catalog_text(std::string_view text, const std::filesystem::path& path,
+                                                        std::string_view locale, std::string_view domain) {
+    using R = LoadResult<std::vector<CatalogEntry>>;
     auto parsed = parse_po_text(text, path);
     if (!parsed) return R::err(parsed.error());
     if (parsed->lines_as_scanned) {
@@ -418,21 +425,21 @@ Result<std::vector<CatalogEntry>> load_catalog_text(std::string_view text, const
         }));
 }
 
-Result<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,
-                                                    std::string_view domain) {
-    using R = Result<std::vector<CatalogEntry>>;
+LoadResult<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,
+                                                        std::string_view domain) {
+    using R = LoadResult<std::vector<CatalogEntry>>;
     auto text = read_file(path);
-    if (!text) return R::err(error_text(path, text.error()));
-    if (!is_valid_utf8(*text)) return R::err(error_text(path, "stream did not contain valid UTF-8"));
+    if (!text) return R::err(load_error(path, 0, text.error()));
+    if (!is_valid_utf8(*text)) return R::err(load_error(path, 0, kNotUtf8));
     return load_catalog_text(*text, path, locale, domain);
 }
 
-Result<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,
-                                                    std::string_view domain, FileRead& as_read) {
-    using R = Result<std::vector<CatalogEntry>>;
+LoadResult<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,
+                                                        std::string_view domain, FileRead& as_read) {
+    using R = LoadResult<std::vector<CatalogEntry>>;
     auto read = read_file_with_identity(path);
-    if (!read) return R::err(error_text(path, read.error()));
-    if (!is_valid_utf8(read->bytes)) return R::err(error_text(path, "stream did not contain valid UTF-8"));
+    if (!read) return R::err(load_error(path, 0, read.error()));
+    if (!is_valid_utf8(read->bytes)) return R::err(load_error(path, 0, kNotUtf8));
     auto loaded = load_catalog_text(read->bytes, path, locale, domain);
     if (loaded) as_read = std::move(*read);
     return loaded;
@@ -446,7 +453,7 @@ std::vector<CatalogEntry> load_catalogs(const std::vector<std::filesystem::path>
         if (!seen.insert(PathKey(path)).second) continue;
         auto locale_domain = catalog_locale_domain(path);
         if (!locale_domain) continue;
-        std::optional<Result<std::vector<CatalogEntry>>> loaded;
+        std::optional<LoadResult<std::vector<CatalogEntry>>> loaded;
         if (editor_text) {
             if (auto text = editor_text(path)) {
                 auto from_text = load_catalog_text(*text, path, locale_domain->locale, locale_domain->domain);

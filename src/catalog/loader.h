@@ -4,7 +4,7 @@
 // key written twice gives a second entry carrying the second line), then the
 // obsolete "#~" entries. A catalog without a header is parsed again with a
 // minimal header in front, so it still loads (without a header entry).
-// Failures are texts "PATH: CAUSE"; nothing here throws.
+// Failures say why and where (CatalogLoadError); nothing here throws.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,25 +22,47 @@
 
 namespace vorlane {
 
+// Why a catalog did not load, and where. Its message() is the text `check`
+// prints: "PATH: CAUSE", CAUSE being the parser's "line N: cause" or the
+// read error.
+struct CatalogLoadError {
+    std::string path;  // the path as the caller passed it, as text
+    // The 1-based line of the fault in the text that was loaded (the file's
+    // or the one handed in); 0 when the cause names no line (the file could
+    // not be read, or is not UTF-8).
+    std::uint32_t line = 0;
+    std::string reason;  // without the path or the line: "unterminated string"
+
+    // "line N: reason", or the reason alone when there is no line.
+    std::string cause() const;
+    // "PATH: CAUSE".
+    std::string message() const;
+
+    friend bool operator==(const CatalogLoadError&, const CatalogLoadError&) = default;
+};
+
+template <typename T>
+using LoadResult = Result<T, CatalogLoadError>;
+
 // Message key -> 1-based line of its msgid keyword (first occurrence).
 using LineMap = std::unordered_map<CatalogKey, std::uint32_t, CatalogKeyHash, CatalogKeyEqual>;
 
-Result<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,
-                                                    std::string_view domain);
+LoadResult<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,
+                                                        std::string_view domain);
 
 // The same for a caller that may rewrite the file later: `as_read` receives
 // the bytes the entries were loaded from and the identity of their file
 // (anything but a regular file is refused). Left as it was on failure.
-Result<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,
-                                                    std::string_view domain, FileRead& as_read);
+LoadResult<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,
+                                                        std::string_view domain, FileRead& as_read);
 
-Result<std::vector<CatalogEntry>> load_catalog_text(std::string_view text, const std::filesystem::path& path,
-                                                    std::string_view locale, std::string_view domain);
+LoadResult<std::vector<CatalogEntry>> load_catalog_text(std::string_view text, const std::filesystem::path& path,
+                                                        std::string_view locale, std::string_view domain);
 
 LineMap scan_po_entry_lines(std::string_view text);
 
-// Parses with the header retry; errors are "PATH: CAUSE".
-Result<PoCatalog> parse_po_text(std::string_view text, const std::filesystem::path& path);
+// Parses with the header retry. A text loads exactly when this succeeds.
+LoadResult<PoCatalog> parse_po_text(std::string_view text, const std::filesystem::path& path);
 
 // `text` is the text that was read or handed in (never one with a header put in
 // front). Every line is found by scanning `text` again, whatever `parsed`

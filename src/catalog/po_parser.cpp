@@ -64,7 +64,8 @@ public:
     Parser(std::string_view text, std::uint32_t line_offset)
         : text_(text), line_offset_(line_offset), seen_(0, KeyHash{&catalog_.messages}, KeyEqual{&catalog_.messages}) {}
 
-    Result<PoCatalog> run() {
+    Result<PoCatalog, PoParseError> run() {
+        using R = Result<PoCatalog, PoParseError>;
         // Sized once for the entries the text seems to hold (a hint only), so
         // that the message list does not move its messages while it grows.
         const std::size_t expected = count_id_lines();
@@ -81,22 +82,22 @@ public:
             pos = nl ? end + 1 : text_.size();
             ++line_number_;
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            if (!handle_line(trim_left(line))) return Result<PoCatalog>::err(std::move(error_));
+            if (!handle_line(trim_left(line))) return R::err(std::move(error_));
         }
         if (stage_ == Stage::Context || stage_ == Stage::Id || stage_ == Stage::Plural) {
             fail("the text ends inside an entry (msgstr missing)");
-            return Result<PoCatalog>::err(std::move(error_));
+            return R::err(std::move(error_));
         }
         if (stage_ != Stage::None) finish_entry();
-        if (!first_is_header_) return Result<PoCatalog>::err(std::string(kPoMetadataError));
-        return Result<PoCatalog>::ok(std::move(catalog_));
+        if (!first_is_header_) return R::err(PoParseError{0, std::string(kPoMetadataError)});
+        return R::ok(std::move(catalog_));
     }
 
 private:
     bool fail(std::string_view cause) {
         std::int64_t line = static_cast<std::int64_t>(line_number_) - line_offset_;
         if (line < 1) line = 1;
-        error_ = fmt::format("line {}: {}", line, cause);
+        error_ = PoParseError{static_cast<std::uint32_t>(line), std::string(cause)};
         return false;
     }
 
@@ -306,11 +307,18 @@ private:
     std::size_t line_start_ = 0;  // byte offset of the line being handled
     bool in_obsolete_block_ = false;  // since a "#~" line, up to the next blank line
     bool first_is_header_ = false;
-    std::string error_;
+    PoParseError error_;
 };
 
 }  // namespace
 
-Result<PoCatalog> parse_po(std::string_view text, std::uint32_t line_offset) { return Parser(text, line_offset).run(); }
+std::string PoParseError::text() const {
+    if (line == 0) return cause;
+    return fmt::format("line {}: {}", line, cause);
+}
+
+Result<PoCatalog, PoParseError> parse_po(std::string_view text, std::uint32_t line_offset) {
+    return Parser(text, line_offset).run();
+}
 
 }  // namespace vorlane

@@ -12,7 +12,8 @@
 // - when the first entry as read is not a header (no context, empty id, not
 //   plural, non-empty msgstr) the parse fails with exactly kPoMetadataError;
 // - every other fault fails with "line N: cause" (N 1-based), and syntax
-//   faults are reported before a missing header.
+//   faults are reported before a missing header. The error carries N and the
+//   cause apart as well, for callers that place the fault in the text.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,15 @@
 namespace vorlane {
 
 inline constexpr std::string_view kPoMetadataError = "Metadata does not exist or is ill-formed";
+
+// Why a text did not parse.
+struct PoParseError {
+    std::uint32_t line = 0;  // the 1-based line of the fault; 0 for the missing header
+    std::string cause;  // without the line: "unterminated string", or kPoMetadataError
+    // The error as the contract words it: "line N: cause", or the cause
+    // alone when it names no line.
+    std::string text() const;
+};
 
 struct PoMessage {
     std::string msgctxt;  // empty when the message has none
@@ -55,6 +65,6 @@ struct PoCatalog {
 
 // `line_offset` is subtracted from line numbers in error texts, for callers
 // that parse a text with lines of their own put in front.
-Result<PoCatalog> parse_po(std::string_view text, std::uint32_t line_offset = 0);
+Result<PoCatalog, PoParseError> parse_po(std::string_view text, std::uint32_t line_offset = 0);
 
 }  // namespace vorlane

@@ -4,10 +4,11 @@
 // writer (glibc's default lock lets them).
 //
 // The server's locks are taken in one order: an `open_documents` entry,
-// `config`, `catalog_files`, `index`, `project_findings`; never an earlier one
-// while holding a later one, readers included (a writer queued between two
-// readers would deadlock them). An `open_documents` entry is held only inside
-// one call on that map, never across a wait.
+// `config`, `catalog_files`, `index`, `project_findings`,
+// `unloadable_catalogs`; never an earlier one while holding a later one,
+// readers included (a writer queued between two readers would deadlock them).
+// An `open_documents` entry is held only inside one call on that map, never
+// across a wait.
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>

@@ -140,6 +140,10 @@ void from_json(const json& j, InitializeParams& params) {
         }
         params.workspace_folders = std::move(decoded);
     }
+    if (auto uri = j.find("rootUri"); uri != j.end() && !uri->is_null()) params.root_uri = uri->get<std::string>();
+    if (auto path = j.find("rootPath"); path != j.end() && !path->is_null()) {
+        params.root_path = path->get<std::string>();
+    }
 }
 
 }  // namespace vorlane

@@ -118,6 +118,8 @@ struct InitializeParams {
     std::optional<bool> inlay_hint_refresh_support;  // workspace.inlayHint.refreshSupport
     std::optional<bool> code_lens_refresh_support;  // workspace.codeLens.refreshSupport
     std::optional<std::vector<WorkspaceFolder>> workspace_folders;  // workspaceFolders
+    std::optional<std::string> root_uri;  // rootUri; none when absent or null
+    std::optional<std::string> root_path;  // rootPath (a plain path); none when absent or null
 };
 
 void from_json(const nlohmann::json& j, NoParams& params);

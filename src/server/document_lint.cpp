@@ -36,6 +36,9 @@ void lint_latest(const Server& server, const std::string& uri, const SerialQueue
     if (!snapshot->is_catalog() && !state.catalogs_indexed.load()) return;
     std::vector<Diagnostic> project;
     if (snapshot->is_catalog() && snapshot->path_key()) project = stored_project_findings(state, *snapshot->path_key());
+    // A catalog's text is parsed here, once per version, before the locks
+    // that a rebuild waiting to swap the index would wait for.
+    (void)snapshot->load_error();
     std::vector<Diagnostic> diagnostics;
     {
         auto config = state.config.read();

@@ -53,4 +53,14 @@ std::shared_ptr<const std::vector<ExtractedCall>> DocumentSnapshot::calls(const 
     return calls_->calls;
 }
 
+const std::optional<CatalogLoadError>& DocumentSnapshot::load_error() const {
+    std::call_once(load_checked_, [this] {
+        if (!is_catalog() || !path_) return;
+        // A text loads exactly when it parses: the entries are not needed.
+        auto parsed = parse_po_text(text_.text(), *path_);
+        if (!parsed) load_error_ = parsed.error();
+    });
+    return load_error_;
+}
+
 }  // namespace vorlane

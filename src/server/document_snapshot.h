@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/loader.h"
 #include "config/config.h"
 #include "extract/extracted_call.h"
 #include "server/text_buffer.h"
@@ -71,6 +72,11 @@ public:
     // reading, so the snapshot's own lock comes after the configuration's.
     std::shared_ptr<const std::vector<ExtractedCall>> calls(const Config& config) const;
 
+    // For a catalog, why its text does not load, found on first use and kept
+    // for the snapshot's life (the text is parsed once per version); none
+    // when it loads, and for any other kind. Safe from any thread.
+    const std::optional<CatalogLoadError>& load_error() const;
+
 private:
     DocumentSnapshot(std::string uri, std::optional<std::filesystem::path> path, DocumentKind kind,
                      std::string extension, TextBuffer text, std::uint64_t generation);
@@ -91,6 +97,9 @@ private:
 
     mutable std::mutex calls_mutex_;
     mutable std::optional<ExtractedWith> calls_;
+
+    mutable std::once_flag load_checked_;
+    mutable std::optional<CatalogLoadError> load_error_;
 };
 
 }  // namespace vorlane

@@ -6,6 +6,7 @@
 #include "features/diagnostics/catalog_rules.h"
 #include "features/diagnostics/diagnostic_filter.h"
 #include "features/diagnostics/source_rules.h"
+#include "features/diagnostics/unloadable_catalog.h"
 #include "lsp/client_handle.h"
 #include "server/positions.h"
 #include "server/publish_params.h"
@@ -19,6 +20,10 @@ DocumentKind document_kind(std::string_view uri) {
 
 std::vector<Diagnostic> lint_open_document(const DocumentSnapshot& document, const Config& config,
                                            const CatalogIndex& index, std::vector<Diagnostic> project_findings) {
+    // Not filtered: it is no rule's finding.
+    if (const std::optional<CatalogLoadError>& error = document.load_error()) {
+        return {unloadable_catalog_diagnostic(*error)};
+    }
     std::vector<Diagnostic> diagnostics;
     if (!document.is_catalog()) {
         diagnostics = source_diagnostics(*document.calls(config), index);

@@ -26,8 +26,10 @@ DocumentKind document_kind(std::string_view uri);
 // calls' findings; for a catalog, the catalog rules over the entries the index
 // holds for its path (not the text just received) followed by
 // `project_findings`, the project rules' findings the last rebuild stored for
-// it. Then the configured filter, and "# noqa" for sources. The caller holds
-// `config` and `index` for reading. A source's calls are the snapshot's own.
+// it. Then the configured filter, and "# noqa" for sources. A catalog whose
+// text does not load gets the one Error of unloadable_catalog_diagnostic
+// instead, whatever the index holds for it. The caller holds `config` and
+// `index` for reading. A source's calls are the snapshot's own.
 std::vector<Diagnostic> lint_open_document(const DocumentSnapshot& document, const Config& config,
                                            const CatalogIndex& index, std::vector<Diagnostic> project_findings = {});
 

@@ -4,9 +4,10 @@
 //
 // Locks, when more than one is held, are taken in this order and released in
 // reverse: an `open_documents` entry, `config`, `catalog_files`, `index`,
-// `project_findings`. An entry of `open_documents` is held only inside one map
-// call, never across a wait. A document snapshot's own lock (taken while its
-// calls are extracted, DocumentSnapshot::calls) comes after `config`. A document's order comes from its lint queue
+// `project_findings`, `unloadable_catalogs`. An entry of `open_documents` is
+// held only inside one map call, never across a wait. A document snapshot's
+// own lock (taken while its calls are extracted, DocumentSnapshot::calls)
+// comes after `config`. A document's order comes from its lint queue
 // (OpenDocument::lints), not from a lock. A pybabel turn, held for a whole
 // run, comes before all of them.
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "catalog/catalog_index.h"
+#include "catalog/loader.h"
 #include "concurrency/concurrent_map.h"
 #include "concurrency/rebuild_trigger.h"
 #include "concurrency/rw_lock.h"
@@ -56,6 +58,11 @@ struct ServerState {
     // the configured filter: an open catalog's own lint adds them to its
     // catalog rules. Replaced whole by the rebuild only.
     RwLock<std::map<PathKey, std::vector<Diagnostic>>> project_findings;
+    // The listed catalogs the last rebuild could not load, by file, and why:
+    // the fault of the text the editor showed then (an open catalog's editor
+    // text, else the file), while the index holds the file's entries when the
+    // file loads. Replaced whole by the rebuild only.
+    RwLock<std::map<PathKey, CatalogLoadError>> unloadable_catalogs;
     // Set by initialized; fires before that are lost.
     WriteOnce<RebuildSender> rebuild_trigger;
     // Keeps the own catalog watcher alive; set at most once.

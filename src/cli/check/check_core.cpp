@@ -99,7 +99,9 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
         source_results[source] = file_findings(std::move(found), SharedPath(scanned.path));
     };
     ProjectAnalysisResult analysis = analyse_project(*pool, input, hooks);
-    outcome.catalog_errors = std::move(analysis.catalog_errors);
+    for (const CatalogLoadFailure& failure : analysis.catalog_failures) {
+        outcome.catalog_errors.push_back(failure.error.message());
+    }
     // A scan that failed would otherwise read as a project without findings.
     if (const std::optional<std::string>& failure = input.scan->failure()) {
         outcome.catalog_errors.push_back(root.string() + ": source scan failed: " + *failure);

@@ -25,7 +25,7 @@ int run_stats(const StatsArgs& args, std::FILE* out, std::FILE* err) {
     const std::vector<std::filesystem::path> catalog_paths = discover_catalogs(resolve_locale_dirs(root, config));
 
     // Files load in parallel; their entries and errors keep discovery order.
-    std::vector<std::optional<Result<std::vector<CatalogEntry>>>> loads(catalog_paths.size());
+    std::vector<std::optional<LoadResult<std::vector<CatalogEntry>>>> loads(catalog_paths.size());
     parallel_for(catalog_paths.size(), [&](std::size_t i) {
         if (std::optional<LocaleDomain> locale_domain = catalog_locale_domain(catalog_paths[i])) {
             loads[i] = load_catalog_file(catalog_paths[i], locale_domain->locale, locale_domain->domain);
@@ -37,7 +37,7 @@ int run_stats(const StatsArgs& args, std::FILE* out, std::FILE* err) {
     for (auto& load : loads) {
         if (!load) continue;
         if (!*load) {
-            errors += "error: " + load->error() + "\n";
+            errors += "error: " + load->error().message() + "\n";
             continue;
         }
         files.push_back(std::move(load->value()));

@@ -206,7 +206,7 @@ Result<std::optional<std::string>> fix_catalog_text(std::string_view text, const
     }
     if (!is_valid_utf8(text)) return R::err(fmt::format("{}: stream did not contain valid UTF-8", path.string()));
     auto entries = load_catalog_text(text, path, locale, domain);
-    if (!entries) return R::err(entries.error());
+    if (!entries) return R::err(entries.error().message());
     std::vector<ByteTextEdit> edits = compute_fix_edits(text, *entries, findings);
     if (edits.empty()) return R::ok(std::nullopt);
     auto fixed = apply_text_edits(text, edits);
@@ -217,8 +217,8 @@ Result<std::optional<std::string>> fix_catalog_text(std::string_view text, const
     // still load and hold the same messages in the same order.
     auto reloaded = load_catalog_text(*fixed, path, locale, domain);
     if (!reloaded) {
-        return R::err(
-            fmt::format("{}: fixes not applied: the fixed text would not load ({})", path.string(), reloaded.error()));
+        return R::err(fmt::format("{}: fixes not applied: the fixed text would not load ({})", path.string(),
+                                  reloaded.error().message()));
     }
     const bool same_messages = reloaded->size() == entries->size() &&
                                std::equal(reloaded->begin(), reloaded->end(), entries->begin(),

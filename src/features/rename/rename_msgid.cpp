@@ -116,6 +116,12 @@ std::vector<const CatalogEntry*> rename_entries(const CatalogIndex& index, const
     return entries;
 }
 
+std::string unloadable_catalog_refusal(const CatalogLoadError& error) {
+    const std::string place = error.line == 0 ? error.path : error.path + ":" + std::to_string(error.line);
+    return "Cannot rename: " + place + " cannot be loaded (" + error.reason +
+           "); fix it first, or the rename would leave it with the old msgid";
+}
+
 Result<std::vector<DocumentEdits>, std::string> rename_msgid(const CatalogKey& key, const std::string& new_msgid,
                                                              const std::string& shown_name, const CatalogIndex& index,
                                                              const CatalogTexts& catalog_texts,

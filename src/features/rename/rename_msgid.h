@@ -14,6 +14,7 @@
 
 #include "catalog/catalog_index.h"
 #include "catalog/catalog_key.h"
+#include "catalog/loader.h"
 #include "features/source_document.h"
 #include "util/byte_range.h"
 #include "util/path_key.h"
@@ -47,6 +48,11 @@ bool is_trans_block(const ExtractedCall& call, std::string_view text, SourceKind
 // then the template entry. Obsolete entries are left out: they are history,
 // never renamed.
 std::vector<const CatalogEntry*> rename_entries(const CatalogIndex& index, const CatalogKey& key);
+
+// Why a rename is refused while a catalog of the workspace cannot be loaded:
+// its entries are unknown, so whatever it holds would keep the old msgid.
+// Names the catalog by its path and the 1-based line of its fault.
+std::string unloadable_catalog_refusal(const CatalogLoadError& error);
 
 // Renames `key` to `new_msgid` (the message text itself). `shown_name` is
 // the name as the user typed it, quoted in refusals. Refused with a message:

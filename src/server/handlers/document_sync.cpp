@@ -21,13 +21,23 @@ std::uint64_t next_generation(ServerState& state) { return state.next_generation
 void on_did_open(const Server& server, const DidOpenParams& params) {
     log_notification("did_open", params.uri);
     ServerState& state = *server.state;
-    OpenDocument document{DocumentSnapshot::open(params.uri, TextBuffer(params.text), next_generation(state)),
-                          params.version, std::make_shared<SerialQueue>(server.tasks, WorkKind::Cpu)};
+    std::shared_ptr<const DocumentSnapshot> snapshot =
+        DocumentSnapshot::open(params.uri, TextBuffer(params.text), next_generation(state));
+    // A catalog that the last rebuild could not load has no entries in the
+    // index, or those of its file; if the editor's text loads, its findings
+    // need a rebuild that loads that text. (Whether it loads is left to the
+    // lint: the text is not parsed here, on the dispatcher.)
+    const bool recorded_unloadable = snapshot->is_catalog() && snapshot->path_key() &&
+                                     state.unloadable_catalogs.read()->contains(*snapshot->path_key());
+    OpenDocument document{std::move(snapshot), params.version,
+                          std::make_shared<SerialQueue>(server.tasks, WorkKind::Cpu)};
     state.open_documents.insert_or_assign(params.uri, std::move(document));
     // A catalog's findings come from the entries the index holds for its
-    // file and the project findings of the last rebuild; opening it asks for
-    // no rebuild.
+    // file and the project findings of the last rebuild, or, when its text
+    // does not load, the one Error of that fault; opening it asks for no
+    // rebuild unless the last one could not load it.
     schedule_lint(server, params.uri);
+    if (recorded_unloadable) fire_rebuild_trigger(state);
 }
 
 void on_did_change(const Server& server, const DidChangeParams& params) {

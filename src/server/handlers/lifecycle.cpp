@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "util/logging.h"
 #include "util/uri.h"
@@ -13,6 +15,27 @@ namespace vorlane {
 namespace {
 
 using nlohmann::json;
+
+// The workspace root a client announces. The workspace folders, when it
+// sends any, decide alone: only the first one counts, and only when it is a
+// file URI. A client without folders is served from its root: `rootUri`
+// when it is a file URI, else `rootPath` when it is an absolute path (a
+// relative one would be taken against the server's working directory, which
+// the client does not know).
+std::optional<std::filesystem::path> announced_root(const InitializeParams& params) {
+    if (params.workspace_folders && !params.workspace_folders->empty()) {
+        return uri_to_path(params.workspace_folders->front().uri);
+    }
+    if (params.root_uri) {
+        if (auto root = uri_to_path(*params.root_uri)) return root;
+    }
+    // A NUL byte would cut the path short in every system call.
+    if (params.root_path && params.root_path->find('\0') == std::string::npos) {
+        std::filesystem::path root(*params.root_path);
+        if (root.is_absolute()) return root;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -49,10 +72,7 @@ json handle_initialize(const Server& server, const InitializeParams& params) {
     state.inlay_hint_refresh = params.inlay_hint_refresh_support.value_or(false);
     state.code_lens_refresh = params.code_lens_refresh_support.value_or(false);
 
-    // Only the first folder counts, and only when it is a file URI.
-    if (params.workspace_folders && !params.workspace_folders->empty()) {
-        if (auto root = uri_to_path(params.workspace_folders->front().uri)) state.workspace_root.set(*root);
-    }
+    if (std::optional<std::filesystem::path> root = announced_root(params)) state.workspace_root.set(*root);
     return initialize_result(state.utf8_positions);
 }
 

@@ -24,8 +24,9 @@ nlohmann::json completion_options();
 // The InitializeResult: capabilities and serverInfo.
 nlohmann::json initialize_result(bool utf8_positions);
 
-// Sets the four client flags and, from the first workspace folder only, the
-// workspace root; answers the InitializeResult. Logs nothing.
+// Sets the four client flags and the workspace root: from the first
+// workspace folder only when the client sends folders, else from `rootUri`
+// or `rootPath`; answers the InitializeResult. Logs nothing.
 nlohmann::json handle_initialize(const Server& server, const InitializeParams& params);
 
 // Logs "vorlane initialized", creates the rebuild channel, stores its sender

@@ -14,6 +14,7 @@
 #include "server/open_documents.h"
 #include "server/positions.h"
 #include "server/source_documents.h"
+#include "server/unloadable_catalogs.h"
 #include "util/file_io.h"
 #include "util/path_key.h"
 #include "util/uri.h"
@@ -97,6 +98,12 @@ Result<json, lsp::ResponseError> handle_rename(const Server& server, const Renam
     const ServerState& state = *server.state;
     const auto target = rename_target(state, params.uri, params.position);
     if (!target) return Answer::ok(nullptr);
+    // A catalog that cannot be loaded may hold the message as well: the
+    // rename would pass it over. Nothing is edited until it loads.
+    if (const std::optional<CatalogLoadError> unloadable = first_unloadable_catalog(state)) {
+        return Answer::err(
+            lsp::ResponseError{lsp::error_code::kInvalidParams, unloadable_catalog_refusal(*unloadable)});
+    }
     const std::optional<SourceKind>& literal_kind = target->message.literal_kind;
     const std::string new_msgid = literal_kind ? decode_new_name(params.new_name, *literal_kind) : params.new_name;
 

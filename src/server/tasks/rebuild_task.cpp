@@ -18,6 +18,7 @@
 #include "analysis/source_scan.h"
 #include "concurrency/work_pool.h"
 #include "features/diagnostics/diagnostic_filter.h"
+#include "features/diagnostics/unloadable_catalog.h"
 #include "server/catalog_paths.h"
 #include "server/document_lint.h"
 #include "server/lint.h"
@@ -51,6 +52,20 @@ std::vector<ExtractedCall> with_calls_outside(std::vector<ExtractedCall> calls, 
                   calls.begin() + static_cast<std::ptrdiff_t>(offsets[i]));
     });
     return calls;
+}
+
+// One WARN line for every catalog that cannot be loaded, in list order,
+// unless the rebuild before found the same fault in it: a catalog left broken
+// while other files change is reported once, not on every rebuild.
+void log_load_failures(const std::vector<CatalogLoadFailure>& failures,
+                       const std::map<PathKey, CatalogLoadError>& before,
+                       const std::vector<std::filesystem::path>& paths) {
+    for (const CatalogLoadFailure& failure : failures) {
+        const auto known = before.find(PathKey(paths[failure.catalog]));
+        if (known != before.end() && known->second == failure.error) continue;
+        log_event(LogLevel::Warn, kServerLogTarget, "catalog cannot be loaded",
+                  {{"path", failure.error.path}, {"line", failure.error.line}, {"error", failure.error.reason}});
+    }
 }
 
 // The threads a rebuild's loads, scan and rules share, and what was started
@@ -152,6 +167,17 @@ void rebuild_with(const Server& server, RebuildStart start) {
     hooks.project_calls = [&](const std::vector<ScannedSource>& sources) {
         return with_calls_outside(std::move(open_calls), pool, sources, open_source_uris, open_source_paths);
     };
+    // The catalogs that cannot be loaded, known once the loads are done and
+    // before any list is published: each shows one Error in place of its
+    // findings.
+    std::map<PathKey, CatalogLoadError> unloadable;
+    hooks.on_load_failures = [&](const std::vector<CatalogLoadFailure>& failures) {
+        for (const CatalogLoadFailure& failure : failures) {
+            unloadable.emplace(PathKey(input.catalog_paths[failure.catalog]), failure.error);
+        }
+        log_load_failures(failures, *state.unloadable_catalogs.read(), input.catalog_paths);
+        state.unloadable_catalogs.replace(unloadable);
+    };
     const auto is_open = [&](const std::string& uri) {
         const std::optional<std::filesystem::path> path = uri_to_path(uri);
         return path && open_paths.count(PathKey(*path)) != 0;
@@ -164,6 +190,11 @@ void rebuild_with(const Server& server, RebuildStart start) {
         const std::optional<std::filesystem::path> path = uri_to_path(uri);
         if (path && open_paths.count(PathKey(*path)) != 0) return;
         if (path) {
+            if (auto failed = unloadable.find(PathKey(*path)); failed != unloadable.end()) {
+                publish_document_diagnostics(server.client, uri, "", {unloadable_catalog_diagnostic(failed->second)},
+                                             state.utf8_positions);
+                return;
+            }
             auto stored_project = state.project_findings.read();
             if (auto found = stored_project->find(PathKey(*path)); found != stored_project->end()) {
                 list.insert(list.end(), found->second.begin(), found->second.end());

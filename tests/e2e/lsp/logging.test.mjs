@@ -42,6 +42,9 @@ test('target directives select lines by target and level', async () => {
   assert.ok(has(lines, /DEBUG vorlane::lsp: notification without a handler dropped method="vorlane\/unknownNotification"$/));
   assert.ok(has(lines, / INFO vorlane: vorlane v0\.3\.0/));
 
+  // Only WARN and up: at most the warning about the missing workspace root
+  // (the session announces none), if the start-up got to it before the exit.
   lines = await run({ VORLANE_LOG: 'vorlane=warn' });
-  assert.deepEqual(lines, []);
+  assert.ok(lines.every((l) => / WARN vorlane::server: the editor announced no workspace folder or root /.test(l)),
+    lines.join('\n'));
 });

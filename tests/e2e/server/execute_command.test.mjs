@@ -102,7 +102,8 @@ test('unknown commands, and no workspace root', async () => {
     assert.equal(await session.connection.sendRequest('workspace/executeCommand', { command: 'vorlane.extract' }), null);
     await assert.rejects(session.connection.sendRequest('workspace/executeCommand', { command: 'nope' }),
       { code: -32601, message: 'unknown command: nope' });
-    assert.deepEqual(messages(session), []);
+    // The commands show nothing; the start-up's Warning about the missing root aside.
+    assert.deepEqual(messages(session).filter((m) => !/no workspace folder or root/.test(m.message)), []);
     await session.stop();
   } finally {
     session.kill();

@@ -59,10 +59,10 @@ protected:
 };
 
 // Every listed file is delivered once, after the project findings, with its
-// URI and place in the list; a catalog that does not load is an error in list
-// order, and it and a path outside the catalog layout are still delivered
-// (with nothing found, which clears what an editor showed); sources get
-// their rules.
+// URI and place in the list; a catalog that does not load is a failure in
+// list order, told before any finding, and it and a path outside the catalog
+// layout are still delivered (with nothing found, which clears what an editor
+// showed); sources get their rules.
 TEST_F(ProjectAnalysisTest, DeliversProjectFindingsBeforeAnyCatalog) {
     ProjectAnalysisInput in = input({broken_, de_, root_ / "not-a-catalog.txt", fr_});
     in.source_rules = true;
@@ -77,6 +77,9 @@ TEST_F(ProjectAnalysisTest, DeliversProjectFindingsBeforeAnyCatalog) {
         }
         seen.add("project");
     };
+    hooks.on_load_failures = [&](const std::vector<CatalogLoadFailure>& failures) {
+        seen.add("failures " + std::to_string(failures.size()));
+    };
     hooks.on_catalog = [&](std::size_t catalog, const std::string& uri, std::vector<Diagnostic> found) {
         EXPECT_EQ(uri, path_to_uri(in.catalog_paths[catalog]));
         seen.add("catalog " + std::to_string(catalog) + (found.empty() ? " clean" : " findings"));
@@ -87,13 +90,15 @@ TEST_F(ProjectAnalysisTest, DeliversProjectFindingsBeforeAnyCatalog) {
     };
     const ProjectAnalysisResult result = analyse_project(*pool_, in, hooks);
 
-    ASSERT_EQ(result.catalog_errors.size(), 1u);
-    EXPECT_EQ(result.catalog_errors[0].rfind(broken_.string() + ": ", 0), 0u) << result.catalog_errors[0];
+    ASSERT_EQ(result.catalog_failures.size(), 1u);
+    EXPECT_EQ(result.catalog_failures[0].catalog, 0u);
+    EXPECT_EQ(result.catalog_failures[0].error, (CatalogLoadError{broken_.string(), 1, "unterminated string"}));
     EXPECT_EQ(result.entry_count, 5u);  // two headers, three messages
     EXPECT_THAT(result.catalogs_as_read, IsEmpty());
-    ASSERT_EQ(seen.events.size(), 5u);
-    EXPECT_EQ(seen.events[0], "project");
-    std::vector<std::string> catalogs(seen.events.begin() + 1, seen.events.end());
+    ASSERT_EQ(seen.events.size(), 6u);
+    EXPECT_EQ(seen.events[0], "failures 1");
+    EXPECT_EQ(seen.events[1], "project");
+    std::vector<std::string> catalogs(seen.events.begin() + 2, seen.events.end());
     std::sort(catalogs.begin(), catalogs.end());
     EXPECT_THAT(catalogs, ElementsAre("catalog 0 clean", "catalog 1 clean", "catalog 2 clean", "catalog 3 findings"));
     EXPECT_THAT(project_uris, ElementsAre(*path_to_uri(de_)));  // "Stale" is unused
@@ -102,11 +107,14 @@ TEST_F(ProjectAnalysisTest, DeliversProjectFindingsBeforeAnyCatalog) {
 
 // The hooks the server uses: it takes the index, chooses the calls the
 // project rules see and leaves out catalogs; the bytes of loaded files are
-// kept when asked for, and editor text replaces a file's.
+// kept when asked for, and editor text replaces a file's. Editor text that
+// does not load leaves the file's entries in the index, and is the failure
+// reported for that catalog.
 TEST_F(ProjectAnalysisTest, HooksReplaceTheIndexTheCallsAndTheCatalogs) {
     ProjectAnalysisInput in = input({de_, fr_});
     in.keep_catalogs_as_read = true;
     in.editor_text = [&](const std::filesystem::path& path) -> std::optional<std::string> {
+        if (path == de_) return std::string(kHeader) + "msgid \"Used\"\nmsgstr \"Benutzt\n";  // line 6
         if (path != fr_) return std::nullopt;
         return std::string(kHeader) + "msgid \"Used\"\nmsgstr \"Utilise\"\n";  // no longer fuzzy
     };
@@ -133,6 +141,10 @@ TEST_F(ProjectAnalysisTest, HooksReplaceTheIndexTheCallsAndTheCatalogs) {
     };
     const ProjectAnalysisResult result = analyse_project(*pool_, in, hooks);
 
+    ASSERT_EQ(result.catalog_failures.size(), 1u);
+    EXPECT_EQ(result.catalog_failures[0].catalog, 0u);
+    EXPECT_EQ(result.catalog_failures[0].error, (CatalogLoadError{de_.string(), 6, "unterminated string"}));
+    EXPECT_EQ(installed.get(CatalogKey{"Stale", std::nullopt}).size(), 1u);  // the file's entries
     EXPECT_EQ(installed_entries, 5u);
     EXPECT_EQ(installed.get(CatalogKey{"Used", std::nullopt}).size(), 2u);
     EXPECT_EQ(project_documents, 2u);
@@ -140,6 +152,22 @@ TEST_F(ProjectAnalysisTest, HooksReplaceTheIndexTheCallsAndTheCatalogs) {
     // Only the file loaded from disk is kept as read.
     ASSERT_EQ(result.catalogs_as_read.size(), 1u);
     EXPECT_EQ(result.catalogs_as_read.begin()->first, PathKey(de_));
+}
+
+// Catalogs loaded ahead report their failures as the analysis's own loads do.
+TEST_F(ProjectAnalysisTest, CatalogsLoadedAheadReportTheirFailures) {
+    ProjectAnalysisInput in = input({de_, broken_});
+    in.preload = std::make_shared<CatalogPreload>(in.catalog_paths, CatalogTextLookup{}, pool_);
+    std::vector<std::size_t> told;
+    ProjectAnalysisHooks hooks;
+    hooks.on_load_failures = [&](const std::vector<CatalogLoadFailure>& failures) {
+        for (const CatalogLoadFailure& failure : failures) told.push_back(failure.catalog);
+    };
+    const ProjectAnalysisResult result = analyse_project(*pool_, in, hooks);
+    EXPECT_THAT(told, ElementsAre(1u));
+    ASSERT_EQ(result.catalog_failures.size(), 1u);
+    EXPECT_EQ(result.catalog_failures[0].error, (CatalogLoadError{broken_.string(), 1, "unterminated string"}));
+    EXPECT_EQ(result.entry_count, 3u);
 }
 
 TEST_F(ProjectAnalysisTest, NoCatalogsAndNoScanStillRunTheProjectRules) {
@@ -153,7 +181,7 @@ TEST_F(ProjectAnalysisTest, NoCatalogsAndNoScanStillRunTheProjectRules) {
     const ProjectAnalysisResult result = analyse_project(*pool_, in, hooks);
     EXPECT_TRUE(project_seen);
     EXPECT_EQ(result.entry_count, 0u);
-    EXPECT_THAT(result.catalog_errors, IsEmpty());
+    EXPECT_THAT(result.catalog_failures, IsEmpty());
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ void check_load(const std::string& text) {
     auto loaded = load_catalog_text(text, path, "de", "f");
     const std::size_t line_count = split_lines_lf(text).size();
     if (!loaded) {
-        ASSERT_EQ(loaded.error().rfind("fuzz/de/LC_MESSAGES/f.po: ", 0), 0u) << loaded.error();
+        ASSERT_EQ(loaded.error().message().rfind("fuzz/de/LC_MESSAGES/f.po: ", 0), 0u) << loaded.error().message();
+        ASSERT_LE(loaded.error().line, line_count);  // a place in the text as given
         return;
     }
     // The load's single scan agrees with the separate public steps.
@@ -195,7 +196,7 @@ TEST(CatalogFuzz, ParserSurvivesRandomAndMutatedCatalogs) {
     run_bounded("parse", [](const std::string& text, std::mt19937&) {
         auto parsed = parse_po(text);
         if (!parsed) {
-            ASSERT_FALSE(parsed.error().empty());
+            ASSERT_FALSE(parsed.error().text().empty());
         }
     });
 }

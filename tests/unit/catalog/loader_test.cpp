@@ -35,7 +35,7 @@ CatalogEntry entry(std::string msgid, std::vector<std::string> msgstr, std::uint
 
 TEST(CatalogLoader, GoldenFileYieldsEveryEntryInOrder) {
     auto loaded = load_catalog_file(kGolden, "de", "messages");
-    ASSERT_TRUE(loaded) << loaded.error();
+    ASSERT_TRUE(loaded) << loaded.error().message();
 
     std::vector<CatalogEntry> expected;
     expected.push_back(entry("",
@@ -74,7 +74,7 @@ TEST(CatalogLoader, TextAndFileLoadsAgreeAndTemplatesHaveNoLocale) {
     auto text = read_file(kGolden);
     ASSERT_TRUE(text);
     auto from_text = load_catalog_text(*text, "x/messages.pot", "", "messages");
-    ASSERT_TRUE(from_text) << from_text.error();
+    ASSERT_TRUE(from_text) << from_text.error().message();
     ASSERT_EQ(from_text->size(), 11u);
     for (const auto& e : *from_text) {
         EXPECT_EQ(e.locale, "");
@@ -127,10 +127,10 @@ TEST(CatalogLoader, HeaderRetryTable) {
         auto loaded = load_catalog_text(c.text, "de/LC_MESSAGES/m.po", "de", "m");
         if (c.error != nullptr) {
             ASSERT_FALSE(loaded);
-            EXPECT_EQ(loaded.error(), std::string("de/LC_MESSAGES/m.po: ") + c.error);
+            EXPECT_EQ(loaded.error().message(), std::string("de/LC_MESSAGES/m.po: ") + c.error);
             continue;
         }
-        ASSERT_TRUE(loaded) << loaded.error();
+        ASSERT_TRUE(loaded) << loaded.error().message();
         std::size_t first = 0;
         if (c.has_header) {
             ASSERT_FALSE(loaded->empty());
@@ -144,22 +144,50 @@ TEST(CatalogLoader, HeaderRetryTable) {
     }
 }
 
-TEST(CatalogLoader, FailuresNameThePath) {
+// A failure's message is what `check` prints; its line places the fault in
+// the text as given, and is 0 when the cause names none.
+TEST(CatalogLoader, FailuresNameThePathAndTheLine) {
     TempDir dir;
     fs::path missing = dir.path() / "de" / "LC_MESSAGES" / "none.po";
     auto not_found = load_catalog_file(missing, "de", "none");
     ASSERT_FALSE(not_found);
-    EXPECT_EQ(not_found.error().rfind(missing.string() + ": ", 0), 0u) << not_found.error();
+    EXPECT_EQ(not_found.error().message().rfind(missing.string() + ": ", 0), 0u) << not_found.error().message();
+    EXPECT_EQ(not_found.error().line, 0u);
+    EXPECT_EQ(not_found.error().cause(), not_found.error().reason);
 
     fs::path latin1 =
         dir.write("de/LC_MESSAGES/latin1.po", "msgid \"\"\nmsgstr \"X\"\n\nmsgid \"\xe4\"\nmsgstr \"\"\n");
     auto bad_utf8 = load_catalog_file(latin1, "de", "latin1");
     ASSERT_FALSE(bad_utf8);
-    EXPECT_EQ(bad_utf8.error().rfind(latin1.string() + ": ", 0), 0u);
+    EXPECT_EQ(bad_utf8.error().message(), latin1.string() + ": stream did not contain valid UTF-8");
+    EXPECT_EQ(bad_utf8.error().line, 0u);
 
-    auto syntax = load_catalog_text("msgid \"\"\nmsgstr \"X\"\n\nmsgid \"a\"\n", "p.po", "de", "p");
-    ASSERT_FALSE(syntax);
-    EXPECT_EQ(syntax.error().rfind("p.po: line ", 0), 0u) << syntax.error();
+    struct Case {
+        const char* name;
+        std::string text;
+        std::uint32_t line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"ends inside an entry", "msgid \"\"\nmsgstr \"X\"\n\nmsgid \"a\"\n", 4,
+         "the text ends inside an entry (msgstr missing)"},
+        {"unterminated string", "msgid \"\"\nmsgstr \"X\"\n\nmsgid \"a\nmsgstr \"\"\n", 4, "unterminated string"},
+        {"a keyword without its string, no header", "msgid \"a\"\nmsgstr \"A\"\n\nmsgid\nmsgstr \"\"\n", 4,
+         "a quoted string was expected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto from_text = load_catalog_text(c.text, "p.po", "de", "p");
+        ASSERT_FALSE(from_text);
+        EXPECT_EQ(from_text.error(), (CatalogLoadError{"p.po", c.line, c.reason}));
+        EXPECT_EQ(from_text.error().message(), "p.po: line " + std::to_string(c.line) + ": " + c.reason);
+        EXPECT_EQ(from_text.error().cause(), "line " + std::to_string(c.line) + ": " + c.reason);
+
+        const fs::path file = dir.write("de/LC_MESSAGES/p.po", c.text);
+        auto from_file = load_catalog_file(file, "de", "p");
+        ASSERT_FALSE(from_file);
+        EXPECT_EQ(from_file.error(), (CatalogLoadError{file.string(), c.line, c.reason}));
+    }
 }
 
 TEST(CatalogLoader, ObsoleteEntries) {
@@ -170,7 +198,7 @@ TEST(CatalogLoader, ObsoleteEntries) {
         "#~ msgid \"a\"\n#~ msgstr \"A2\"\n\n"  // repeated ids give their own entries
         "#~msgid \"b\"\n#~\"c\"\n#~ #~ \"d\"\n";  // "#~ #~" continues nothing
     auto loaded = load_catalog_text(text, "t.po", "de", "t");
-    ASSERT_TRUE(loaded) << loaded.error();
+    ASSERT_TRUE(loaded) << loaded.error().message();
     std::vector<std::pair<std::string, std::uint32_t>> got;
     for (const auto& e : *loaded) {
         if (!e.obsolete) continue;
@@ -189,7 +217,7 @@ TEST(CatalogLoader, DuplicateLinesIgnoreObsoleteBlocks) {
         "msgid \"a\"\nmsgstr \"A\"\n\n"
         "#~ msgid \"old\"\n#~ msgstr \"\"\nmsgid \"b\"\nmsgstr \"B\"\n";
     auto loaded = load_catalog_text(text, "t.po", "de", "t");
-    ASSERT_TRUE(loaded) << loaded.error();
+    ASSERT_TRUE(loaded) << loaded.error().message();
     std::vector<std::pair<std::string, std::uint32_t>> got;
     for (const auto& e : *loaded) got.emplace_back(e.msgid, e.line);
     EXPECT_EQ(got, (std::vector<std::pair<std::string, std::uint32_t>>{{"", 1}, {"a", 4}, {"b", 9}, {"old", 7}}));
@@ -201,7 +229,7 @@ TEST(CatalogLoader, DuplicateLinesIgnoreObsoleteBlocks) {
         "msgctxt \"c\"\n#~ msgid \"x\"\nmsgid \"a\"\nmsgstr \"1\"\n\n"
         "msgctxt \"c\"\nmsgid \"a\"\nmsgstr \"2\"\n";
     auto hidden_loaded = load_catalog_text(hidden, "t.po", "de", "t");
-    ASSERT_TRUE(hidden_loaded) << hidden_loaded.error();
+    ASSERT_TRUE(hidden_loaded) << hidden_loaded.error().message();
     ASSERT_EQ(hidden_loaded->size(), 3u);  // header, "a", obsolete "x"
     EXPECT_EQ((*hidden_loaded)[1].line, 6u);
     EXPECT_EQ((*hidden_loaded)[1].msgctxt, std::optional<std::string>("c"));

@@ -18,7 +18,7 @@ TEST(PoParser, MessagesInFirstOrderWithLastContent) {
                              "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"p0\"\nmsgstr[1] \"p1\"\n\n"
                              "msgctxt \"\"\nmsgid \"b\"\nmsgstr \"B2\"\n";
     auto parsed = parse_po(text);
-    ASSERT_TRUE(parsed) << parsed.error();
+    ASSERT_TRUE(parsed) << parsed.error().text();
     const auto& m = parsed->messages;
     ASSERT_EQ(m.size(), 4u);  // header, a, b, a with plural (a different key)
     EXPECT_EQ(m[0].msgid, "");
@@ -38,7 +38,7 @@ TEST(PoParser, ObsoleteLinesAreInvisible) {
                              "msgid \"a\"\n#~ junk \"x\"\nmsgstr \"new\"\n"
                              "#~ msgid \"a\"\n#~ msgstr \"older\"\n";
     auto parsed = parse_po(text);
-    ASSERT_TRUE(parsed) << parsed.error();
+    ASSERT_TRUE(parsed) << parsed.error().text();
     ASSERT_EQ(parsed->messages.size(), 2u);
     EXPECT_EQ(parsed->messages[1].msgstr, "new");
 
@@ -47,7 +47,7 @@ TEST(PoParser, ObsoleteLinesAreInvisible) {
     auto flagged = parse_po(kHeader +
                             "msgid \"a\"\nmsgstr \"A\"\n\n#, fuzzy\n# note\n#~ msgid \"old\"\n#~ msgstr \"\"\n\n"
                             "msgid \"b\"\nmsgstr \"B\"\n");
-    ASSERT_TRUE(flagged) << flagged.error();
+    ASSERT_TRUE(flagged) << flagged.error().text();
     ASSERT_EQ(flagged->messages.size(), 3u);
     EXPECT_TRUE(flagged->messages[1].flags.empty());
     EXPECT_TRUE(flagged->messages[2].flags.empty());
@@ -55,7 +55,7 @@ TEST(PoParser, ObsoleteLinesAreInvisible) {
 
 TEST(PoParser, BlankLinesInsideAnEntry) {
     auto parsed = parse_po(kHeader + "msgid \"a\"\n\n\"b\"\n\nmsgid_plural \"c\"\nmsgstr[0] \"\"\n\nmsgstr[1] \"d\"\n");
-    ASSERT_TRUE(parsed) << parsed.error();
+    ASSERT_TRUE(parsed) << parsed.error().text();
     EXPECT_EQ(parsed->messages[1].msgid, "ab");
     EXPECT_EQ(parsed->messages[1].msgstr_plural, (std::vector<std::string>{"", "d"}));
 }
@@ -63,7 +63,7 @@ TEST(PoParser, BlankLinesInsideAnEntry) {
 TEST(PoParser, EscapesAndContinuations) {
     const std::string text = kHeader + "msgid \"a\\\"b\\\\c\"\n  \"\\n\\r\\t\"\nmsgstr\t\"x\"   \n";
     auto parsed = parse_po(text);
-    ASSERT_TRUE(parsed) << parsed.error();
+    ASSERT_TRUE(parsed) << parsed.error().text();
     EXPECT_EQ(parsed->messages[1].msgid, "a\"b\\c\n\r\t");
     EXPECT_EQ(parsed->messages[1].msgstr, "x");
 }
@@ -90,9 +90,10 @@ TEST(PoParser, MetadataErrorExactlyWhenTheFirstEntryIsNoHeader) {
         auto parsed = parse_po(c.text);
         if (c.metadata_error) {
             ASSERT_FALSE(parsed);
-            EXPECT_EQ(parsed.error(), kPoMetadataError);
+            EXPECT_EQ(parsed.error().text(), kPoMetadataError);
+            EXPECT_EQ(parsed.error().line, 0u);
         } else {
-            EXPECT_TRUE(parsed) << parsed.error();
+            EXPECT_TRUE(parsed) << parsed.error().text();
         }
     }
 }
@@ -118,14 +119,17 @@ TEST(PoParser, SyntaxErrorsNameTheirLine) {
     for (const auto& [text, error] : cases) {
         auto parsed = parse_po(text);
         ASSERT_FALSE(parsed) << text;
-        EXPECT_EQ(parsed.error(), error) << text;
+        EXPECT_EQ(parsed.error().text(), error) << text;
+        // The line and the cause apart, for callers that place the fault.
+        EXPECT_EQ("line " + std::to_string(parsed.error().line) + ": " + parsed.error().cause, error) << text;
     }
 }
 
 TEST(PoParser, LineOffsetHidesPrependedLines) {
     auto parsed = parse_po(kHeader + "msgid \"\\q\"\nmsgstr \"\"\n", 3);
     ASSERT_FALSE(parsed);
-    EXPECT_EQ(parsed.error(), "line 1: invalid escape sequence \\q");
+    EXPECT_EQ(parsed.error().text(), "line 1: invalid escape sequence \\q");
+    EXPECT_EQ(parsed.error().line, 1u);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ std::string with_crlf(std::string_view text) {
 
 std::vector<CatalogEntry> load(std::string_view text) {
     auto entries = load_catalog_text(text, "/p/locales/de/LC_MESSAGES/messages.po", "de", "messages");
-    EXPECT_TRUE(entries.has_value()) << (entries ? "" : entries.error());
+    EXPECT_TRUE(entries.has_value()) << (entries ? "" : entries.error().message());
     return entries ? *entries : std::vector<CatalogEntry>{};
 }
 

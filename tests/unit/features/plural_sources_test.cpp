@@ -45,7 +45,7 @@ std::string files_message(const std::vector<std::string>& forms, const std::stri
 
 std::vector<CatalogEntry> load(const std::string& text) {
     auto entries = load_catalog_text(text, "locales/xx/LC_MESSAGES/messages.po", "xx", "messages");
-    EXPECT_TRUE(entries.has_value()) << (entries ? "" : entries.error());
+    EXPECT_TRUE(entries.has_value()) << (entries ? "" : entries.error().message());
     return entries ? *entries : std::vector<CatalogEntry>{};
 }
 

@@ -25,7 +25,7 @@ struct Target {
 
 std::vector<FixRequest> requests_for(const std::string& text, const std::vector<Target>& targets) {
     auto entries = load_catalog_text(text, kPath, "de", "messages");
-    EXPECT_TRUE(entries.has_value()) << entries.error();
+    EXPECT_TRUE(entries.has_value()) << entries.error().message();
     std::vector<FixRequest> requests;
     for (const Target& target : targets) {
         if (target.msgid.empty()) {

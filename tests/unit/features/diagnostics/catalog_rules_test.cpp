@@ -243,7 +243,7 @@ TEST(CatalogDiagnostics, DuplicatesThroughLoaderAndIndex) {
         "msgid \"Save\"\n"  // line 13
         "msgstr \"Ablegen\"\n";
     auto loaded = load_catalog_text(text, kPath, "de", "messages");
-    ASSERT_TRUE(loaded.has_value()) << loaded.error();
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
     const CatalogIndex index = CatalogIndex::build(std::move(*loaded));
     const auto diagnostics = catalog_diagnostics(entries_in_catalog_file(index, kPath), kUri, index);
     Codes duplicates;

@@ -292,6 +292,15 @@ TEST(RenameMsgid, OneEditPerCatalogEvenWhenTheKeyRepeats) {
     EXPECT_EQ((*renamed)[0].edits.size(), 1u);
 }
 
+TEST(RenameMsgid, TheRefusalForAnUnloadableCatalogNamesItsPlace) {
+    EXPECT_EQ(unloadable_catalog_refusal(CatalogLoadError{"/p/de.po", 12, "unterminated string"}),
+              "Cannot rename: /p/de.po:12 cannot be loaded (unterminated string); fix it first, or the rename would "
+              "leave it with the old msgid");
+    EXPECT_EQ(unloadable_catalog_refusal(CatalogLoadError{"/p/fr.po", 0, "Permission denied"}),
+              "Cannot rename: /p/fr.po cannot be loaded (Permission denied); fix it first, or the rename would leave "
+              "it with the old msgid");
+}
+
 TEST(IsTransBlock, TellsBlocksFromCalls) {
     const std::string text = "{{ _('a') }}{%- trans %}b{% endtrans %}";
     const auto calls = extract_jinja(text, build_keyword_map({}));

@@ -64,7 +64,15 @@ TEST(LintOpenDocument, SourceAndCatalogPipelines) {
     const std::vector<Case> cases = {
         {"source call unknown to the catalogs", "file:///p/app.py", "_(\"Nope\")\n", {"all"}, {"msg/unknown-id"}},
         {"noqa silences a source line", "file:///p/app.py", "_(\"Nope\")  # noqa\n", {"all"}, {}},
-        {"catalog findings come from the index, not the text", po_uri, "garbage", {"all"}, {"po/fuzzy"}},
+        {"catalog findings come from the index, not the text",
+         po_uri,
+         "msgid \"\"\nmsgstr \"X\"\n",
+         {"all"},
+         {"po/fuzzy"}},
+        // The fault of a text that does not load replaces the findings, and
+        // no filter hides it (it has no code).
+        {"a catalog text that does not load", po_uri, "garbage", {"all"}, {""}},
+        {"nothing selected", po_uri, "garbage", {}, {""}},
         {"noqa has no effect in a catalog", po_uri, kCatalog, {"all"}, {"po/fuzzy"}},
         {"ALL in upper case selects nothing", "file:///p/app.py", "_(\"Nope\")\n", {"ALL"}, {}},
         {"a listed code survives", "file:///p/app.py", "_(\"Nope\")\n", {"ALL", "msg/unknown-id"}, {"msg/unknown-id"}},
@@ -141,6 +149,29 @@ std::string unknown_id_message(const nlohmann::json& publish) {
 
 // With no thread to be had, every task runs on the dispatcher: slow, but no
 // change is lost and every publish matches the text it follows.
+// A catalog whose editor text does not load shows that fault as soon as it
+// is opened; one the last rebuild could not load asks for a rebuild when
+// opened, since the index has no entries from the text it now has.
+TEST(DocumentSync, OpeningACatalogThatCannotBeLoaded) {
+    TempDir root;
+    const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
+    const std::string po_uri = *path_to_uri(po);
+    TestServer t = TestServer::inline_tasks();
+    t.state.index.replace(CatalogIndex::build(load_catalog_file(po, "de", "messages").value()));
+    testing::TriggerProbe probe(t.state);
+
+    on_did_open(t.server, {po_uri, "msgid \"\"\nmsgstr \"X\"\n\nmsgid \"a\nmsgstr \"\"\n", 1});
+    EXPECT_EQ(publishes(t.channel->sent()).back()["diagnostics"], nlohmann::json::parse(R"([{
+        "range": {"start": {"line": 3, "character": 0}, "end": {"line": 3, "character": 0}},
+        "severity": 1, "source": "vorlane", "message": "line 4: unterminated string"}])"));
+    EXPECT_FALSE(probe.pending());
+
+    t.state.unloadable_catalogs.replace({{PathKey(po), CatalogLoadError{po.string(), 2, "unterminated string"}}});
+    on_did_open(t.server, {po_uri, kCatalog, 2});
+    EXPECT_EQ(publishes(t.channel->sent()).back()["diagnostics"][0]["code"], "po/fuzzy");
+    EXPECT_TRUE(probe.pending());
+}
+
 TEST(DocumentSync, NoChangeIsLostWhenThreadsAreRefused) {
     TestServer t = TestServer::inline_tasks();
     t.state.catalogs_indexed = true;

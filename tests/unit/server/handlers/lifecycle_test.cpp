@@ -10,6 +10,9 @@
 #include <mutex>
 #include <vector>
 
+#include "server/server_fixture.h"
+#include "server/tasks/startup_task.h"
+
 namespace vorlane {
 namespace {
 
@@ -79,28 +82,40 @@ TEST(Lifecycle, ParamsOfTheWrongTypeDoNotDecode) {
         R"({"capabilities":{"workspace":true}})",
         R"({"capabilities":{},"workspaceFolders":{}})",
         R"({"capabilities":{},"workspaceFolders":[{"name":"x"}]})",
+        R"({"capabilities":{},"rootUri":5})",
+        R"({"capabilities":{},"rootPath":["/p"]})",
     };
     for (const char* params : bad) {
         EXPECT_THROW(decode(params), json::exception) << params;
     }
 }
 
-TEST(Lifecycle, WorkspaceRootFromTheFirstFolderOnly) {
+// Workspace folders, when a client sends any, decide alone (the first one,
+// when it is a file URI); without them the root comes from `rootUri` when it
+// is a file URI, else from `rootPath` when it is absolute.
+TEST(Lifecycle, WorkspaceRootFromTheFirstFolderElseTheRoot) {
     struct Case {
         const char* params;
         std::optional<std::string> root;
     };
     const Case cases[] = {
         {R"({"capabilities":{},"workspaceFolders":[{"uri":"file:///home/p","name":"p"},
-             {"uri":"file:///other","name":"o"}]})",
+             {"uri":"file:///other","name":"o"}],"rootUri":"file:///root"})",
          "/home/p"},
         {R"({"capabilities":{},"workspaceFolders":[{"uri":"file:///a%20b","name":"p"}]})", "/a b"},
         {R"({"capabilities":{},"workspaceFolders":[{"uri":"http://host/p","name":"p"},
-             {"uri":"file:///second","name":"s"}]})",
+             {"uri":"file:///second","name":"s"}],"rootUri":"file:///root","rootPath":"/root"})",
          std::nullopt},
-        {R"({"capabilities":{},"workspaceFolders":[],"rootUri":"file:///root"})", std::nullopt},
-        {R"({"capabilities":{},"workspaceFolders":null,"rootUri":"file:///root","rootPath":"/root"})", std::nullopt},
-        {R"({"capabilities":{},"rootUri":"file:///root"})", std::nullopt},
+        {R"({"capabilities":{},"workspaceFolders":[],"rootUri":"file:///root"})", "/root"},
+        {R"({"capabilities":{},"workspaceFolders":null,"rootUri":"file:///root","rootPath":"/other"})", "/root"},
+        {R"({"capabilities":{},"rootUri":"file:///r%C3%BCck"})", "/r\u00fcck"},
+        {R"({"capabilities":{},"rootUri":null,"rootPath":"/home/p"})", "/home/p"},
+        {R"({"capabilities":{},"rootUri":"http://host/p","rootPath":"/home/p"})", "/home/p"},
+        {R"({"capabilities":{},"rootPath":"relative/p"})", std::nullopt},
+        {R"({"capabilities":{},"rootPath":""})", std::nullopt},
+        {R"({"capabilities":{},"rootPath":"/p\u0000q"})", std::nullopt},
+        {R"({"capabilities":{},"rootUri":null,"rootPath":null})", std::nullopt},
+        {R"({"capabilities":{}})", std::nullopt},
     };
     for (const auto& c : cases) {
         Server server = make_test_server();
@@ -111,6 +126,20 @@ TEST(Lifecycle, WorkspaceRootFromTheFirstFolderOnly) {
             EXPECT_EQ(root->string(), *c.root);
         }
     }
+}
+
+// Without a root nothing can be checked: the start-up says so once, as a
+// Warning the editor shows.
+TEST(Lifecycle, AStartUpWithoutRootSaysSo) {
+    testing::TestServer t = testing::TestServer::inline_tasks();
+    initialized_task(t.server);
+    const std::vector<testing::SentMessage> sent = t.channel->sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "window/showMessage");
+    EXPECT_EQ(sent[0].params["type"], 2);
+    EXPECT_EQ(sent[0].params["message"],
+              "vorlane: the editor announced no workspace folder or root (as a local directory), so no configuration "
+              "or catalog is loaded and gettext calls cannot be checked");
 }
 
 TEST(Lifecycle, InitializeResultMatchesTheGoldenFiles) {

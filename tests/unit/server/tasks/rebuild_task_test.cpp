@@ -13,6 +13,7 @@
 #include "server/server_fixture.h"
 #include "server/tasks/startup_task.h"
 #include "test_support/temp_dir.h"
+#include "util/path_key.h"
 #include "util/uri.h"
 
 namespace vorlane {
@@ -62,6 +63,20 @@ TEST(Rebuild, AFileListedTwiceIsLoadedOnce) {
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "po/duplicate-id"), 0);
 }
 
+// The one Error of a catalog that cannot be loaded, at its line.
+nlohmann::json load_error_list(std::uint32_t row, const std::string& message) {
+    nlohmann::json position{{"line", row}, {"character", 0}};
+    return nlohmann::json::array({{{"range", {{"start", position}, {"end", position}}},
+                                   {"severity", 1},
+                                   {"source", "vorlane"},
+                                   {"message", message}}});
+}
+
+// An open catalog's editor text is loaded in place of its file. When that
+// text does not load, the index keeps the file's entries (the sources are
+// still checked against them), while the catalog shows the fault of the text
+// the editor has, and the record names it; once the text loads again, its
+// findings come back.
 TEST(Rebuild, OpenCatalogTextWinsUnlessItDoesNotParse) {
     TempDir root;
     const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
@@ -75,9 +90,41 @@ TEST(Rebuild, OpenCatalogTextWinsUnlessItDoesNotParse) {
     rebuild_catalog_index(t.server);
     EXPECT_EQ(fuzzy_count(publishes_for(t.channel->sent(), uri).back()), 0);
 
-    store_open_document(t, uri, "msgid \"unterminated\nmsgstr", 2);
+    store_open_document(t, uri, "msgid \"\"\nmsgstr \"X\"\n\nmsgid \"unterminated\nmsgstr", 2);
+    rebuild_catalog_index(t.server);
+    EXPECT_EQ(entries_in_catalog_file(*t.state.index.read(), po).size(), 3u);
+    EXPECT_EQ(publishes_for(t.channel->sent(), uri).back(), load_error_list(3, "line 4: unterminated string"));
+    EXPECT_EQ(*t.state.unloadable_catalogs.read(),
+              (std::map<PathKey, CatalogLoadError>{{PathKey(po), {po.string(), 4, "unterminated string"}}}));
+
+    store_open_document(t, uri, kCatalog, 3);
     rebuild_catalog_index(t.server);
     EXPECT_EQ(fuzzy_count(publishes_for(t.channel->sent(), uri).back()), 1);
+    EXPECT_TRUE(t.state.unloadable_catalogs.read()->empty());
+}
+
+// A closed catalog that cannot be loaded is published with its one Error,
+// which `select` does not hide, in place of its catalog and project
+// findings; repaired, it gets its findings again.
+TEST(Rebuild, AClosedCatalogThatCannotBeLoadedShowsItsError) {
+    TempDir root;
+    const std::string broken = std::string(kCatalog) + "\nmsgid \"Late\"\nmsgstr \"Spaet\n";
+    const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", broken);
+    root.write("app.py", "_(\"Hello\")\n");
+    TestServer t = TestServer::inline_tasks();
+    t.state.workspace_root.set(root.path());
+    t.state.config.write()->diagnostics.select = {"po/fuzzy"};
+    *t.state.catalog_files.write() = {po};
+    const std::string uri = *path_to_uri(po);
+
+    rebuild_catalog_index(t.server);
+    EXPECT_EQ(publishes_for(t.channel->sent(), uri).back(), load_error_list(12, "line 13: unterminated string"));
+    EXPECT_EQ(t.state.unloadable_catalogs.read()->size(), 1u);
+
+    root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
+    rebuild_catalog_index(t.server);
+    EXPECT_EQ(codes_of(publishes_for(t.channel->sent(), uri).back()), std::vector<std::string>{"po/fuzzy"});
+    EXPECT_TRUE(t.state.unloadable_catalogs.read()->empty());
 }
 
 TEST(Rebuild, EmptyCatalogListStillChecksOpenDocuments) {
