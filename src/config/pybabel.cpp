@@ -187,6 +187,14 @@ Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const P
         }
     }
 
+    // Held until the run returns, the template's install included. The lock
+    // comes first, so a run stopped (or killed) while it waits has made no
+    // file; the child holds it too, so a tool that outlives this process
+    // keeps the next run waiting.
+    const std::optional<DirectoryLock> lock = lock_for_run(request, hooks);
+    if (!lock) return R::err(PybabelStopped{});
+    if (lock->held()) spec.inherited_descriptor = lock->descriptor();
+
     TempFile mapping;
     TempFile output;
     const std::filesystem::path template_path = pybabel_template_path(request);
@@ -217,9 +225,7 @@ Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const P
         if (output.create(pattern)) spec.arguments[4] = path_text(output.path());
     }
 
-    // Held until the run returns, the template's install included.
-    const std::optional<DirectoryLock> lock = lock_for_run(request, hooks);
-    if (!lock || (hooks.stop && hooks.stop())) return R::err(PybabelStopped{});
+    if (hooks.stop && hooks.stop()) return R::err(PybabelStopped{});
     ProcessOutcome outcome = run_process(spec);
     if (auto* start = std::get_if<ProcessStartError>(&outcome)) {
         if (start->error == ENOENT) return R::err(PybabelNotFound{});

@@ -103,11 +103,13 @@ std::optional<std::string> babel_cfg_without_own_section(std::string_view text);
 //
 // The tool's update writes each catalog through a fixed temporary name in the
 // locale directory and deletes the catalog when its rename fails, so two runs
-// on one project must not overlap, whichever process started them: while its
-// child runs (and extract installs its template) a run holds an exclusive
-// advisory lock (flock) on the locale directory itself, or on the project
-// root while the locale directory does not exist (nothing is created for the
-// lock). A second run waits for it. A lock that cannot be taken (an error,
+// on one project must not overlap, whichever process started them: a run
+// takes an exclusive advisory lock (flock) on the locale directory itself, or
+// on the project root while the locale directory does not exist (nothing is
+// created for the lock), before it makes any file, and holds it until it
+// returns (extract's template installed). The child is handed the lock as
+// well, so it lasts while any process of the tool lives, even when this one
+// has died. A second run waits for it. A lock that cannot be taken (an error,
 // not a wait) is reported through `hooks.unlocked` and the run goes on
 // without it.
 Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request,

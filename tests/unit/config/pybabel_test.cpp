@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <sstream>
 #include <thread>
 
+#include "test_support/eventually.h"
 #include "test_support/temp_dir.h"
 #include "test_support/unprivileged.h"
 #include "util/directory_lock.h"
@@ -365,6 +368,83 @@ TEST(PybabelRun, ARunWaitsForTheLockAndMayBeStoppedMeanwhile) {
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), PybabelError(PybabelStopped{}));
     EXPECT_FALSE(std::filesystem::exists(record));
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(PybabelRun, ExtractMakesNoFileBeforeItHasTheLock) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    const std::filesystem::path locales = dir.mkdir("root/locales");
+    const std::filesystem::path temp = dir.mkdir("tmp");
+    dir.write("root/babel.cfg", "[python: **.py]\n[vorlane]\nlocale_dirs = locales\n");
+    const char* old_tmpdir = std::getenv("TMPDIR");
+    const std::optional<std::string> saved = old_tmpdir ? std::optional<std::string>(old_tmpdir) : std::nullopt;
+    ::setenv("TMPDIR", temp.c_str(), 1);  // where the copy of babel.cfg goes
+
+    auto held = lock_directory(locales);
+    ASSERT_TRUE(held);
+    // While it waits, the stop hook looks for the temporary template and the
+    // copy of babel.cfg, then gives the run up.
+    std::vector<std::string> seen;
+    int asked = 0;
+    PybabelHooks hooks;
+    hooks.stop = [&] {
+        if (++asked < 3) return false;
+        for (const auto& d : {locales, temp}) {
+            for (const std::string& name : names_in(d)) seen.push_back(name);
+        }
+        return true;
+    };
+    auto outcome = run_pybabel(PybabelCommand::Extract, request_in(root, fake_pybabel(dir, "exit 0")), hooks);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), PybabelError(PybabelStopped{}));
+    EXPECT_THAT(seen, ElementsAre());
+    EXPECT_THAT(names_in(locales), ElementsAre());
+    EXPECT_THAT(names_in(temp), ElementsAre());
+
+    // With the lock, both are made for the tool and gone after it.
+    { DirectoryLock let_go = std::move(held).value(); }
+    const std::string probe = "ls -A '" + locales.string() + "' '" + temp.string() + "' > '" +
+                              (dir.path() / "listed").string() + "'; printf 'x' > \"$5\"";
+    ASSERT_TRUE(run_pybabel(PybabelCommand::Extract, request_in(root, fake_pybabel(dir, probe))));
+    const std::vector<std::string> listed = lines_of(slurp(dir.path() / "listed"));
+    EXPECT_THAT(listed, ::testing::Contains(::testing::StartsWith(".messages.pot.")));
+    EXPECT_THAT(listed, ::testing::Contains(::testing::StartsWith("vorlane-babel-")));
+    EXPECT_THAT(names_in(locales), ElementsAre("messages.pot"));
+    EXPECT_THAT(names_in(temp), ElementsAre());
+
+    if (saved) {
+        ::setenv("TMPDIR", saved->c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+}
+
+TEST(PybabelRun, TheToolsProcessesKeepTheLockUntilTheLastHasEnded) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    const std::filesystem::path locales = dir.mkdir("root/locales");
+    const std::filesystem::path go = dir.path() / "go";
+    // The tool leaves a process of its own behind (its output elsewhere, so
+    // the run does not wait for it) and ends.
+    const std::string body =
+        "sh -c 'while [ ! -e \"$1\" ]; do sleep 0.01; done' sh '" + go.string() + "' < /dev/null > /dev/null 2>&1 &";
+    for (PybabelCommand command : {PybabelCommand::Extract, PybabelCommand::Compile}) {
+        std::filesystem::remove(go);
+        ASSERT_TRUE(run_pybabel(command, request_in(root, fake_pybabel(dir, body))));
+        EXPECT_FALSE(lock_directory(locales, [] { return true; }));
+        std::ofstream{go};
+        EXPECT_TRUE(eventually([&] { return lock_directory(locales, [] { return true; }).has_value(); }));
+    }
 }
 
 TEST(PybabelRun, GoesOnWithoutTheLockWhenItCannotBeTaken) {
