@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -169,9 +170,26 @@ std::optional<std::string> babel_cfg_without_own_section(std::string_view text) 
     return kept;
 }
 
-Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request,
+std::vector<std::filesystem::path> fuzzy_catalogs_in_report(std::string_view report) {
+    constexpr std::string_view kBefore = "catalog ";
+    constexpr std::string_view kAfter = " is marked as fuzzy, skipping";
+    std::vector<std::filesystem::path> catalogs;
+    std::size_t start = 0;
+    while (start < report.size()) {
+        std::size_t end = report.find('\n', start);
+        if (end == std::string_view::npos) end = report.size();
+        const std::string_view line = report.substr(start, end - start);
+        if (line.size() > kBefore.size() + kAfter.size() && line.starts_with(kBefore) && line.ends_with(kAfter)) {
+            catalogs.emplace_back(line.substr(kBefore.size(), line.size() - kBefore.size() - kAfter.size()));
+        }
+        start = end + 1;
+    }
+    return catalogs;
+}
+
+Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request,
                                                  const PybabelHooks& hooks) {
-    using R = Result<std::monostate, PybabelError>;
+    using R = Result<PybabelSuccess, PybabelError>;
     std::error_code error;
     if (!std::filesystem::is_directory(request.root, error)) {
         return R::err(failed_to_start(fmt::format("{}: {}", path_text(request.root), std::strerror(ENOENT))));
@@ -239,7 +257,14 @@ Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const P
             const std::filesystem::path absolute_template = absolute_in(request, template_path);
             if (auto failure = install_template(output, absolute_template)) return R::err(std::move(*failure));
         }
-        return R::ok(std::monostate{});
+        PybabelSuccess success;
+        if (command == PybabelCommand::Compile) {
+            for (const std::filesystem::path& catalog : fuzzy_catalogs_in_report(exit.stderr_bytes)) {
+                success.fuzzy_catalogs.push_back(absolute_in(request, catalog));
+            }
+            std::sort(success.fuzzy_catalogs.begin(), success.fuzzy_catalogs.end());
+        }
+        return R::ok(std::move(success));
     }
     const std::int32_t code = exit.exit_status ? *exit.exit_status : 128 + exit.signal.value_or(0);
     return R::err(PybabelFailed{to_valid_utf8(exit.stderr_bytes), code});

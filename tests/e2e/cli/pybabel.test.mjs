@@ -278,3 +278,27 @@ test('extract stopped while it waits for the lock leaves no file behind', async 
   }
 });
 
+test('compile with the real pybabel names each catalog it left out for a fuzzy header', () => {
+  const p = project();
+  try {
+    const de = readFileSync(p.file(DE), 'utf8');
+    const catalog = (locale, domain = 'messages') => p.file(`locales/${locale}/LC_MESSAGES/${domain}.po`);
+    for (const [locale, domain, text] of [
+      ['fr', 'messages', `#, fuzzy\n${de}`], // as pybabel init leaves it
+      ['it', 'messages', de.replace(/^msgid ""\nmsgstr ""\n(".*\n)*\n/, '')], // no header at all
+      ['es', 'admin', `#, fuzzy\n${de}`], // another domain: pybabel does not look at it
+    ]) {
+      mkdirSync(join(catalog(locale, domain), '..'), { recursive: true });
+      writeFileSync(catalog(locale, domain), text);
+    }
+    const warning = (locale) =>
+      `warning: ${catalog(locale)}: header marked fuzzy (or missing), so pybabel did not compile it\n`;
+    assert.deepEqual(run(['compile', p.root]), { code: 0, stdout: '', stderr: warning('fr') + warning('it') });
+    const mos = ['de', 'fr', 'it', 'es'].map((l) => existsSync(catalog(l).replace(/\.po$/, '.mo')));
+    assert.deepEqual(mos, [true, false, false, false]);
+    assert.deepEqual(run(['compile', p.root, '-l', 'fr']), { code: 0, stdout: '', stderr: warning('fr') });
+    assert.deepEqual(run(['compile', p.root, '-l', 'de']), { code: 0, stdout: '', stderr: '' });
+  } finally {
+    p.remove();
+  }
+});

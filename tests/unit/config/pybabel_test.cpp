@@ -447,6 +447,60 @@ TEST(PybabelRun, TheToolsProcessesKeepTheLockUntilTheLastHasEnded) {
     }
 }
 
+TEST(FuzzyCatalogsInReport, NamesEachCatalogTheToolLeftOut) {
+    using Paths = std::vector<std::filesystem::path>;
+    struct Case {
+        const char* name;
+        std::string report;
+        Paths expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing left out", "compiling catalog l/de/LC_MESSAGES/messages.po to l/de/LC_MESSAGES/messages.mo\n", {}},
+        {"pybabel 2.10's lines, in their order, between others",
+         "catalog /p/l/fr/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n"
+         "compiling catalog /p/l/de/LC_MESSAGES/messages.po to /p/l/de/LC_MESSAGES/messages.mo\n"
+         "catalog l/a b/LC_MESSAGES/messages.po is marked as fuzzy, skipping",
+         {"/p/l/fr/LC_MESSAGES/messages.po", "l/a b/LC_MESSAGES/messages.po"}},
+        {"lines that only look alike",
+         "catalog  is marked as fuzzy, skipping\nerror: catalog x is marked as fuzzy, skipping\n"
+         "catalog x is marked as fuzzy, skipping.\n",
+         {}},
+        {"no report", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fuzzy_catalogs_in_report(c.report), c.expected);
+    }
+}
+
+TEST(PybabelRun, CompileNamesTheCatalogsLeftOutForAFuzzyHeader) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    // pybabel names them in directory order, under the -d it was given.
+    const std::string report =
+        "printf 'catalog locales/fr/LC_MESSAGES/messages.po is marked as fuzzy, skipping\\n"
+        "compiling catalog locales/de/LC_MESSAGES/messages.po to locales/de/LC_MESSAGES/messages.mo\\n"
+        "catalog /elsewhere/it/LC_MESSAGES/messages.po is marked as fuzzy, skipping\\n"
+        "catalog locales/es/LC_MESSAGES/messages.po is marked as fuzzy, skipping\\n' >&2; exit ";
+    PybabelRequest request = request_in(root, fake_pybabel(dir, report + "0"));
+    request.locale_dirs = {"locales"};
+    auto outcome = run_pybabel(PybabelCommand::Compile, request);
+    ASSERT_TRUE(outcome);
+    EXPECT_THAT(outcome->fuzzy_catalogs,
+                ElementsAre("/elsewhere/it/LC_MESSAGES/messages.po", root / "locales/es/LC_MESSAGES/messages.po",
+                            root / "locales/fr/LC_MESSAGES/messages.po"));
+
+    // Only compile reads the report; a failed compile reports the whole text.
+    auto updated = run_pybabel(PybabelCommand::Update, request);
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(*updated, PybabelSuccess{});
+    request.pybabel_path = fake_pybabel(dir, report + "1");
+    outcome = run_pybabel(PybabelCommand::Compile, request);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(std::get<PybabelFailed>(outcome.error()).exit_code, 1);
+    EXPECT_THAT(std::get<PybabelFailed>(outcome.error()).message, ::testing::StartsWith("catalog locales/fr/"));
+}
+
 TEST(PybabelRun, GoesOnWithoutTheLockWhenItCannotBeTaken) {
     TempDir dir;
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
