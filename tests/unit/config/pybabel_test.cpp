@@ -433,13 +433,16 @@ TEST(PybabelRun, TheToolsProcessesKeepTheLockUntilTheLastHasEnded) {
     TempDir dir;
     const std::filesystem::path root = dir.mkdir("root");
     const std::filesystem::path locales = dir.mkdir("root/locales");
-    const std::filesystem::path go = dir.path() / "go";
-    // The tool leaves a process of its own behind (its output elsewhere, so
-    // the run does not wait for it) and ends.
-    const std::string body =
-        "sh -c 'while [ ! -e \"$1\" ]; do sleep 0.01; done' sh '" + go.string() + "' < /dev/null > /dev/null 2>&1 &";
+    int round = 0;
     for (PybabelCommand command : {PybabelCommand::Extract, PybabelCommand::Compile}) {
-        std::filesystem::remove(go);
+        const std::filesystem::path go = dir.path() / ("go" + std::to_string(++round));
+        // The tool leaves a process of its own behind (its output elsewhere,
+        // so the run does not wait for it), which ends when told to (or after
+        // ten seconds), and ends.
+        const std::string body =
+            "sh -c 'i=0; while [ ! -e \"$1\" ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); "
+            "done' sh '" +
+            go.string() + "' < /dev/null > /dev/null 2>&1 &";
         ASSERT_TRUE(run_pybabel(command, request_in(root, fake_pybabel(dir, body))));
         EXPECT_FALSE(lock_directory(locales, [] { return true; }));
         std::ofstream{go};

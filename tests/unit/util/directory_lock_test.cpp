@@ -71,9 +71,12 @@ TEST(DirectoryLock, AChildKeepsTheLockOnlyWhenHandedTheDescriptor) {
         ASSERT_TRUE(lock);
         ProcessSpec spec;
         spec.program = "sh";
-        // It ends once told to (through a child of its own, which gets the descriptor too).
-        spec.arguments = {"-c", "touch \"$1\"; sh -c 'while [ ! -e \"$1\" ]; do sleep 0.01; done' sh \"$2\"", "sh",
-                          started.string(), go.string()};
+        // It ends once told to (or after ten seconds), through a child of its
+        // own, which gets the descriptor too.
+        spec.arguments = {"-c",
+                          "touch \"$1\"; sh -c 'i=0; while [ ! -e \"$1\" ] && [ $i -lt 1000 ]; do sleep 0.01; "
+                          "i=$((i+1)); done' sh \"$2\"",
+                          "sh", started.string(), go.string()};
         if (handed) spec.inherited_descriptor = lock->descriptor();
         auto child = std::async(std::launch::async, [&] { return run_process(spec); });
         ASSERT_TRUE(eventually([&] { return std::filesystem::exists(started); }));
