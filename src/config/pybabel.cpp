@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -169,9 +170,26 @@ std::optional<std::string> babel_cfg_without_own_section(std::string_view text) 
     return kept;
 }
 
-Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request,
+std::vector<std::filesystem::path> fuzzy_catalogs_in_report(std::string_view report) {
+    constexpr std::string_view kBefore = "catalog ";
+    constexpr std::string_view kAfter = " is marked as fuzzy, skipping";
+    std::vector<std::filesystem::path> catalogs;
+    std::size_t start = 0;
+    while (start < report.size()) {
+        std::size_t end = report.find('\n', start);
+        if (end == std::string_view::npos) end = report.size();
+        const std::string_view line = report.substr(start, end - start);
+        if (line.size() > kBefore.size() + kAfter.size() && line.starts_with(kBefore) && line.ends_with(kAfter)) {
+            catalogs.emplace_back(line.substr(kBefore.size(), line.size() - kBefore.size() - kAfter.size()));
+        }
+        start = end + 1;
+    }
+    return catalogs;
+}
+
+Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request,
                                                  const PybabelHooks& hooks) {
-    using R = Result<std::monostate, PybabelError>;
+    using R = Result<PybabelSuccess, PybabelError>;
     std::error_code error;
     if (!std::filesystem::is_directory(request.root, error)) {
         return R::err(failed_to_start(fmt::format("{}: {}", path_text(request.root), std::strerror(ENOENT))));
@@ -186,6 +204,14 @@ Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const P
             return R::err(failed_to_start("pybabel argument holds a NUL byte"));
         }
     }
+
+    // Held until the run returns, the template's install included. The lock
+    // comes first, so a run stopped (or killed) while it waits has made no
+    // file; the child holds it too, so a tool that outlives this process
+    // keeps the next run waiting.
+    const std::optional<DirectoryLock> lock = lock_for_run(request, hooks);
+    if (!lock) return R::err(PybabelStopped{});
+    if (lock->held()) spec.inherited_descriptor = lock->descriptor();
 
     TempFile mapping;
     TempFile output;
@@ -217,9 +243,7 @@ Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const P
         if (output.create(pattern)) spec.arguments[4] = path_text(output.path());
     }
 
-    // Held until the run returns, the template's install included.
-    const std::optional<DirectoryLock> lock = lock_for_run(request, hooks);
-    if (!lock || (hooks.stop && hooks.stop())) return R::err(PybabelStopped{});
+    if (hooks.stop && hooks.stop()) return R::err(PybabelStopped{});
     ProcessOutcome outcome = run_process(spec);
     if (auto* start = std::get_if<ProcessStartError>(&outcome)) {
         if (start->error == ENOENT) return R::err(PybabelNotFound{});
@@ -233,7 +257,14 @@ Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const P
             const std::filesystem::path absolute_template = absolute_in(request, template_path);
             if (auto failure = install_template(output, absolute_template)) return R::err(std::move(*failure));
         }
-        return R::ok(std::monostate{});
+        PybabelSuccess success;
+        if (command == PybabelCommand::Compile) {
+            for (const std::filesystem::path& catalog : fuzzy_catalogs_in_report(exit.stderr_bytes)) {
+                success.fuzzy_catalogs.push_back(absolute_in(request, catalog));
+            }
+            std::sort(success.fuzzy_catalogs.begin(), success.fuzzy_catalogs.end());
+        }
+        return R::ok(std::move(success));
     }
     const std::int32_t code = exit.exit_status ? *exit.exit_status : 128 + exit.signal.value_or(0);
     return R::err(PybabelFailed{to_valid_utf8(exit.stderr_bytes), code});

@@ -56,6 +56,17 @@ struct PybabelFailed {
     friend bool operator==(const PybabelFailed&, const PybabelFailed&) = default;
 };
 
+// What a run that succeeded tells its caller.
+struct PybabelSuccess {
+    // Compile: the catalogs the tool left out because it counts their header
+    // as fuzzy (a header entry flagged fuzzy, or no header entry at all), as
+    // its report names them (a relative name joined to the root), sorted.
+    // The tool still succeeds, and writes no MO file for them. Empty for
+    // extract and update.
+    std::vector<std::filesystem::path> fuzzy_catalogs;
+    friend bool operator==(const PybabelSuccess&, const PybabelSuccess&) = default;
+};
+
 // The caller's stop hook gave the run up before the child started.
 struct PybabelStopped {
     friend bool operator==(const PybabelStopped&, const PybabelStopped&) = default;
@@ -93,6 +104,11 @@ std::vector<std::string> pybabel_arguments(PybabelCommand command, const Pybabel
 // text has no such section. Babel's own reader refuses the section.
 std::optional<std::string> babel_cfg_without_own_section(std::string_view text);
 
+// The catalogs a compile report (the tool's standard error) names as left
+// out for a fuzzy header: each line "catalog {path} is marked as fuzzy,
+// skipping", in the report's order.
+std::vector<std::filesystem::path> fuzzy_catalogs_in_report(std::string_view report);
+
 // Runs the tool in the project root and waits for it. Extract hands the tool
 // a copy of babel.cfg without the "[vorlane]" section when the root's file has
 // one, and writes the template through a temporary file in its directory that
@@ -103,14 +119,16 @@ std::optional<std::string> babel_cfg_without_own_section(std::string_view text);
 //
 // The tool's update writes each catalog through a fixed temporary name in the
 // locale directory and deletes the catalog when its rename fails, so two runs
-// on one project must not overlap, whichever process started them: while its
-// child runs (and extract installs its template) a run holds an exclusive
-// advisory lock (flock) on the locale directory itself, or on the project
-// root while the locale directory does not exist (nothing is created for the
-// lock). A second run waits for it. A lock that cannot be taken (an error,
+// on one project must not overlap, whichever process started them: a run
+// takes an exclusive advisory lock (flock) on the locale directory itself, or
+// on the project root while the locale directory does not exist (nothing is
+// created for the lock), before it makes any file, and holds it until it
+// returns (extract's template installed). The child is handed the lock as
+// well, so it lasts while any process of the tool lives, even when this one
+// has died. A second run waits for it. A lock that cannot be taken (an error,
 // not a wait) is reported through `hooks.unlocked` and the run goes on
 // without it.
-Result<std::monostate, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request,
+Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request,
                                                  const PybabelHooks& hooks = {});
 
 }  // namespace vorlane

@@ -34,7 +34,8 @@ DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
     return *this;
 }
 
-// Closing the descriptor lets go of the lock.
+// Closing the descriptor lets go of the lock, for this holder: a child that
+// inherited it keeps it (LOCK_UN would end it for every holder).
 DirectoryLock::~DirectoryLock() {
     if (fd_ >= 0) ::close(fd_);
 }

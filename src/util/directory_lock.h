@@ -3,7 +3,12 @@
 // overlap with the same work in another process (or another thread: each
 // lock opens the directory anew). The directory itself is locked, so nothing
 // is created in it; its descriptor is close-on-exec, so a child started while
-// the lock is held does not keep it after the holder lets go.
+// the lock is held does not keep it after the holder lets go, unless it is
+// handed the descriptor (ProcessSpec::inherited_descriptor): the lock belongs
+// to the open directory, so it then lasts until the holder has let go and
+// every process that got the descriptor (the child's own children too) has
+// ended. Letting go only closes the descriptor, never unlocks, so that a
+// child keeps the lock whatever the holder does.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -32,6 +37,9 @@ public:
     ~DirectoryLock();  // lets go
 
     bool held() const { return fd_ >= 0; }
+    // The locked directory's close-on-exec descriptor, for a child that is to
+    // hold the lock too; -1 when nothing is held. Never to be unlocked.
+    int descriptor() const { return fd_; }
 
 private:
     friend Result<DirectoryLock, LockError> lock_directory(const std::filesystem::path&, const std::function<bool()>&);

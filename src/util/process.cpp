@@ -113,6 +113,14 @@ ProcessOutcome run_process(const ProcessSpec& spec) {
     int error = posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
     if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, out.write.get(), 1);
     if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, err.write.get(), 2);
+    // Duplicating a descriptor onto itself clears close-on-exec in the child
+    // only (glibc does so; a test of run_process checks it).
+    if (error == 0 && spec.inherited_descriptor) {
+        error = *spec.inherited_descriptor > 2
+                    ? posix_spawn_file_actions_adddup2(&setup.actions, *spec.inherited_descriptor,
+                                                       *spec.inherited_descriptor)
+                    : EBADF;
+    }
     if (error == 0 && spec.working_directory) {
         error = posix_spawn_file_actions_addchdir_np(&setup.actions, spec.working_directory->c_str());
     }

@@ -3,6 +3,8 @@
 // with standard input read from /dev/null, standard output and standard error
 // captured through close-on-exec pipes that are drained while the child runs
 // (a child that writes more than a pipe holds never blocks), and waited for.
+// The child inherits no other descriptor of ours that is close-on-exec, but
+// for the one a caller hands it on purpose.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +19,11 @@ struct ProcessSpec {
     std::vector<std::string> arguments;  // without the program name
     std::optional<std::filesystem::path> working_directory;
     bool keep_stdout = false;  // when false, the child's standard output is read and dropped
+    // A close-on-exec descriptor of ours (above 2) that the child gets open,
+    // at the same number, with the same open file description: a lock on it
+    // is then held by the child as well (util/directory_lock.h). Ours stays
+    // close-on-exec, so children started by other threads meanwhile do not get it.
+    std::optional<int> inherited_descriptor;
 };
 
 // The child could not be started; `error` is the errno of the failure.

@@ -49,8 +49,15 @@ int run_pybabel_command(PybabelCommand command, const std::optional<std::filesys
         write_text(err, fmt::format("warning: cannot lock {} ({}); running pybabel without the lock\n",
                                     to_valid_utf8(directory.native()), reason));
     };
-    Result<std::monostate, PybabelError> outcome = run_pybabel(command, request, hooks);
-    if (outcome) return 0;
+    Result<PybabelSuccess, PybabelError> outcome = run_pybabel(command, request, hooks);
+    if (outcome) {
+        for (const std::filesystem::path& catalog : outcome->fuzzy_catalogs) {
+            write_text(err,
+                       fmt::format("warning: {}: header marked fuzzy (or missing), so pybabel did not compile it\n",
+                                   to_valid_utf8(catalog.native())));
+        }
+        return 0;
+    }
     std::string message;
     if (std::holds_alternative<PybabelNotFound>(outcome.error())) {
         message = fmt::format("error: {}\n", kPybabelNotFoundMessage);

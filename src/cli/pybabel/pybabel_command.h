@@ -12,9 +12,11 @@ namespace vorlane {
 
 // The project's root from the optional path (canonical when possible; the
 // current directory without one), its configuration and locale directories,
-// then one pybabel run. Nothing on success (0); one message on `err` for a
-// missing tool or a failed run (1). When the run cannot lock the locale
-// directory it goes on without the lock after one warning line on `err`.
+// then one pybabel run. Nothing on success (0), but for a warning line on
+// `err` naming each catalog a compile left out for its fuzzy header; one
+// message on `err` for a missing tool or a failed run (1). When the run
+// cannot lock the locale directory it goes on without the lock after one
+// warning line on `err`.
 int run_pybabel_command(PybabelCommand command, const std::optional<std::filesystem::path>& path,
                         const std::optional<std::string>& locale, std::FILE* err = stderr);
 

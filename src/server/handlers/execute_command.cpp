@@ -1,5 +1,8 @@
 #include "server/handlers/execute_command.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <exception>
 
 #include "config/project_root.h"
@@ -12,7 +15,7 @@ namespace vorlane {
 namespace {
 
 using nlohmann::json;
-using PybabelOutcome = Result<std::monostate, PybabelError>;
+using PybabelOutcome = Result<PybabelSuccess, PybabelError>;
 
 // The run has its turn on the blocking pool (server/pybabel_turns.h), so the
 // child (and a CLI run's lock) is waited for right here. A run that throws
@@ -25,8 +28,31 @@ PybabelOutcome run_pybabel_here(PybabelCommand command, const PybabelRequest& re
     }
 }
 
-void show_error(const Server& server, std::string_view message) {
-    server.client.notify("window/showMessage", json{{"type", 1}, {"message", message}});
+constexpr int kErrorMessage = 1;
+constexpr int kWarningMessage = 2;
+
+void show_message(const Server& server, int type, std::string_view message) {
+    server.client.notify("window/showMessage", json{{"type", type}, {"message", message}});
+}
+
+// A path as the user reads it: below the workspace root, relative to it.
+std::string shown_path(const std::filesystem::path& path, const std::filesystem::path& root) {
+    const std::filesystem::path relative = path.lexically_relative(root);
+    const bool below = !relative.empty() && *relative.begin() != "..";
+    return to_valid_utf8((below ? relative : path).native());
+}
+
+// The catalogs a compile left out because pybabel counts their header as fuzzy.
+std::string fuzzy_catalogs_message(const std::vector<std::filesystem::path>& catalogs,
+                                   const std::filesystem::path& root) {
+    std::vector<std::string> shown;
+    shown.reserve(catalogs.size());
+    for (const std::filesystem::path& catalog : catalogs) shown.push_back(shown_path(catalog, root));
+    if (shown.size() == 1) {
+        return fmt::format("pybabel did not compile {}: its header is marked fuzzy (or missing)", shown.front());
+    }
+    return fmt::format("pybabel did not compile {} catalogs whose header is marked fuzzy (or missing): {}",
+                       shown.size(), fmt::join(shown, ", "));
 }
 
 // Runs one command in its turn. The request is built only now, so a command
@@ -58,11 +84,14 @@ void run_command(const Server& server, PybabelCommand command, const std::filesy
     };
     PybabelOutcome outcome = run_pybabel_here(command, request, hooks);
     if (outcome) {
+        if (!outcome->fuzzy_catalogs.empty()) {
+            show_message(server, kWarningMessage, fuzzy_catalogs_message(outcome->fuzzy_catalogs, root));
+        }
         fire_rebuild_trigger(*server.state);
     } else if (std::holds_alternative<PybabelNotFound>(outcome.error())) {
-        show_error(server, kPybabelNotFoundMessage);
+        show_message(server, kErrorMessage, kPybabelNotFoundMessage);
     } else if (const auto* failed = std::get_if<PybabelFailed>(&outcome.error())) {
-        show_error(server, failed->message);
+        show_message(server, kErrorMessage, failed->message);
     }
 }
 

@@ -2,10 +2,14 @@
 // pybabel on a small project, and with stand-ins for a missing or failing tool.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { chmodSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import {
+  chmodSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { eventually } from '../server/support.mjs';
 
 const BIN = process.env.VORLANE_BIN;
 const FIXTURES = process.env.VORLANE_FIXTURES;
@@ -221,6 +225,79 @@ test('extract adds a keyword option for each name pybabel does not know, in byte
     assert.deepEqual([...argv.slice(0, 4), ...argv.slice(5)], ['extract', '-F', 'babel.cfg', '-o',
       '-k', '_l', '-k', 'dnpgettext:2c,3,4', '-k', 'dpgettext:2c,3', '-k', 'gettext_lazy', '-k', 'lazy_gettext',
       '-k', 'ngettext_lazy:1,2', '-k', 'pgettext_lazy:1c,2', '-k', 'ugettext_lazy', '-k', 'ungettext_lazy:1,2', '.']);
+  } finally {
+    p.remove();
+  }
+});
+
+// `flock(1)` holding the lock on `dir` until `release()`; resolves once it holds it.
+async function holdLock(dir) {
+  const ready = join(dir, '..', 'lock-held');
+  const holder = spawn('flock', [dir, 'sh', '-c', 'touch "$1"; exec sleep 60', 'sh', ready],
+    { stdio: 'ignore', detached: true });
+  await eventually(() => existsSync(ready), 'flock holds the lock');
+  return { release: () => { process.kill(-holder.pid, 'SIGKILL'); rmSync(ready, { force: true }); } };
+}
+
+// Whether process `pid` has `dir` open (it waits for the lock on it).
+const hasOpen = (pid, dir) => {
+  try {
+    return readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try { return readlinkSync(`/proc/${pid}/fd/${fd}`) === dir; } catch { return false; }
+    });
+  } catch {
+    return false;
+  }
+};
+
+test('extract stopped while it waits for the lock leaves no file behind', async () => {
+  for (const signal of ['SIGTERM', 'SIGKILL']) {
+    const p = project();
+    const temp = mkdtempSync(join(tmpdir(), 'vorlane-tmpdir-'));
+    try {
+      // Our own section makes extract hand pybabel a copy of babel.cfg.
+      writeFileSync(p.file('babel.cfg'), '[python: app/**.py]\n\n[vorlane]\nlocale_dirs = locales\n');
+      const locales = p.file('locales');
+      const before = readdirSync(locales).sort();
+      const lock = await holdLock(locales);
+      try {
+        const child = spawn(BIN, ['extract', p.root], { stdio: 'ignore', env: { ...process.env, TMPDIR: temp } });
+        const exited = new Promise((resolve) => child.on('exit', (code, sig) => resolve(sig)));
+        await eventually(() => hasOpen(child.pid, locales), 'extract waiting for the lock');
+        child.kill(signal);
+        assert.equal(await exited, signal);
+      } finally {
+        lock.release();
+      }
+      assert.deepEqual(readdirSync(locales).sort(), before, signal);
+      assert.deepEqual(readdirSync(temp), [], signal);
+    } finally {
+      p.remove();
+      rmSync(temp, { recursive: true, force: true });
+    }
+  }
+});
+
+test('compile with the real pybabel names each catalog it left out for a fuzzy header', () => {
+  const p = project();
+  try {
+    const de = readFileSync(p.file(DE), 'utf8');
+    const catalog = (locale, domain = 'messages') => p.file(`locales/${locale}/LC_MESSAGES/${domain}.po`);
+    for (const [locale, domain, text] of [
+      ['fr', 'messages', `#, fuzzy\n${de}`], // as pybabel init leaves it
+      ['it', 'messages', de.replace(/^msgid ""\nmsgstr ""\n(".*\n)*\n/, '')], // no header at all
+      ['es', 'admin', `#, fuzzy\n${de}`], // another domain: pybabel does not look at it
+    ]) {
+      mkdirSync(join(catalog(locale, domain), '..'), { recursive: true });
+      writeFileSync(catalog(locale, domain), text);
+    }
+    const warning = (locale) =>
+      `warning: ${catalog(locale)}: header marked fuzzy (or missing), so pybabel did not compile it\n`;
+    assert.deepEqual(run(['compile', p.root]), { code: 0, stdout: '', stderr: warning('fr') + warning('it') });
+    const mos = ['de', 'fr', 'it', 'es'].map((l) => existsSync(catalog(l).replace(/\.po$/, '.mo')));
+    assert.deepEqual(mos, [true, false, false, false]);
+    assert.deepEqual(run(['compile', p.root, '-l', 'fr']), { code: 0, stdout: '', stderr: warning('fr') });
+    assert.deepEqual(run(['compile', p.root, '-l', 'de']), { code: 0, stdout: '', stderr: '' });
   } finally {
     p.remove();
   }

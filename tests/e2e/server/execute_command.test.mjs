@@ -205,6 +205,29 @@ test('the real pybabel: update and compile work on the configured domain', async
     }, { fixtureName: 'several_locales' });
 });
 
+test('the real pybabel: compile warns of the catalogs it left out for a fuzzy header, and still rebuilds', async () => {
+  const po = (l, domain = 'messages') => `locales/${l}/LC_MESSAGES/${domain}.po`;
+  const mark = (f, rel) => writeFileSync(f.file(rel), `#, fuzzy\n${readFileSync(f.file(rel), 'utf8')}`);
+  // fr and it as pybabel init leaves them; de's catalog of another domain too,
+  // which compile does not look at.
+  const prepare = (f) => ['fr', 'it'].map((l) => po(l)).concat(po('de', 'messages-all')).forEach((rel) => mark(f, rel));
+  await withSession(prepare, async ({ session, fixture, run }) => {
+    const before = rebuilds(session);
+    assert.equal(await run('vorlane.compile'), null);
+    assert.deepEqual(messages(session), [{ type: 2, message: 'pybabel did not compile 2 catalogs whose header is '
+      + `marked fuzzy (or missing): ${po('fr')}, ${po('it')}` }]);
+    const compiled = LOCALES.filter((l) => existsSync(fixture.file(po(l).replace(/\.po$/, '.mo'))));
+    assert.deepEqual(compiled, ['de', 'es', 'nl', 'pl']);
+    await eventually(() => rebuilds(session) > before, 'a rebuild after the compile');
+
+    assert.equal(await run('vorlane.compile', ['it']), null);
+    assert.deepEqual(messages(session)[1],
+      { type: 2, message: `pybabel did not compile ${po('it')}: its header is marked fuzzy (or missing)` });
+    assert.equal(await run('vorlane.compile', ['de']), null);
+    assert.equal(messages(session).length, 2);
+  }, { fixtureName: 'several_locales' });
+});
+
 test('extract refuses a babel.cfg that is a pipe or a device, at once', async () => {
   for (const make of [(cfg) => spawnSync('mkfifo', [cfg]), (cfg) => symlinkSync('/dev/zero', cfg)]) {
     await withSession((f) => { rmSync(f.file('babel.cfg')); make(f.file('babel.cfg')); },

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmodSync, existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { BIN, startSession } from '../support/lsp_client.mjs';
 import { copyFixture, eventually } from './support.mjs';
 
@@ -59,27 +59,98 @@ test('the real pybabel: updates of three command-line runs and the server at onc
   }
 });
 
-test('a stand-in pybabel never sees two runs at once, whichever process started them', async () => {
-  const fixture = copyFixture('several_locales');
+// A pybabel for the fixture that logs "start" and "end" around `body` (by
+// default, the stand-in's sleep), and "overlap" when it starts while another
+// run is inside; `log()` reads the log.
+function recordingPybabel(fixture, { seconds = 0.1, body = `sleep ${seconds}` } = {}) {
   const log = fixture.file('log');
   writeFileSync(fixture.file('pybabel'), `#!/bin/sh
 mkdir '${fixture.file('inside')}' 2>/dev/null || echo overlap >> '${log}'
 echo start >> '${log}'
-sleep 0.1
+${body}
+status=$?
 echo end >> '${log}'
 rmdir '${fixture.file('inside')}'
+exit $status
 `);
   chmodSync(fixture.file('pybabel'), 0o755);
   writeFileSync(fixture.file('vorlane.toml'), `pybabel_path = "${fixture.file('pybabel')}"\n`);
+  return { log: () => (existsSync(log) ? readFileSync(log, 'utf8') : ''), clear: () => rmSync(log, { force: true }) };
+}
+
+test('a stand-in pybabel never sees two runs at once, whichever process started them', async () => {
+  const fixture = copyFixture('several_locales');
+  const { log } = recordingPybabel(fixture);
   const { session, run } = await serve(fixture);
   try {
     for (let round = 0; round < 5; round++) {
       assert.deepEqual(await together(fixture.root, run), [CLEAN, CLEAN, CLEAN, null], `round ${round}`);
     }
-    assert.equal(readFileSync(log, 'utf8'), 'start\nend\n'.repeat(20));
+    assert.equal(log(), 'start\nend\n'.repeat(20));
     assert.deepEqual(await session.stop(), { code: 0, signal: null });
   } finally {
     session.kill();
+    fixture.remove();
+  }
+});
+
+// The first run of a round, killed with SIGKILL once its pybabel has started:
+// a command-line run, or the server running vorlane.update.
+const KILLED = [
+  ['a command-line run', async (fixture) => {
+    const child = spawn(BIN, ['update', fixture.root], { stdio: 'ignore' });
+    const exited = new Promise((resolve) => child.on('exit', resolve));
+    return async () => { child.kill('SIGKILL'); await exited; };
+  }],
+  ['the server', async (fixture) => {
+    const { session, run } = await serve(fixture);
+    run('vorlane.update').catch(() => {});
+    return async () => { session.kill(); await session.exited; };
+  }],
+];
+
+test('a run killed while its pybabel runs: the next run still waits for that pybabel', async () => {
+  for (const [name, start] of KILLED) {
+    const fixture = copyFixture('several_locales');
+    const pybabel = recordingPybabel(fixture, { seconds: 0.5 });
+    try {
+      for (let round = 0; round < 3; round++) {
+        pybabel.clear();
+        const kill = await start(fixture);
+        await eventually(() => pybabel.log() === 'start\n', `${name}: its pybabel`);
+        await kill();
+        assert.deepEqual(await cli(['update', fixture.root]), CLEAN, `${name}, round ${round}`);
+        // The orphaned pybabel ended before the next one started.
+        assert.equal(pybabel.log(), 'start\nend\nstart\nend\n', `${name}, round ${round}`);
+      }
+    } finally {
+      fixture.remove();
+    }
+  }
+});
+
+test('the real pybabel: an update killed while pybabel runs, then another at once, keeps every catalog', async () => {
+  const fixture = copyFixture('several_locales');
+  // The real pybabel (from PATH), under the log of starts and ends.
+  const pybabel = recordingPybabel(fixture, { body: 'pybabel "$@"' });
+  const catalog = (l) => fixture.file(`locales/${l}/LC_MESSAGES/messages.po`);
+  try {
+    for (let round = 0; round < 3; round++) {
+      pybabel.clear();
+      const child = spawn(BIN, ['update', fixture.root], { stdio: 'ignore' });
+      const exited = new Promise((resolve) => child.on('exit', resolve));
+      await eventually(() => pybabel.log() === 'start\n', 'the first pybabel');
+      child.kill('SIGKILL');
+      await exited;
+      assert.deepEqual(await cli(['update', fixture.root]), CLEAN, `round ${round}`);
+      assert.equal(pybabel.log(), 'start\nend\nstart\nend\n', `round ${round}`);
+      for (const l of LOCALES) {
+        assert.ok(existsSync(catalog(l)), `round ${round}: ${l} lost`);
+        assert.match(readFileSync(catalog(l), 'utf8'), /msgid "See you soon"/, `round ${round}: ${l}`);
+        assert.deepEqual(readdirSync(fixture.file(`locales/${l}/LC_MESSAGES`)).filter((n) => n.startsWith('tmp')), []);
+      }
+    }
+  } finally {
     fixture.remove();
   }
 });

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <sstream>
 #include <thread>
 
+#include "test_support/eventually.h"
 #include "test_support/temp_dir.h"
 #include "test_support/unprivileged.h"
 #include "util/directory_lock.h"
@@ -365,6 +368,140 @@ TEST(PybabelRun, ARunWaitsForTheLockAndMayBeStoppedMeanwhile) {
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), PybabelError(PybabelStopped{}));
     EXPECT_FALSE(std::filesystem::exists(record));
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(PybabelRun, ExtractMakesNoFileBeforeItHasTheLock) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    const std::filesystem::path locales = dir.mkdir("root/locales");
+    const std::filesystem::path temp = dir.mkdir("tmp");
+    dir.write("root/babel.cfg", "[python: **.py]\n[vorlane]\nlocale_dirs = locales\n");
+    const char* old_tmpdir = std::getenv("TMPDIR");
+    const std::optional<std::string> saved = old_tmpdir ? std::optional<std::string>(old_tmpdir) : std::nullopt;
+    ::setenv("TMPDIR", temp.c_str(), 1);  // where the copy of babel.cfg goes
+
+    auto held = lock_directory(locales);
+    ASSERT_TRUE(held);
+    // While it waits, the stop hook looks for the temporary template and the
+    // copy of babel.cfg, then gives the run up.
+    std::vector<std::string> seen;
+    int asked = 0;
+    PybabelHooks hooks;
+    hooks.stop = [&] {
+        if (++asked < 3) return false;
+        for (const auto& d : {locales, temp}) {
+            for (const std::string& name : names_in(d)) seen.push_back(name);
+        }
+        return true;
+    };
+    auto outcome = run_pybabel(PybabelCommand::Extract, request_in(root, fake_pybabel(dir, "exit 0")), hooks);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), PybabelError(PybabelStopped{}));
+    EXPECT_THAT(seen, ElementsAre());
+    EXPECT_THAT(names_in(locales), ElementsAre());
+    EXPECT_THAT(names_in(temp), ElementsAre());
+
+    // With the lock, both are made for the tool and gone after it.
+    { DirectoryLock let_go = std::move(held).value(); }
+    const std::string probe = "ls -A '" + locales.string() + "' '" + temp.string() + "' > '" +
+                              (dir.path() / "listed").string() + "'; printf 'x' > \"$5\"";
+    ASSERT_TRUE(run_pybabel(PybabelCommand::Extract, request_in(root, fake_pybabel(dir, probe))));
+    const std::vector<std::string> listed = lines_of(slurp(dir.path() / "listed"));
+    EXPECT_THAT(listed, ::testing::Contains(::testing::StartsWith(".messages.pot.")));
+    EXPECT_THAT(listed, ::testing::Contains(::testing::StartsWith("vorlane-babel-")));
+    EXPECT_THAT(names_in(locales), ElementsAre("messages.pot"));
+    EXPECT_THAT(names_in(temp), ElementsAre());
+
+    if (saved) {
+        ::setenv("TMPDIR", saved->c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+}
+
+TEST(PybabelRun, TheToolsProcessesKeepTheLockUntilTheLastHasEnded) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    const std::filesystem::path locales = dir.mkdir("root/locales");
+    int round = 0;
+    for (PybabelCommand command : {PybabelCommand::Extract, PybabelCommand::Compile}) {
+        const std::filesystem::path go = dir.path() / ("go" + std::to_string(++round));
+        // The tool leaves a process of its own behind (its output elsewhere,
+        // so the run does not wait for it), which ends when told to (or after
+        // ten seconds), and ends.
+        const std::string body =
+            "sh -c 'i=0; while [ ! -e \"$1\" ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); "
+            "done' sh '" +
+            go.string() + "' < /dev/null > /dev/null 2>&1 &";
+        ASSERT_TRUE(run_pybabel(command, request_in(root, fake_pybabel(dir, body))));
+        EXPECT_FALSE(lock_directory(locales, [] { return true; }));
+        std::ofstream{go};
+        EXPECT_TRUE(eventually([&] { return lock_directory(locales, [] { return true; }).has_value(); }));
+    }
+}
+
+TEST(FuzzyCatalogsInReport, NamesEachCatalogTheToolLeftOut) {
+    using Paths = std::vector<std::filesystem::path>;
+    struct Case {
+        const char* name;
+        std::string report;
+        Paths expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing left out", "compiling catalog l/de/LC_MESSAGES/messages.po to l/de/LC_MESSAGES/messages.mo\n", {}},
+        {"pybabel 2.10's lines, in their order, between others",
+         "catalog /p/l/fr/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n"
+         "compiling catalog /p/l/de/LC_MESSAGES/messages.po to /p/l/de/LC_MESSAGES/messages.mo\n"
+         "catalog l/a b/LC_MESSAGES/messages.po is marked as fuzzy, skipping",
+         {"/p/l/fr/LC_MESSAGES/messages.po", "l/a b/LC_MESSAGES/messages.po"}},
+        {"lines that only look alike",
+         "catalog  is marked as fuzzy, skipping\nerror: catalog x is marked as fuzzy, skipping\n"
+         "catalog x is marked as fuzzy, skipping.\n",
+         {}},
+        {"no report", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fuzzy_catalogs_in_report(c.report), c.expected);
+    }
+}
+
+TEST(PybabelRun, CompileNamesTheCatalogsLeftOutForAFuzzyHeader) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    // pybabel names them in directory order, under the -d it was given.
+    const std::string report =
+        "printf 'catalog locales/fr/LC_MESSAGES/messages.po is marked as fuzzy, skipping\\n"
+        "compiling catalog locales/de/LC_MESSAGES/messages.po to locales/de/LC_MESSAGES/messages.mo\\n"
+        "catalog /elsewhere/it/LC_MESSAGES/messages.po is marked as fuzzy, skipping\\n"
+        "catalog locales/es/LC_MESSAGES/messages.po is marked as fuzzy, skipping\\n' >&2; exit ";
+    PybabelRequest request = request_in(root, fake_pybabel(dir, report + "0"));
+    request.locale_dirs = {"locales"};
+    auto outcome = run_pybabel(PybabelCommand::Compile, request);
+    ASSERT_TRUE(outcome);
+    EXPECT_THAT(outcome->fuzzy_catalogs,
+                ElementsAre("/elsewhere/it/LC_MESSAGES/messages.po", root / "locales/es/LC_MESSAGES/messages.po",
+                            root / "locales/fr/LC_MESSAGES/messages.po"));
+
+    // Only compile reads the report; a failed compile reports the whole text.
+    auto updated = run_pybabel(PybabelCommand::Update, request);
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(*updated, PybabelSuccess{});
+    request.pybabel_path = fake_pybabel(dir, report + "1");
+    outcome = run_pybabel(PybabelCommand::Compile, request);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(std::get<PybabelFailed>(outcome.error()).exit_code, 1);
+    EXPECT_THAT(std::get<PybabelFailed>(outcome.error()).message, ::testing::StartsWith("catalog locales/fr/"));
 }
 
 TEST(PybabelRun, GoesOnWithoutTheLockWhenItCannotBeTaken) {

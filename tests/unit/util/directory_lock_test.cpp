@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -59,21 +60,33 @@ TEST(DirectoryLock, OneHolderAtATimeAndAWaiterMayGiveUp) {
     EXPECT_TRUE(free_now(dir.path()));
 }
 
-TEST(DirectoryLock, AChildStartedUnderTheLockDoesNotKeepIt) {
-    TempDir dir;
-    const std::filesystem::path locked = dir.mkdir("locked");
-    const std::filesystem::path started = dir.path() / "started";
-    auto lock = lock_directory(locked);
-    ASSERT_TRUE(lock);
-    ProcessSpec spec;
-    spec.program = "sh";
-    spec.arguments = {"-c", "touch \"$1\"; sleep 2", "sh", started.string()};
-    auto child = std::async(std::launch::async, [&] { return run_process(spec); });
-    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(started); }));
-    { DirectoryLock let_go = std::move(lock).value(); }
-    // The child still runs; had it inherited the descriptor, it would hold the lock.
-    EXPECT_TRUE(free_now(locked));
-    child.wait();
+TEST(DirectoryLock, AChildKeepsTheLockOnlyWhenHandedTheDescriptor) {
+    for (const bool handed : {false, true}) {
+        SCOPED_TRACE(handed ? "handed" : "not handed");
+        TempDir dir;
+        const std::filesystem::path locked = dir.mkdir("locked");
+        const std::filesystem::path started = dir.path() / "started";
+        const std::filesystem::path go = dir.path() / "go";
+        auto lock = lock_directory(locked);
+        ASSERT_TRUE(lock);
+        ProcessSpec spec;
+        spec.program = "sh";
+        // It ends once told to (or after ten seconds), through a child of its
+        // own, which gets the descriptor too.
+        spec.arguments = {"-c",
+                          "touch \"$1\"; sh -c 'i=0; while [ ! -e \"$1\" ] && [ $i -lt 1000 ]; do sleep 0.01; "
+                          "i=$((i+1)); done' sh \"$2\"",
+                          "sh", started.string(), go.string()};
+        if (handed) spec.inherited_descriptor = lock->descriptor();
+        auto child = std::async(std::launch::async, [&] { return run_process(spec); });
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(started); }));
+        { DirectoryLock let_go = std::move(lock).value(); }
+        // The holder has let go; the child still runs.
+        EXPECT_EQ(free_now(locked), !handed);
+        std::ofstream{go};
+        child.wait();
+        EXPECT_TRUE(free_now(locked));
+    }
 }
 
 TEST(DirectoryLock, ErrorsThatWaitingWouldNotMend) {
