@@ -42,9 +42,10 @@ void report_missing_catalogs(const Server& server, const std::filesystem::path& 
                              const WorkspaceCatalogScan& scan) {
     if (!scan.catalog_paths.empty() || scan.source_files == 0) return;
     const std::string message = fmt::format(
-        "no catalog (.po) or template (.pot) found anywhere under {}; the gettext calls of its {} source {} have "
-        "nothing to be checked against",
-        to_valid_utf8(root.native()), scan.source_files, scan.source_files == 1 ? "file" : "files");
+        "no catalog (.po) or template (.pot) found anywhere under {}; the gettext calls in its {} {} that {} "
+        "gettext have nothing to be checked against",
+        to_valid_utf8(root.native()), scan.source_files, scan.source_files == 1 ? "source file" : "source files",
+        scan.source_files == 1 ? "uses" : "use");
     log_event(LogLevel::Warn, kServerLogTarget, message);
     show_warning(server, "vorlane: " + message);
 }

@@ -21,7 +21,6 @@ void report_config_problems(const Server& server, const std::vector<ConfigProble
 // After the first workspace scan: when it found no ".po" or ".pot" file
 // anywhere under `root` while it counted source files, logs and shows that
 // their gettext calls have nothing to be checked against.
-void report_missing_catalogs(const Server& server, const std::filesystem::path& root,
-                             const WorkspaceCatalogScan& scan);
+void report_missing_catalogs(const Server& server, const std::filesystem::path& root, const WorkspaceCatalogScan& scan);
 
 }  // namespace vorlane

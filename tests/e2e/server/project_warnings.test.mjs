@@ -71,8 +71,8 @@ test('a workspace without any catalog gets one warning after its scan', async ()
   const session = await startSession({ rootPath: p.root });
   try {
     await eventually(() => shown(session).length === 1, 'the warning');
-    const message = `no catalog (.po) or template (.pot) found anywhere under ${p.root}; the gettext calls of its 2 `
-      + 'source files have nothing to be checked against';
+    const message = `no catalog (.po) or template (.pot) found anywhere under ${p.root}; the gettext calls in its 2 `
+      + 'source files that use gettext have nothing to be checked against';
     assert.deepEqual(shown(session)[0], { type: 2, message: `vorlane: ${message}` });
     assert.ok(session.stderr().includes(`WARN vorlane::server: ${message}\n`), session.stderr());
     await session.stop();

@@ -58,7 +58,7 @@ TEST(ReportMissingCatalogs, OnlyWhenSourcesHaveNoCatalogAtAll) {
     report_missing_catalogs(t.server, "/p", WorkspaceCatalogScan{3, {}});
     ASSERT_EQ(shown(t).size(), 1u);
     EXPECT_EQ(shown(t)[0], warning("vorlane: no catalog (.po) or template (.pot) found anywhere under /p; the gettext "
-                                   "calls of its 3 source files have nothing to be checked against"));
+                                   "calls in its 3 source files that use gettext have nothing to be checked against"));
 }
 
 }  // namespace
