@@ -1,5 +1,9 @@
 #include "config/babel_cfg.h"
 
+#include <fmt/format.h>
+
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,13 +38,36 @@ std::string_view strip_outer_quotes(std::string_view value) {
     return value.substr(first, last - first + 1);
 }
 
+// Keys only the TOML sources read.
+constexpr std::array<std::string_view, 5> kTomlOnlyKeys{"domains", "inlay_hint_locale", "diagnostics", "unchanged",
+                                                        "pybabel_path"};
+
+// Why a key of the section is skipped: a key of the TOML sources (also as
+// the first part of a dotted key such as "diagnostics.ignore"), or unknown.
+std::string skipped_key_message(std::string_view key) {
+    const std::string_view head = key.substr(0, key.find('.'));
+    for (std::string_view toml_only : kTomlOnlyKeys) {
+        if (head == toml_only) {
+            return fmt::format("'{}' is read from vorlane.toml or [tool.vorlane] in pyproject.toml, not from babel.cfg",
+                               key);
+        }
+    }
+    return fmt::format("unknown key '{}' in [vorlane]", key);
+}
+
 }  // namespace
 
-PartialConfig parse_babel_cfg(std::string_view text) {
+BabelCfgReading read_babel_cfg(std::string_view text) {
     PartialConfig source = PartialConfig::empty();
+    std::vector<ConfigProblem> problems;
+    const auto skipped = [&](std::size_t index, std::string_view key, std::string message) {
+        problems.push_back(ConfigProblem{
+            {}, static_cast<std::uint32_t>(index + 1), std::string(key), std::move(message), ConfigIgnored::Key});
+    };
     bool in_section = false;
-    for (std::string_view raw_line : split_lines_lf(text)) {
-        std::string_view line = trim_unicode(raw_line);
+    const std::vector<std::string_view> lines = split_lines_lf(text);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        std::string_view line = trim_unicode(lines[index]);
         if (line.empty()) continue;
         if (line.front() == '[') {
             in_section = line == "[vorlane]";
@@ -49,7 +76,10 @@ PartialConfig parse_babel_cfg(std::string_view text) {
         if (!in_section) continue;
         if (line.front() == '#' || line.front() == ';') continue;
         std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
+        if (equals == std::string_view::npos) {
+            skipped(index, {}, fmt::format("line '{}' in [vorlane] has no '='", line));
+            continue;
+        }
         std::string_view key = trim_unicode(line.substr(0, equals));
         std::string_view value = strip_outer_quotes(trim_unicode(line.substr(equals + 1)));
         if (key == "locale_dirs") {
@@ -61,9 +91,13 @@ PartialConfig parse_babel_cfg(std::string_view text) {
             source.extra_keywords = split_items(value);
         } else if (key == "default_locale") {
             source.default_locale = std::string(value);
+        } else {
+            skipped(index, key, skipped_key_message(key));
         }
     }
-    return source;
+    return BabelCfgReading{std::move(source), std::move(problems)};
 }
+
+PartialConfig parse_babel_cfg(std::string_view text) { return read_babel_cfg(text).source; }
 
 }  // namespace vorlane

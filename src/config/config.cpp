@@ -1,5 +1,11 @@
 #include "config/config.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "config/babel_cfg.h"
@@ -11,15 +17,73 @@ namespace vorlane {
 
 namespace {
 
-// The file's text when it is a regular file (following links) of bounded size
-// that can be read and is valid UTF-8. Anything else (a directory, a pipe, a
-// device) counts as absent, so a stray special file can never block or flood
-// a load.
-std::optional<std::string> read_config_text(const std::filesystem::path& path) {
-    Result<std::string, ConfigFileError> contents = read_config_file(path);
-    if (!contents || !is_valid_utf8(*contents)) return std::nullopt;
-    return std::move(contents).value();
+// Which of a file's problems the user hears of when it is ignored whole.
+enum class WholeFileReport {
+    Always,  // our own file
+    WhenNamed,  // a file other tools own: only when its text names us
+};
+
+// The 1-based line of the first byte that does not start a valid UTF-8
+// sequence (the text is known to hold one).
+std::uint32_t first_invalid_utf8_line(std::string_view text) {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const DecodedChar c = decode_utf8_at(text, offset);
+        if (!c.valid) break;
+        offset += c.byte_length;
+    }
+    return static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + offset, '\n') + 1);
 }
+
+// One configuration file under the root and how its problems are reported.
+struct ConfigSource {
+    std::filesystem::path path;
+    WholeFileReport report;
+    std::string_view names_us;  // the text that makes a file of other tools concern us
+    std::vector<ConfigProblem>* problems;
+
+    bool reports_whole_file(std::string_view text) const {
+        return report == WholeFileReport::Always || text.find(names_us) != std::string_view::npos;
+    }
+
+    void add(std::vector<ConfigProblem> found) const {
+        for (ConfigProblem& problem : found) {
+            problem.file = path;
+            problems->push_back(std::move(problem));
+        }
+    }
+
+    void ignored_whole(std::optional<std::uint32_t> line, std::string message) const {
+        add({ConfigProblem{{}, line, {}, std::move(message), ConfigIgnored::WholeFile}});
+    }
+
+    // The file's text when it is a regular file (following links) of bounded
+    // size that can be read and is valid UTF-8. Anything else (a directory, a
+    // pipe, a device) counts as absent, so a stray special file can never
+    // block or flood a load; a missing file is absent without a problem.
+    std::optional<std::string> read() const {
+        Result<std::string, ConfigFileError> contents = read_config_file(path);
+        if (!contents) {
+            const int error = contents.error().os_error;
+            if (error != ENOENT && error != ENOTDIR && report == WholeFileReport::Always) {
+                ignored_whole(std::nullopt, fmt::format("cannot be read ({})", contents.error().message));
+            }
+            return std::nullopt;
+        }
+        if (!is_valid_utf8(*contents)) {
+            if (reports_whole_file(*contents)) ignored_whole(first_invalid_utf8_line(*contents), "is not valid UTF-8");
+            return std::nullopt;
+        }
+        return std::move(contents).value();
+    }
+
+    // The problems of a TOML reading: a failure only when reported for this file.
+    template <typename Record>
+    void add_reading(std::string_view text, TomlReading<Record> reading) const {
+        if (!reading.record && !reports_whole_file(text)) return;
+        add(std::move(reading.problems));
+    }
+};
 
 template <typename T>
 void append_all(std::vector<T>& to, const std::vector<T>& from) {
@@ -60,23 +124,35 @@ Config config_from_partial(PartialConfig folded) {
     return config;
 }
 
-Config load_config(const std::filesystem::path& root) {
+LoadedConfig load_config_with_problems(const std::filesystem::path& root) {
+    LoadedConfig loaded;
     PartialConfig accumulator = PartialConfig::empty();
 
-    if (std::optional<std::string> text = read_config_text(root / "babel.cfg")) {
-        fold_partial_config(accumulator, parse_babel_cfg(*text));
+    const ConfigSource babel_cfg{root / "babel.cfg", WholeFileReport::WhenNamed, "[vorlane]", &loaded.problems};
+    if (std::optional<std::string> text = babel_cfg.read()) {
+        BabelCfgReading reading = read_babel_cfg(*text);
+        fold_partial_config(accumulator, reading.source);
+        babel_cfg.add(std::move(reading.problems));
     }
-    if (std::optional<std::string> text = read_config_text(root / "vorlane.toml")) {
-        Result<PartialConfig> source = parse_config_file(*text);
-        if (source) fold_partial_config(accumulator, *source);
+    const ConfigSource vorlane_toml{root / "vorlane.toml", WholeFileReport::Always, {}, &loaded.problems};
+    if (std::optional<std::string> text = vorlane_toml.read()) {
+        TomlReading<PartialConfig> reading = read_vorlane_toml(*text);
+        if (reading.record) fold_partial_config(accumulator, *reading.record);
+        vorlane_toml.add_reading(*text, std::move(reading));
     }
-    if (std::optional<std::string> text = read_config_text(root / "pyproject.toml")) {
-        Result<PyprojectWrapper> document = parse_pyproject_file(*text);
+    const ConfigSource pyproject_toml{root / "pyproject.toml", WholeFileReport::WhenNamed, "vorlane", &loaded.problems};
+    if (std::optional<std::string> text = pyproject_toml.read()) {
+        TomlReading<PyprojectWrapper> reading = read_pyproject_toml(*text);
+        const Result<PyprojectWrapper>& document = reading.record;
         if (document && document->tool && document->tool->vorlane) {
             fold_partial_config(accumulator, *document->tool->vorlane);
         }
+        pyproject_toml.add_reading(*text, std::move(reading));
     }
-    return config_from_partial(std::move(accumulator));
+    loaded.config = config_from_partial(std::move(accumulator));
+    return loaded;
 }
+
+Config load_config(const std::filesystem::path& root) { return load_config_with_problems(root).config; }
 
 }  // namespace vorlane

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "config/config_problem.h"
+
 namespace vorlane {
 
 // The diagnostic filter settings.
@@ -105,10 +107,30 @@ void fold_partial_config(PartialConfig& accumulator, const PartialConfig& source
 // The effective configuration from a folded accumulator and the defaults.
 Config config_from_partial(PartialConfig folded);
 
+// The configuration and what its files held that loading left out.
+struct LoadedConfig {
+    Config config;
+    // By file (babel.cfg, vorlane.toml, pyproject.toml), each file's by line.
+    std::vector<ConfigProblem> problems;
+};
+
 // Reads babel.cfg, vorlane.toml and pyproject.toml under `root` (used as
 // given), folds them in that order (later wins) and fills in the defaults.
 // Never fails: a missing, unreadable, non-UTF-8 or malformed source counts as
-// absent, silently. Reads the files on every call.
+// absent. Reads the files on every call.
+//
+// The problems: a vorlane.toml that exists but cannot be read, is not UTF-8,
+// does not parse or gives a known key a value of the wrong kind (one problem:
+// the file is ignored whole), and each unknown key in it; the same for
+// pyproject.toml, except that an unreadable one is not reported and a whole
+// file ignored only when its text names "vorlane" (other tools' files are
+// none of our business), and only the keys inside [tool.vorlane] count; in
+// babel.cfg the lines of its [vorlane] section that are skipped (see
+// read_babel_cfg), and a file that is not UTF-8 when it holds "[vorlane]".
+// A missing file is never a problem.
+LoadedConfig load_config_with_problems(const std::filesystem::path& root);
+
+// The configuration alone, the problems dropped silently.
 Config load_config(const std::filesystem::path& root);
 
 }  // namespace vorlane

@@ -2,11 +2,29 @@
 // The TOML configuration sources: vorlane.toml (the whole document is one
 // PartialConfig) and pyproject.toml (its [tool.vorlane] table is one).
 #include <string_view>
+#include <vector>
 
 #include "config/config.h"
+#include "config/config_problem.h"
 #include "util/result.h"
 
 namespace vorlane {
+
+// A TOML source as read: its record or a failure, and what the reading left
+// out. The problems name no file (the caller knows it): on a failure, the one
+// problem that failed the document; otherwise every unknown key, every extra
+// element of a record written as an array and every record or severity table
+// written as a date-time (which sets nothing), by line. In pyproject.toml only
+// what lies inside [tool.vorlane] is reported as left out, never another
+// tool's keys; a failure is reported wherever it is.
+template <typename Record>
+struct TomlReading {
+    Result<Record> record;
+    std::vector<ConfigProblem> problems;
+};
+
+TomlReading<PartialConfig> read_vorlane_toml(std::string_view text);
+TomlReading<PyprojectWrapper> read_pyproject_toml(std::string_view text);
 
 // The root table of vorlane.toml as a PartialConfig. Unknown keys are
 // skipped; a TOML error or a known key whose value does not fit fails the

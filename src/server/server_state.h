@@ -25,6 +25,7 @@
 #include "concurrency/rw_lock.h"
 #include "concurrency/write_once.h"
 #include "config/config.h"
+#include "config/config_problem.h"
 #include "features/diagnostics/diagnostic.h"
 #include "server/open_document.h"
 #include "server/pybabel_turns.h"
@@ -43,6 +44,10 @@ struct ServerState {
     // Set by initialize from the first workspace folder when it is a file URI.
     WriteOnce<std::filesystem::path> workspace_root;
     RwLock<Config> config{Config{}};
+    // The configuration problems the user was last shown, so that a reload
+    // with the same problems does not show them again. Taken alone, never
+    // with another lock.
+    RwLock<std::vector<ConfigProblem>> shown_config_problems;
     // The ".po" and ".pot" files the index is built from.
     RwLock<std::vector<std::filesystem::path>> catalog_files;
     // Replaced whole by the rebuild only.

@@ -11,6 +11,7 @@
 #include "cli/check/check_output.h"
 #include "cli/check/check_paths.h"
 #include "cli/check/report.h"
+#include "cli/config_warnings.h"
 #include "cli/write_text.h"
 #include "config/config.h"
 #include "config/project_root.h"
@@ -78,7 +79,7 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
     const std::vector<std::filesystem::path> paths =
         args.paths.empty() ? std::vector<std::filesystem::path>{current_directory()} : resolve_check_paths(args.paths);
     const std::filesystem::path root = find_project_root(paths.front()).value_or(paths.front());
-    const Config config = load_config(root);
+    const Config config = load_command_config(root, err);
     DiagnosticsConfig diagnostics = config.diagnostics;
     if (!args.select.empty()) diagnostics.select = args.select;
     if (!args.ignore.empty()) diagnostics.ignore = args.ignore;
@@ -92,6 +93,9 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
         outcome = run_check(root, config, diagnostics, paths, restrict);
     }
     for (const std::string& error : outcome.catalog_errors) write_text(err, "error: " + error + "\n");
+    if (outcome.catalog_files == 0 && outcome.gettext_calls > 0) {
+        write_text(err, no_catalog_warning(root, outcome.locale_dirs, outcome.gettext_calls));
+    }
 
     sort_findings(outcome.findings);
     const bool colour = colour_enabled_for_stdout(args.output_format);

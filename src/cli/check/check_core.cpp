@@ -62,7 +62,9 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     ProjectAnalysisInput input;
     // Each file loaded and checked once, however often repeated or nested
     // locale directories list it; results in discovery order.
-    input.catalog_paths = distinct_paths(discover_catalogs(resolve_locale_dirs(root, config)));
+    outcome.locale_dirs = resolve_locale_dirs(root, config);
+    input.catalog_paths = distinct_paths(discover_catalogs(outcome.locale_dirs));
+    outcome.catalog_files = input.catalog_paths.size();
     input.keep_catalogs_as_read = keep_catalogs_as_read;
     input.scan = std::make_shared<SourceScan>(root, config, pool);
     input.source_rules = true;
@@ -93,6 +95,7 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     hooks.project_calls = [&](const std::vector<ScannedSource>& sources) {
         // Sized here, before the source rules run, so their slots stay put.
         source_results.resize(sources.size());
+        for (const ScannedSource& source : sources) outcome.gettext_calls += source.file.calls.size();
         return calls_of_sources(*pool, sources);
     };
     hooks.on_source = [&](std::size_t source, const ScannedSource& scanned, std::vector<Diagnostic> found) {

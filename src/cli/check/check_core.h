@@ -34,6 +34,12 @@ struct CheckOutcome {
     // bytes and which file they came from), so that a fix computed from the
     // findings is applied to that text and no other.
     std::map<PathKey, FileRead> catalogs_as_read;
+    // Where the catalogs were looked for, how many ".po" and ".pot" files
+    // were found there, and how many gettext calls the sources hold: calls
+    // without any catalog or template have nothing to be checked against.
+    std::vector<std::filesystem::path> locale_dirs;
+    std::size_t catalog_files = 0;
+    std::size_t gettext_calls = 0;
 };
 
 // `paths` restrict the findings when `restrict` is set (see keep_findings_under_paths).

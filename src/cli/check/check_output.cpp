@@ -12,8 +12,10 @@
 
 #include <fmt/format.h>
 
+#include "cli/check/check_paths.h"
 #include "cli/check/paint.h"
 #include "concurrency/parallel_for.h"
+#include "config/project_root.h"
 #include "util/path_key.h"
 #include "util/utf8.h"
 
@@ -109,6 +111,24 @@ bool has_summary(OutputFormat format) { return is_human_format(format); }
 std::string summary_line(std::size_t findings, bool catalogs_failed, bool colour) {
     if (findings == 0) return catalogs_failed ? std::string{} : paint_bold(colour, "All checks passed!") + "\n";
     return paint_severity(colour, 2, fmt::format("Found {} {}.", findings, findings == 1 ? "error" : "errors")) + "\n";
+}
+
+std::string no_catalog_warning(const std::filesystem::path& root, const std::vector<std::filesystem::path>& locale_dirs,
+                               std::size_t gettext_calls) {
+    std::string where;
+    if (locale_dirs.empty()) {
+        where = fmt::format("{}, {} or {} at {} or in its top-level packages", DEFAULT_LOCALE_DIRS[0],
+                            DEFAULT_LOCALE_DIRS[1], DEFAULT_LOCALE_DIRS[2], display_path(root));
+    } else {
+        for (const std::filesystem::path& directory : locale_dirs) {
+            if (!where.empty()) where += ", ";
+            where += display_path(directory);
+        }
+    }
+    return fmt::format(
+        "warning: no catalog (.po) or template (.pot) found in {}; the project's {} gettext {} nothing to be checked "
+        "against. Set `locale_dirs` in vorlane.toml to the directories that hold the catalogs.\n",
+        where, gettext_calls, gettext_calls == 1 ? "call has" : "calls have");
 }
 
 }  // namespace vorlane

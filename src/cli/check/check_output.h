@@ -1,7 +1,9 @@
 #pragma once
 // What `check` does with its findings before and after writing the report:
-// the report order, the colour decision and the summary line.
+// the report order, the colour decision, the summary line and the warning
+// about calls that have no catalog to be checked against.
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,5 +31,12 @@ bool has_summary(OutputFormat format);
 // in which a catalog could not be loaded has failed: without findings it gets
 // no line at all rather than one saying it passed.
 std::string summary_line(std::size_t findings, bool catalogs_failed, bool colour);
+
+// The "warning: " line (with its newline) for a project whose `gettext_calls`
+// calls found no catalog and no template in `locale_dirs` (the directories
+// searched below `root`; none when no conventional one exists), saying where
+// it looked and that `locale_dirs` sets the directories.
+std::string no_catalog_warning(const std::filesystem::path& root, const std::vector<std::filesystem::path>& locale_dirs,
+                               std::size_t gettext_calls);
 
 }  // namespace vorlane

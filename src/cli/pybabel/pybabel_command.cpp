@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "cli/config_warnings.h"
 #include "config/config.h"
 #include "config/project_root.h"
 #include "extract/pybabel_keywords.h"
@@ -34,7 +35,7 @@ int run_pybabel_command(PybabelCommand command, const std::optional<std::filesys
                         const std::optional<std::string>& locale, std::FILE* err) {
     const std::filesystem::path start = command_start_path(path);
     const std::filesystem::path root = find_project_root(start).value_or(start);
-    const Config config = load_config(root);
+    const Config config = load_command_config(root, err);
 
     PybabelRequest request;
     request.locale_dirs = resolve_locale_dirs(root, config);

@@ -7,6 +7,7 @@
 #include "catalog/catalog_index.h"
 #include "catalog/discovery.h"
 #include "catalog/loader.h"
+#include "cli/config_warnings.h"
 #include "cli/pybabel/pybabel_command.h"
 #include "cli/stats/stats.h"
 #include "cli/write_text.h"
@@ -21,7 +22,7 @@ int run_stats(const StatsArgs& args, std::FILE* out, std::FILE* err) {
     const std::filesystem::path start =
         command_start_path(args.paths.empty() ? std::nullopt : std::optional(args.paths.front()));
     const std::filesystem::path root = find_project_root(start).value_or(start);
-    const Config config = load_config(root);
+    const Config config = load_command_config(root, err);
     const std::vector<std::filesystem::path> catalog_paths = discover_catalogs(resolve_locale_dirs(root, config));
 
     // Files load in parallel; their entries and errors keep discovery order.

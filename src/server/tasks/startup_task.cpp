@@ -12,6 +12,7 @@
 #include "config/project_root.h"
 #include "server/catalog_paths.h"
 #include "server/document_lint.h"
+#include "server/project_warnings.h"
 #include "server/tasks/catalog_watcher.h"
 #include "util/logging.h"
 
@@ -45,13 +46,14 @@ void initialized_task(const Server& server) {
     }
     const std::filesystem::path root = *root_cell;
 
-    Config loaded;
+    LoadedConfig loaded;
     try {
-        loaded = load_config(root);
+        loaded = load_config_with_problems(root);
     } catch (const std::exception&) {
-        loaded = default_config();  // a failed load falls back to the defaults, silently
+        loaded = LoadedConfig{};  // a failed load falls back to the defaults, silently
     }
-    state.config.replace(std::move(loaded));
+    state.config.replace(std::move(loaded.config));
+    report_config_problems(server, loaded.problems);
 
     std::vector<std::filesystem::path> locale_dirs;
     {
@@ -91,6 +93,7 @@ void initialized_task(const Server& server) {
     }
     log_event(LogLevel::Info, kServerLogTarget, "workspace scan complete",
               {{"source_files", scan.source_files}, {"catalog_files", scan.catalog_paths.size()}});
+    report_missing_catalogs(server, root, scan);
 
     state.catalog_files.replace(distinct_catalog_paths(scan.catalog_paths));
     fire_rebuild_trigger(state);

@@ -172,7 +172,9 @@ test('a locale directory that cannot be locked: one warning, and the run goes on
       code: 0, stdout: '', stderr: `warning: cannot lock ${locales} (Permission denied); running pybabel without the lock\n`,
     });
     assert.equal(await run('vorlane.compile'), null);
-    assert.deepEqual(messages(session), []);
+    // The workspace scan cannot list the locale directory either, so the
+    // server may warn that it found no catalog; the run itself shows nothing.
+    assert.deepEqual(messages(session).filter((m) => !/^vorlane: no catalog /.test(m.message)), []);
     const warnings = session.stderr().split('\n').filter((line) => /cannot lock/.test(line));
     assert.equal(warnings.length, 1, session.stderr());
     assert.match(warnings[0], new RegExp(' WARN vorlane::server: cannot lock the locale directory; running pybabel '

@@ -138,6 +138,20 @@ TEST_F(CheckProject, UnloadableCatalogIsReported) {
     EXPECT_THAT(codes_at(outcome.findings, "locales/fr/LC_MESSAGES/messages.po"), IsEmpty());
 }
 
+TEST_F(CheckProject, TellsWhereCatalogsWereLookedForAndHowManyCallsThereAre) {
+    const CheckOutcome outcome = run();
+    EXPECT_THAT(outcome.locale_dirs, ElementsAre(root_ / "locales"));
+    EXPECT_EQ(outcome.catalog_files, 2u);  // the stray file was found, although it is never loaded
+    EXPECT_EQ(outcome.gettext_calls, 3u);  // src, src2, venv2
+
+    Config elsewhere;
+    elsewhere.locale_dirs = {"nowhere"};
+    const CheckOutcome none = run({}, {}, elsewhere);
+    EXPECT_THAT(none.locale_dirs, ElementsAre(root_ / "nowhere"));
+    EXPECT_EQ(none.catalog_files, 0u);
+    EXPECT_EQ(none.gettext_calls, 3u);
+}
+
 TEST(CheckCommand, FirstUnknownCode) {
     EXPECT_EQ(first_unknown_code({"all", "po/fuzzy"}, {"all"}), std::nullopt);
     EXPECT_EQ(first_unknown_code({"po/fuzzy", "PO/FUZZY", "x"}, {}), "PO/FUZZY");

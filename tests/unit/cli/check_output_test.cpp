@@ -79,6 +79,17 @@ TEST(CheckOutput, SummaryLine) {
     }
 }
 
+TEST(CheckOutput, NoCatalogWarningSaysWhereItLooked) {
+    EXPECT_EQ(no_catalog_warning("/p", {}, 650),
+              "warning: no catalog (.po) or template (.pot) found in locales, locale or translations at /p or in its "
+              "top-level packages; the project's 650 gettext calls have nothing to be checked against. Set "
+              "`locale_dirs` in vorlane.toml to the directories that hold the catalogs.\n");
+    EXPECT_EQ(no_catalog_warning("/p", {"/p/locale", "/p/app/translations"}, 1),
+              "warning: no catalog (.po) or template (.pot) found in /p/locale, /p/app/translations; the project's 1 "
+              "gettext call has nothing to be checked against. Set `locale_dirs` in vorlane.toml to the directories "
+              "that hold the catalogs.\n");
+}
+
 TEST(CheckPaths, RestrictionComparesWholeComponents) {
     const std::vector<std::filesystem::path> src = {"/p/src"};
     EXPECT_TRUE(keep_findings_under_paths(at("/p/src/a.py", 1, 1), src));

@@ -127,5 +127,48 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt}),
     [](const ::testing::TestParamInfo<BabelCase>& info) { return std::string(info.param.name); });
 
+struct BabelProblemCase {
+    const char* name;
+    std::string text;
+    std::vector<ConfigProblem> expected;  // the file left empty
+};
+
+ConfigProblem skipped(std::uint32_t line, std::string key, std::string message) {
+    return ConfigProblem{{}, line, std::move(key), std::move(message), ConfigIgnored::Key};
+}
+
+class BabelCfgProblems : public ::testing::TestWithParam<BabelProblemCase> {};
+
+TEST_P(BabelCfgProblems, ReportsSkippedLinesOfTheSection) {
+    const BabelProblemCase& c = GetParam();
+    BabelCfgReading reading = read_babel_cfg(c.text);
+    EXPECT_EQ(reading.source, parse_babel_cfg(c.text));
+    EXPECT_EQ(reading.problems, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Problems, BabelCfgProblems,
+    ::testing::Values(
+        BabelProblemCase{"valid_section_and_comments_have_none",
+                         "[vorlane]\nlocale_dirs = a\n# domains = x\n; note\n\ndefault_locale =\n",
+                         {}},
+        BabelProblemCase{
+            "other_sections_are_babels_own", "[python: **.py]\nencoding = utf-8\n[extractors]\nx: y\n[vorlane]\n", {}},
+        BabelProblemCase{"unknown_key",
+                         "[python: **.py]\n[vorlane]\nlocale_dir = a\n",
+                         {skipped(3, "locale_dir", "unknown key 'locale_dir' in [vorlane]")}},
+        BabelProblemCase{
+            "toml_only_keys_named_as_such",
+            "[vorlane]\r\ndomains = a\r\ndiagnostics.ignore = po/fuzzy\r\n",
+            {skipped(2, "domains",
+                     "'domains' is read from vorlane.toml or [tool.vorlane] in pyproject.toml, not from babel.cfg"),
+             skipped(3, "diagnostics.ignore",
+                     "'diagnostics.ignore' is read from vorlane.toml or [tool.vorlane] in pyproject.toml, not from "
+                     "babel.cfg")}},
+        BabelProblemCase{"line_without_equals",
+                         "[vorlane]\n  locale_dirs: src/app/translations\n",
+                         {skipped(2, "", "line 'locale_dirs: src/app/translations' in [vorlane] has no '='")}}),
+    [](const ::testing::TestParamInfo<BabelProblemCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vorlane

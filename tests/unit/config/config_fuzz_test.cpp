@@ -68,13 +68,18 @@ const std::vector<std::string> kTokens{"[",
                                        std::string("\0", 1),
                                        "\u3000"};
 
+// Every problem a reader reports is described on one line.
+void expect_one_line_each(const std::vector<ConfigProblem>& problems) {
+    for (const ConfigProblem& problem : problems) {
+        const std::string line = describe_config_problem(problem);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    }
+}
+
 void feed(const std::string& text) {
-    PartialConfig babel = parse_babel_cfg(text);
-    (void)babel;
-    Result<PartialConfig> config = parse_config_file(text);
-    (void)config;
-    Result<PyprojectWrapper> pyproject = parse_pyproject_file(text);
-    (void)pyproject;
+    expect_one_line_each(read_babel_cfg(text).problems);
+    expect_one_line_each(read_vorlane_toml(text).problems);
+    expect_one_line_each(read_pyproject_toml(text).problems);
 }
 
 TEST(ConfigReadersFuzz, RandomBytes) {
@@ -131,8 +136,9 @@ TEST(ConfigReadersFuzz, LoadConfigOnRandomFiles) {
             for (int n = 0; n < 5; ++n) text.insert(random() % (text.size() + 1), kTokens[token(random)]);
             root.write(name, text);
         }
-        Config config = load_config(root.path());
-        EXPECT_FALSE(config.jinja_extensions.empty());
+        LoadedConfig loaded = load_config_with_problems(root.path());
+        EXPECT_FALSE(loaded.config.jinja_extensions.empty());
+        expect_one_line_each(loaded.problems);
     }
 }
 

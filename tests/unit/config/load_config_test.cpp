@@ -153,5 +153,121 @@ TEST(LoadConfig, ReadsFilesAgainOnEveryCall) {
     EXPECT_EQ(load_config(root.path()).default_locale, "b");
 }
 
+TEST(LoadConfigProblems, ValidOrMissingFilesHaveNone) {
+    TempDir root;
+    EXPECT_TRUE(load_config_with_problems(root.path()).problems.empty());
+    root.write("babel.cfg", "[python: **.py]\n[vorlane]\nlocale_dirs = a\n");
+    root.write("vorlane.toml", "default_locale = 'b'\n[diagnostics]\nignore = ['po/fuzzy']\n");
+    root.write("pyproject.toml", "[project]\nname = 'x'\n[tool.black]\nline-length = 88\n[tool.vorlane]\n");
+    LoadedConfig loaded = load_config_with_problems(root.path());
+    EXPECT_TRUE(loaded.problems.empty());
+    EXPECT_EQ(loaded.config, load_config(root.path()));
+}
+
+TEST(LoadConfigProblems, NameTheirFileInLoadOrder) {
+    TempDir root;
+    root.write("pyproject.toml", "[tool.vorlane]\nlocale_dir = ['p']\n");
+    root.write("vorlane.toml", "default_locale = 'b'\nlocale_dir = ['v']\n");
+    root.write("babel.cfg", "[vorlane]\nlocale_dir = c\n");
+    LoadedConfig loaded = load_config_with_problems(root.path());
+    ASSERT_EQ(loaded.problems.size(), 3u);
+    EXPECT_EQ(loaded.problems[0].file, root.path() / "babel.cfg");
+    EXPECT_EQ(loaded.problems[1].file, root.path() / "vorlane.toml");
+    EXPECT_EQ(loaded.problems[1].line, 2u);
+    EXPECT_EQ(loaded.problems[2].file, root.path() / "pyproject.toml");
+    EXPECT_EQ(loaded.problems[2].key, "tool.vorlane.locale_dir");
+    Config expected = default_config();
+    expected.default_locale = "b";
+    EXPECT_EQ(loaded.config, expected);
+}
+
+// One file written to a fresh root; the problems it gives, as described.
+struct FileProblemCase {
+    const char* name;
+    const char* file;
+    std::string text;
+    std::vector<std::string> expected;  // describe_config_problem without the root
+};
+
+class LoadConfigFileProblems : public ::testing::TestWithParam<FileProblemCase> {};
+
+TEST_P(LoadConfigFileProblems, ReportsWhatConcernsUs) {
+    const FileProblemCase& c = GetParam();
+    TempDir root;
+    root.write(c.file, c.text);
+    LoadedConfig loaded = load_config_with_problems(root.path());
+    std::vector<std::string> described;
+    for (const ConfigProblem& problem : loaded.problems) {
+        described.push_back(describe_config_problem(problem).substr(root.path().native().size() + 1));
+    }
+    EXPECT_EQ(described, c.expected);
+    EXPECT_EQ(loaded.config, load_config(root.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadConfigFileProblems,
+    ::testing::Values(
+        FileProblemCase{"vorlane_toml_not_utf8",
+                        "vorlane.toml",
+                        "default_locale = 'x'\n# \xc3\x28\n",
+                        {"vorlane.toml:2: is not valid UTF-8; the whole file is ignored"}},
+        FileProblemCase{"vorlane_toml_misfit",
+                        "vorlane.toml",
+                        "locale_dirs = \"src/x\"\n",
+                        {"vorlane.toml:1: 'locale_dirs' must be an array of strings, not a string; the whole file is "
+                         "ignored"}},
+        FileProblemCase{"pyproject_unparsable_without_us", "pyproject.toml", "[project]\nname = \n", {}},
+        FileProblemCase{"pyproject_misfit_without_us", "pyproject.toml", "tool = 'x'\n", {}},
+        FileProblemCase{"pyproject_not_utf8_without_us", "pyproject.toml", "[project]\nname = '\xff'\n", {}},
+        FileProblemCase{"pyproject_unparsable_with_our_table",
+                        "pyproject.toml",
+                        "[project]\nname = \n[tool.vorlane]\nlocale_dirs = ['a']\n",
+                        {"pyproject.toml:2: cannot be parsed (Error while parsing key-value pair: expected value, saw "
+                         "'\\n'); the whole file is ignored"}},
+        FileProblemCase{"pyproject_naming_us_otherwise",
+                        "pyproject.toml",
+                        "[project]\ndependencies = ['vorlane']\nname = 'a'\nname = 'b'\n",
+                        {"pyproject.toml:4: cannot be parsed (Error while parsing key-value pair: cannot redefine "
+                         "existing string 'name'); the whole file is ignored"}},
+        FileProblemCase{"pyproject_not_utf8_with_us",
+                        "pyproject.toml",
+                        "[tool.vorlane]\n\nx = '\xff'\n",
+                        {"pyproject.toml:3: is not valid UTF-8; the whole file is ignored"}},
+        FileProblemCase{"babel_cfg_not_utf8_without_section", "babel.cfg", "[python: **.py]\n# \xff\n", {}},
+        FileProblemCase{"babel_cfg_not_utf8_with_section",
+                        "babel.cfg",
+                        "[vorlane]\nlocale_dirs = \xff\n",
+                        {"babel.cfg:2: is not valid UTF-8; the whole file is ignored"}},
+        FileProblemCase{"babel_cfg_key_it_does_not_read",
+                        "babel.cfg",
+                        "[vorlane]\npybabel_path = /x\n",
+                        {"babel.cfg:2: 'pybabel_path' is read from vorlane.toml or [tool.vorlane] in pyproject.toml, "
+                         "not from babel.cfg (ignored)"}}),
+    [](const ::testing::TestParamInfo<FileProblemCase>& info) { return std::string(info.param.name); });
+
+TEST(LoadConfigProblems, OwnFileThatCannotBeReadIsReported) {
+    TempDir root;
+    root.mkdir("vorlane.toml");
+    root.mkdir("pyproject.toml");  // other tools' file: not ours to report
+    LoadedConfig loaded = load_config_with_problems(root.path());
+    ASSERT_EQ(loaded.problems.size(), 1u);
+    EXPECT_EQ(
+        describe_config_problem(loaded.problems[0]),
+        (root.path() / "vorlane.toml").string() + ": cannot be read (not a regular file); the whole file is ignored");
+}
+
+TEST(LoadConfigProblems, UnreadableOwnFileIsReported) {
+    TempDir root;
+    root.write("vorlane.toml", "default_locale = 'x'\n");
+    std::filesystem::permissions(root.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(root.path() / "vorlane.toml", std::filesystem::perms::none);
+    EXPECT_TRUE(run_unprivileged([&] {
+        LoadedConfig loaded = load_config_with_problems(root.path());
+        return loaded.config == default_config() && loaded.problems.size() == 1 &&
+               loaded.problems[0].message == "cannot be read (Permission denied)" &&
+               loaded.problems[0].ignored == ConfigIgnored::WholeFile;
+    }));
+}
+
 }  // namespace
 }  // namespace vorlane

@@ -183,5 +183,141 @@ INSTANTIATE_TEST_SUITE_P(
                       "[tool.vorlane]\ndefault_locale = 'en'\n[tool.other]\na = 1\na = 2\n", false, std::nullopt}),
     [](const ::testing::TestParamInfo<PyprojectCase>& info) { return std::string(info.param.name); });
 
+// What a reading leaves out: each problem as (line, key, message, ignored),
+// the file left empty for the loader to fill.
+ConfigProblem key_problem(std::uint32_t line, std::string key, std::string message) {
+    return ConfigProblem{{}, line, std::move(key), std::move(message), ConfigIgnored::Key};
+}
+ConfigProblem file_problem(std::optional<std::uint32_t> line, std::string key, std::string message) {
+    return ConfigProblem{{}, line, std::move(key), std::move(message), ConfigIgnored::WholeFile};
+}
+
+struct ProblemCase {
+    const char* name;
+    bool pyproject;
+    std::string text;
+    std::vector<ConfigProblem> expected;
+};
+
+class TomlProblems : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(TomlProblems, ReportsWhatIsLeftOut) {
+    const ProblemCase& c = GetParam();
+    if (c.pyproject) {
+        TomlReading<PyprojectWrapper> reading = read_pyproject_toml(c.text);
+        EXPECT_EQ(reading.record.has_value(), parse_pyproject_file(c.text).has_value());
+        EXPECT_EQ(reading.problems, c.expected);
+    } else {
+        TomlReading<PartialConfig> reading = read_vorlane_toml(c.text);
+        Result<PartialConfig> parsed = parse_config_file(c.text);
+        ASSERT_EQ(reading.record.has_value(), parsed.has_value());
+        if (parsed) {
+            EXPECT_EQ(*reading.record, *parsed);
+        }
+        EXPECT_EQ(reading.problems, c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Problems, TomlProblems,
+    ::testing::Values(
+        ProblemCase{"valid_document_has_none",
+                    false,
+                    "locale_dirs = ['a']\ndomains = []\n[diagnostics]\nselect = ['all']\n"
+                    "severity = { 'po/fuzzy' = 'hint' }\n[unchanged]\nignore = ['x']\n",
+                    {}},
+        ProblemCase{
+            "unknown_keys_by_line_not_by_name",
+            false,
+            "locale_dir = ['a']\n\ndefault_locale = 'en'\nbabel = 1\n[diagnostics]\nselct = []\n"
+            "[unchanged]\nignor = []\n",
+            {key_problem(1, "locale_dir", "unknown key 'locale_dir'"), key_problem(4, "babel", "unknown key 'babel'"),
+             key_problem(6, "diagnostics.selct", "unknown key 'diagnostics.selct'"),
+             key_problem(8, "unchanged.ignor", "unknown key 'unchanged.ignor'")}},
+        ProblemCase{"unknown_dotted_and_table_keys",
+                    false,
+                    "diagnostics.selct = []\n[[things]]\na = 1\n[tool.vorlane]\nx = 1\n",
+                    {key_problem(1, "diagnostics.selct", "unknown key 'diagnostics.selct'"),
+                     key_problem(2, "things", "unknown key 'things'"), key_problem(4, "tool", "unknown key 'tool'")}},
+        ProblemCase{"unusual_key_quoted",
+                    false,
+                    "\"a.b\\n\" = 1\n",
+                    {key_problem(1, "\"a.b\\n\"", "unknown key '\"a.b\\n\"'")}},
+        ProblemCase{"string_for_list_ignores_the_file",
+                    false,
+                    "locale_dir = ['x']\nlocale_dirs = \"src/x\"\n",
+                    {file_problem(2, "locale_dirs", "'locale_dirs' must be an array of strings, not a string")}},
+        ProblemCase{"element_of_wrong_kind",
+                    false,
+                    "extra_keywords = [\n  '_l',\n  3,\n]\n",
+                    {file_problem(3, "extra_keywords",
+                                  "'extra_keywords' must be an array of strings, but element 2 is an integer")}},
+        ProblemCase{"severity_name_of_wrong_kind",
+                    false,
+                    "[diagnostics.severity]\n'po/fuzzy' = 1\n",
+                    {file_problem(2, "diagnostics.severity.\"po/fuzzy\"",
+                                  "'diagnostics.severity.\"po/fuzzy\"' must be a string, not an integer")}},
+        ProblemCase{"record_of_wrong_kind",
+                    false,
+                    "diagnostics = 'all'\n",
+                    {file_problem(1, "diagnostics", "'diagnostics' must be a table, not a string")}},
+        ProblemCase{"array_form_element_of_wrong_kind",
+                    false,
+                    "diagnostics = ['po/fuzzy']\n",
+                    {file_problem(1, "diagnostics.select",
+                                  "'diagnostics.select' must be an array of strings, not a string "
+                                  "(element 1 of the array 'diagnostics')")}},
+        ProblemCase{
+            "array_form_extra_elements",
+            false,
+            "diagnostics = [[], [], {}, 42, 'x']\nunchanged = [[], 1]\n",
+            {key_problem(1, "diagnostics",
+                         "'diagnostics' as an array sets 3 keys by position; elements 4 to 5 are extra"),
+             key_problem(2, "unchanged", "'unchanged' as an array sets 1 key by position; element 2 is extra")}},
+        ProblemCase{"date_times_set_nothing",
+                    false,
+                    "unchanged = 07:32:00\ndiagnostics.severity = 2024-01-02\n",
+                    {key_problem(1, "unchanged", "'unchanged' is a time, which sets nothing"),
+                     key_problem(2, "diagnostics.severity",
+                                 "'diagnostics.severity' is a date, which names no diagnostic code")}},
+        ProblemCase{"missing_bracket",
+                    false,
+                    "locale_dirs = [\"a\"\ndefault_locale = 'en'\n",
+                    {file_problem(2, "",
+                                  "cannot be parsed (Error while parsing array: expected comma or closing ']', "
+                                  "saw 'd')")}},
+        ProblemCase{"repeated_key",
+                    false,
+                    "a = 1\na = 2\n",
+                    {file_problem(2, "",
+                                  "cannot be parsed (Error while parsing key-value pair: cannot redefine existing "
+                                  "integer 'a')")}},
+        ProblemCase{"other_tools_keys_never_reported",
+                    true,
+                    "extra = 1\n[project]\nname = 'x'\n[tool.black]\nline-length = 88\n[[tool.other]]\na = 1\n",
+                    {}},
+        ProblemCase{"keys_inside_tool_vorlane_reported",
+                    true,
+                    "[tool.black]\nx = 1\n[tool.vorlane]\nlocale_dir = ['a']\n[tool.vorlane.diagnostics]\n"
+                    "selct = []\n",
+                    {key_problem(4, "tool.vorlane.locale_dir", "unknown key 'tool.vorlane.locale_dir'"),
+                     key_problem(6, "tool.vorlane.diagnostics.selct", "unknown key 'tool.vorlane.diagnostics.selct'")}},
+        ProblemCase{"tool_vorlane_as_array_with_extras",
+                    true,
+                    "[tool]\nvorlane = [[], 'en', [], [], [], 'de', [], [], '/bin/pybabel', 'beyond']\n",
+                    {key_problem(2, "tool.vorlane",
+                                 "'tool.vorlane' as an array sets 9 keys by position; element 10 is extra")}},
+        ProblemCase{"misfit_inside_tool_vorlane",
+                    true,
+                    "[tool.vorlane]\ndomains = 'messages'\n",
+                    {file_problem(2, "tool.vorlane.domains",
+                                  "'tool.vorlane.domains' must be an array of strings, not a string")}},
+        // The reader tells every failure; the loader decides whether the file concerns us.
+        ProblemCase{"misfit_of_tool_itself",
+                    true,
+                    "tool = 'x'\n",
+                    {file_problem(1, "tool", "'tool' must be a table, not a string")}}),
+    [](const ::testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vorlane

@@ -1,0 +1,53 @@
+#include "server/project_warnings.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "util/logging.h"
+#include "util/utf8.h"
+
+namespace vorlane {
+
+namespace {
+
+constexpr int kMessageTypeWarning = 2;
+
+void show_warning(const Server& server, const std::string& message) {
+    server.client.notify("window/showMessage", nlohmann::json{{"type", kMessageTypeWarning}, {"message", message}});
+}
+
+}  // namespace
+
+void report_config_problems(const Server& server, const std::vector<ConfigProblem>& problems) {
+    for (const ConfigProblem& problem : problems) {
+        log_event(LogLevel::Warn, kServerLogTarget, "configuration: " + describe_config_problem(problem));
+    }
+    {
+        auto shown = server.state->shown_config_problems.write();
+        if (*shown == problems) return;
+        *shown = problems;
+    }
+    if (problems.empty()) return;
+    std::string message = "vorlane configuration: " + describe_config_problem(problems.front());
+    if (problems.size() > 1) {
+        message += fmt::format(" ({} more {}, see the log)", problems.size() - 1,
+                               problems.size() == 2 ? "problem" : "problems");
+    }
+    show_warning(server, message);
+}
+
+void report_missing_catalogs(const Server& server, const std::filesystem::path& root,
+                             const WorkspaceCatalogScan& scan) {
+    if (!scan.catalog_paths.empty() || scan.source_files == 0) return;
+    const std::string message = fmt::format(
+        "no catalog (.po) or template (.pot) found anywhere under {}; the gettext calls in its {} {} that {} "
+        "gettext have nothing to be checked against",
+        to_valid_utf8(root.native()), scan.source_files, scan.source_files == 1 ? "source file" : "source files",
+        scan.source_files == 1 ? "uses" : "use");
+    log_event(LogLevel::Warn, kServerLogTarget, message);
+    show_warning(server, "vorlane: " + message);
+}
+
+}  // namespace vorlane

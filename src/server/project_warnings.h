@@ -1,0 +1,26 @@
+#pragma once
+// What the server tells the user about the project itself, besides
+// diagnostics: problems in its configuration files, and a workspace whose
+// gettext calls have no catalog at all. Each is logged at WARN and shown
+// once as a window/showMessage of type Warning.
+#include <filesystem>
+#include <vector>
+
+#include "catalog/discovery.h"
+#include "config/config_problem.h"
+#include "server/server.h"
+
+namespace vorlane {
+
+// After a configuration load: logs each problem and shows them in one
+// message (the first in full, the count of the others), unless the problems
+// are the ones the last load showed. A load without problems shows nothing,
+// and makes the next load's problems new again.
+void report_config_problems(const Server& server, const std::vector<ConfigProblem>& problems);
+
+// After the first workspace scan: when it found no ".po" or ".pot" file
+// anywhere under `root` while it counted source files, logs and shows that
+// their gettext calls have nothing to be checked against.
+void report_missing_catalogs(const Server& server, const std::filesystem::path& root, const WorkspaceCatalogScan& scan);
+
+}  // namespace vorlane

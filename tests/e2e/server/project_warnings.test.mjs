@@ -1,0 +1,106 @@
+// What the server tells the user about the project: problems in its
+// configuration files (at start-up and at each reload, shown again only when
+// they change) and a workspace whose gettext calls have no catalog at all.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { startSession } from '../support/lsp_client.mjs';
+import { copyFixture, eventually, uriOf } from './support.mjs';
+
+const dynamic = { workspace: { didChangeWatchedFiles: { dynamicRegistration: true } } };
+const shown = (session) => session.notifications.filter((n) => n.method === 'window/showMessage').map((n) => n.params);
+const scanned = (session) => /workspace scan complete/.test(session.stderr());
+
+test('configuration problems are logged and shown once per change', async () => {
+  const fixture = copyFixture('basic');
+  const toml = fixture.file('vorlane.toml');
+  writeFileSync(toml, 'locale_dir = ["locales"]\n[diagnostics]\nselct = []\n');
+  const session = await startSession({ rootPath: fixture.root, capabilities: dynamic });
+  const reload = () => session.connection.sendNotification('workspace/didChangeWatchedFiles', {
+    changes: [{ uri: fixture.uri('vorlane.toml'), type: 2 }],
+  });
+  try {
+    await eventually(() => shown(session).length === 1, 'the first warning');
+    assert.deepEqual(shown(session)[0], {
+      type: 2,
+      message: `vorlane configuration: ${toml}:1: unknown key 'locale_dir' (ignored) (1 more problem, see the log)`,
+    });
+    assert.match(session.stderr(), new RegExp(`WARN vorlane::server: configuration: ${toml}:3: unknown key 'diagnostics\\.selct' \\(ignored\\)$`, 'm'));
+
+    // A reload with the same problems logs them again and shows nothing;
+    // batches are handled in order, so a second message would come before
+    // the one for the changed file.
+    await reload();
+    await eventually(() => session.stderr().match(/unknown key 'locale_dir'/g).length === 2, 'the reload');
+    writeFileSync(toml, 'locale_dirs = "locales"\n');
+    await reload();
+    await eventually(() => shown(session).length >= 2, 'the second warning');
+    assert.deepEqual(shown(session).slice(1), [{
+      type: 2,
+      message: `vorlane configuration: ${toml}:1: 'locale_dirs' must be an array of strings, not a string; `
+        + 'the whole file is ignored',
+    }]);
+    await eventually(scanned.bind(null, session), 'the scan');
+    assert.equal(shown(session).length, 2, 'a project with catalogs gets no catalog warning');
+    await session.stop();
+  } finally {
+    session.kill();
+    fixture.remove();
+  }
+});
+
+// A project in a fresh directory: `files` maps relative paths to contents.
+function project(files) {
+  const root = mkdtempSync(join(tmpdir(), 'vorlane-e2e-'));
+  for (const [rel, text] of Object.entries(files)) {
+    mkdirSync(dirname(join(root, rel)), { recursive: true });
+    writeFileSync(join(root, rel), text);
+  }
+  return { root, remove: () => rmSync(root, { recursive: true, force: true }) };
+}
+
+const VIEWS = 'from gettext import gettext as _\nprint(_("Hello"))\n';
+const CATALOG = 'msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n"Language: de\\n"\n\n'
+  + 'msgid "Hello"\nmsgstr "Hallo"\n';
+
+test('a workspace without any catalog gets one warning after its scan', async () => {
+  const p = project({ 'pyproject.toml': '[project]\nname = "app"\n', 'src/app/__init__.py': '', 'src/app/views.py': VIEWS,
+    'src/app/more.py': VIEWS });
+  const session = await startSession({ rootPath: p.root });
+  try {
+    await eventually(() => shown(session).length === 1, 'the warning');
+    const message = `no catalog (.po) or template (.pot) found anywhere under ${p.root}; the gettext calls in its 2 `
+      + 'source files that use gettext have nothing to be checked against';
+    assert.deepEqual(shown(session)[0], { type: 2, message: `vorlane: ${message}` });
+    assert.ok(session.stderr().includes(`WARN vorlane::server: ${message}\n`), session.stderr());
+    await session.stop();
+    assert.equal(shown(session).length, 1);
+  } finally {
+    session.kill();
+    p.remove();
+  }
+});
+
+test('a src/ layout needs no locale_dirs in the editor, and a valid configuration shows nothing', async () => {
+  const p = project({
+    'pyproject.toml': '[project]\nname = "app"\n[tool.black]\nline-length = 88\n[tool.vorlane]\ndefault_locale = "en"\n',
+    'src/app/__init__.py': '', 'src/app/views.py': VIEWS,
+    'src/app/translations/de/LC_MESSAGES/messages.po': CATALOG });
+  const session = await startSession({ rootPath: p.root });
+  try {
+    const views = uriOf(join(p.root, 'src/app/views.py'));
+    await session.connection.sendNotification('textDocument/didOpen', {
+      textDocument: { uri: views, languageId: 'python', version: 1, text: VIEWS },
+    });
+    const published = await session.waitForNotification('textDocument/publishDiagnostics', (d) => d.uri === views);
+    assert.deepEqual(published.diagnostics, [], 'the call is found in the catalog below src/');
+    assert.match(session.stderr(), /workspace scan complete source_files=1 catalog_files=1$/m);
+    assert.deepEqual(shown(session), []);
+    await session.stop();
+  } finally {
+    session.kill();
+    p.remove();
+  }
+});

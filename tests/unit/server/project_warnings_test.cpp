@@ -1,0 +1,65 @@
+#include "server/project_warnings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/server_fixture.h"
+
+namespace vorlane {
+namespace {
+
+using testing::SentMessage;
+using testing::TestServer;
+
+ConfigProblem unknown(std::string key, std::uint32_t line) {
+    return ConfigProblem{"/p/vorlane.toml", line, key, "unknown key '" + key + "'", ConfigIgnored::Key};
+}
+
+std::vector<nlohmann::json> shown(TestServer& t) {
+    std::vector<nlohmann::json> messages;
+    for (const SentMessage& sent : t.channel->sent()) {
+        if (sent.method == "window/showMessage") messages.push_back(sent.params);
+    }
+    return messages;
+}
+
+nlohmann::json warning(const std::string& message) { return {{"type", 2}, {"message", message}}; }
+
+TEST(ReportConfigProblems, ShowsEachNewSetOfProblemsOnce) {
+    TestServer t;
+    report_config_problems(t.server, {});
+    EXPECT_TRUE(shown(t).empty()) << "a valid configuration shows nothing";
+
+    const std::vector<ConfigProblem> two{unknown("locale_dir", 1), unknown("domain", 2)};
+    report_config_problems(t.server, two);
+    report_config_problems(t.server, two);
+    ASSERT_EQ(shown(t).size(), 1u) << "the same problems again show nothing";
+    EXPECT_EQ(shown(t)[0], warning("vorlane configuration: /p/vorlane.toml:1: unknown key 'locale_dir' (ignored) "
+                                   "(1 more problem, see the log)"));
+
+    report_config_problems(t.server, {unknown("domain", 2)});
+    ASSERT_EQ(shown(t).size(), 2u) << "changed problems show again";
+    EXPECT_EQ(shown(t)[1], warning("vorlane configuration: /p/vorlane.toml:2: unknown key 'domain' (ignored)"));
+
+    report_config_problems(t.server, {});
+    report_config_problems(t.server, {unknown("domain", 2)});
+    ASSERT_EQ(shown(t).size(), 3u) << "problems that come back after a valid configuration are new";
+    EXPECT_EQ(shown(t)[2], shown(t)[1]);
+}
+
+TEST(ReportMissingCatalogs, OnlyWhenSourcesHaveNoCatalogAtAll) {
+    TestServer t;
+    report_missing_catalogs(t.server, "/p", WorkspaceCatalogScan{3, {"/p/src/app/translations/messages.pot"}});
+    report_missing_catalogs(t.server, "/p", WorkspaceCatalogScan{0, {}});
+    EXPECT_TRUE(shown(t).empty());
+
+    report_missing_catalogs(t.server, "/p", WorkspaceCatalogScan{3, {}});
+    ASSERT_EQ(shown(t).size(), 1u);
+    EXPECT_EQ(shown(t)[0], warning("vorlane: no catalog (.po) or template (.pot) found anywhere under /p; the gettext "
+                                   "calls in its 3 source files that use gettext have nothing to be checked against"));
+}
+
+}  // namespace
+}  // namespace vorlane
