@@ -147,8 +147,6 @@ std::string unknown_id_message(const nlohmann::json& publish) {
     return publish["diagnostics"][0]["message"].get<std::string>();
 }
 
-// With no thread to be had, every task runs on the dispatcher: slow, but no
-// change is lost and every publish matches the text it follows.
 // A catalog whose editor text does not load shows that fault as soon as it
 // is opened; one the last rebuild could not load asks for a rebuild when
 // opened, since the index has no entries from the text it now has.
@@ -172,6 +170,8 @@ TEST(DocumentSync, OpeningACatalogThatCannotBeLoaded) {
     EXPECT_TRUE(probe.pending());
 }
 
+// With no thread to be had, every task runs on the dispatcher: slow, but no
+// change is lost and every publish matches the text it follows.
 TEST(DocumentSync, NoChangeIsLostWhenThreadsAreRefused) {
     TestServer t = TestServer::inline_tasks();
     t.state.catalogs_indexed = true;
