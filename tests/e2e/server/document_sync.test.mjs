@@ -3,22 +3,12 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { startSession } from '../support/lsp_client.mjs';
-import { codes, copyFixture, eventually, publishes, sleep } from './support.mjs';
+import { codes, copyFixture, eventually, publishes, sleep, withProject } from './support.mjs';
 
 const REBUILT = /INFO vorlane::server: catalog index rebuilt entries=\d+$/gm;
 const rebuilds = (session) => (session.stderr().match(REBUILT) ?? []).length;
 
-async function withSession(options, body) {
-  const fixture = copyFixture('basic');
-  const session = await startSession({ rootPath: fixture.root, ...options });
-  try {
-    await body(session, fixture);
-    assert.deepEqual(await session.stop(), { code: 0, signal: null });
-  } finally {
-    session.kill();
-    fixture.remove();
-  }
-}
+const withSession = (options, body) => withProject('basic', options, body);
 
 function open(session, fixture, rel, version = 1) {
   const text = readFileSync(fixture.file(rel), 'utf8');

@@ -6,7 +6,7 @@ import { appendFileSync, chmodSync, existsSync, mkdirSync, readdirSync, readFile
 import { spawnSync } from 'node:child_process';
 import proto from 'vscode-languageserver-protocol/node.js';
 import { startSession } from '../support/lsp_client.mjs';
-import { copyFixture, eventually } from './support.mjs';
+import { eventually, firstRebuild, withProject } from './support.mjs';
 
 const REBUILT = /INFO vorlane::server: catalog index rebuilt entries=\d+$/gm;
 const rebuilds = (session) => (session.stderr().match(REBUILT) ?? []).length;
@@ -21,20 +21,12 @@ function fakePybabel(fixture, body) {
   writeFileSync(fixture.file('vorlane.toml'), `pybabel_path = "${fixture.file('tools/pybabel')}"\n`);
 }
 
-async function withSession(prepare, body, { fixtureName = 'maintenance', ...options } = {}) {
-  const fixture = copyFixture(fixtureName);
-  prepare(fixture);
-  const session = await startSession({ rootPath: fixture.root, ...options });
-  try {
-    await eventually(() => rebuilds(session) >= 1, 'the first rebuild');
+function withSession(prepare, body, { fixtureName = 'maintenance', ...options } = {}) {
+  return withProject(fixtureName, { prepare, ready: firstRebuild, ...options }, (session, fixture) => {
     const run = (command, args) => session.connection.sendRequest('workspace/executeCommand',
       args === undefined ? { command } : { command, arguments: args });
-    await body({ session, fixture, run });
-    assert.deepEqual(await session.stop(), { code: 0, signal: null });
-  } finally {
-    session.kill();
-    fixture.remove();
-  }
+    return body({ session, fixture, run });
+  });
 }
 
 const recorded = (fixture) => readFileSync(fixture.file('record'), 'utf8').split('\n').slice(0, -1);

@@ -8,8 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
-import { startSession } from '../support/lsp_client.mjs';
-import { applyEdits, copyFixture } from './support.mjs';
+import { applyEdits, withProject } from './support.mjs';
 
 // Debian 12's own interpreter (3.11) when it is there: the limits checked
 // here are those of Python before 3.12.
@@ -150,18 +149,11 @@ async function checkEdited(session, edited) {
   assert.deepEqual(read, edited.map((e) => e.expected));
 }
 
-async function withSession(body) {
-  const fixture = copyFixture('fstrings');
-  const session = await startSession({ rootPath: fixture.root });
-  try {
-    await session.waitForNotification('textDocument/publishDiagnostics', (p) => p.uri === fixture.uri(DE));
-    await body(session, fixture);
-    assert.deepEqual(await session.stop(), { code: 0, signal: null });
-  } finally {
-    session.kill();
-    fixture.remove();
-  }
-}
+// Ready once the German catalog is published: the first rebuild is done.
+const withSession = (body) => withProject('fstrings', {
+  ready: (session, fixture) =>
+    session.waitForNotification('textDocument/publishDiagnostics', (p) => p.uri === fixture.uri(DE)),
+}, body);
 
 test('rename in an f-string field writes a literal Python 3.11 compiles, or is refused naming the site', async () => {
   await withSession(async (session, fixture) => {

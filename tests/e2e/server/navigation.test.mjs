@@ -6,26 +6,15 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
-import { BIN, startSession } from '../support/lsp_client.mjs';
-import { applyEdits, copyFixture, eventually, uriOf } from './support.mjs';
+import { BIN } from '../support/lsp_client.mjs';
+import { applyEdits, firstRebuild, uriOf, withProject } from './support.mjs';
 
 const DE = 'locales/de/LC_MESSAGES/messages.po';
 const FR = 'locales/fr/LC_MESSAGES/messages.po';
 const POT = 'locales/messages.pot';
 const dynamic = { workspace: { didChangeWatchedFiles: { dynamicRegistration: true } } };
 
-async function withSession(options, body) {
-  const fixture = copyFixture('navigation');
-  const session = await startSession({ rootPath: fixture.root, ...options });
-  try {
-    await eventually(() => /catalog index rebuilt/.test(session.stderr()), 'the first rebuild');
-    await body(session, fixture);
-    assert.deepEqual(await session.stop(), { code: 0, signal: null });
-  } finally {
-    session.kill();
-    fixture.remove();
-  }
-}
+const withSession = (options, body) => withProject('navigation', { ...options, ready: firstRebuild }, body);
 
 const request = (session, method, params) => session.connection.sendRequest(method, params);
 

@@ -1,11 +1,12 @@
 // Helpers of the server's end-to-end tests: fixture projects copied to a
 // temporary directory (tests may change them), file URIs, and waiting for
 // stderr lines.
+import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { FIXTURES } from '../support/lsp_client.mjs';
+import { FIXTURES, startSession } from '../support/lsp_client.mjs';
 
 // A copy of tests/fixtures/server/<name>; `remove()` deletes it.
 export function copyFixture(name) {
@@ -28,6 +29,29 @@ export async function eventually(condition, what, timeoutMs = 10000) {
   }
   throw new Error(`timed out waiting for ${what}`);
 }
+
+// A server session on a copy of tests/fixtures/server/<name>: `prepare(fixture)`
+// runs before the server starts, `ready(session, fixture)` is awaited before
+// `body(session, fixture)`, and the server must then stop cleanly. The copy
+// is removed and the server killed whatever happens; other options go to
+// startSession.
+export async function withProject(name, { prepare, ready, ...options } = {}, body) {
+  const fixture = copyFixture(name);
+  prepare?.(fixture);
+  const session = await startSession({ rootPath: fixture.root, ...options });
+  try {
+    if (ready) await ready(session, fixture);
+    await body(session, fixture);
+    assert.deepEqual(await session.stop(), { code: 0, signal: null });
+  } finally {
+    session.kill();
+    fixture.remove();
+  }
+}
+
+// Resolves once the server has logged its first index rebuild.
+export const firstRebuild = (session) =>
+  eventually(() => /catalog index rebuilt/.test(session.stderr()), 'the first rebuild');
 
 // Publications of diagnostics for `uri` received so far.
 export const publishes = (session, uri) =>

@@ -6,8 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import proto from 'vscode-languageserver-protocol/node.js';
-import { startSession } from '../support/lsp_client.mjs';
-import { codes, copyFixture, eventually, publishes } from './support.mjs';
+import { codes, eventually, firstRebuild, publishes, withProject } from './support.mjs';
 
 const PO = 'locales/de/LC_MESSAGES/messages.po';
 // The catalog of the basic fixture with the string on line 7 left open.
@@ -20,19 +19,7 @@ const loadError = (line, message) => [{
 }];
 const warnings = (session) => session.stderr().split('\n').filter((l) => / WARN vorlane::server: catalog cannot be loaded /.test(l));
 
-async function withSession(prepare, body) {
-  const fixture = copyFixture('basic');
-  prepare(fixture);
-  const session = await startSession({ rootPath: fixture.root });
-  try {
-    await eventually(() => /catalog index rebuilt/.test(session.stderr()), 'the first rebuild');
-    await body(session, fixture);
-    assert.deepEqual(await session.stop(), { code: 0, signal: null });
-  } finally {
-    session.kill();
-    fixture.remove();
-  }
-}
+const withSession = (prepare, body) => withProject('basic', { prepare, ready: firstRebuild }, body);
 
 const send = (session, method, params) => session.connection.sendNotification(method, params);
 const open = (session, fixture, rel, text = readFileSync(fixture.file(rel), 'utf8')) =>
