@@ -130,9 +130,7 @@ private:
         switch (c) {
             case '(':
             case '[':
-            case '{':
-                ++field.brackets;
-                break;
+            case '{': ++field.brackets; break;
             case ')':
             case ']':
                 if (field.brackets > 0) --field.brackets;
@@ -147,8 +145,7 @@ private:
             case ':':
                 if (field.brackets == 0) field.in_spec = true;
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 

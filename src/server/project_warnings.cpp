@@ -20,6 +20,14 @@ void show_warning(const Server& server, const std::string& message) {
 
 }  // namespace
 
+void report_missing_root(const Server& server) {
+    const std::string message =
+        "the editor announced no workspace folder or root (as a local directory), so no configuration or catalog "
+        "is loaded and gettext calls cannot be checked";
+    log_event(LogLevel::Warn, kServerLogTarget, message);
+    show_warning(server, "vorlane: " + message);
+}
+
 void report_config_problems(const Server& server, const std::vector<ConfigProblem>& problems) {
     for (const ConfigProblem& problem : problems) {
         log_event(LogLevel::Warn, kServerLogTarget, "configuration: " + describe_config_problem(problem));

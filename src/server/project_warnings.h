@@ -1,7 +1,7 @@
 #pragma once
 // What the server tells the user about the project itself, besides
-// diagnostics: problems in its configuration files, and a workspace whose
-// gettext calls have no catalog at all. Each is logged at WARN and shown
+// diagnostics: no workspace root to serve, problems in its configuration
+// files, and a workspace whose gettext calls have no catalog at all. Each is logged at WARN and shown
 // once as a window/showMessage of type Warning.
 #include <filesystem>
 #include <vector>
@@ -11,6 +11,10 @@
 #include "server/server.h"
 
 namespace vorlane {
+
+// When the editor announced no workspace root the server can use: nothing is
+// loaded, so every call would read as unknown with no hint why.
+void report_missing_root(const Server& server);
 
 // After a configuration load: logs each problem and shows them in one
 // message (the first in full, the count of the others), unless the problems

@@ -32,13 +32,7 @@ void initialized_task(const Server& server) {
     ServerState& state = *server.state;
     const std::filesystem::path* root_cell = state.workspace_root.get();
     if (root_cell == nullptr) {
-        // Said once, in the log and to the user: otherwise every call the
-        // editor shows reads as unknown, with no hint why.
-        const std::string no_root =
-            "the editor announced no workspace folder or root (as a local directory), so no configuration or "
-            "catalog is loaded and gettext calls cannot be checked";
-        log_event(LogLevel::Warn, kServerLogTarget, no_root);
-        server.client.notify("window/showMessage", nlohmann::json{{"type", 2}, {"message", "vorlane: " + no_root}});
+        report_missing_root(server);
         // No scan, so no rebuild fills the index: the empty one is what source
         // documents are checked against.
         mark_catalogs_indexed(server);
