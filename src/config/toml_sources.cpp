@@ -239,8 +239,10 @@ bool read_record(const toml::node& node, const std::vector<Field<Record>>& field
     Record record{};
     if (const toml::table* table = node.as_table()) {
         for (const auto& [key, value] : *table) {
+            // A named copy: clang 14 cannot capture a structured binding.
+            const std::string_view name = key.str();
             const auto field =
-                std::find_if(fields.begin(), fields.end(), [&](const Field<Record>& f) { return f.key == key.str(); });
+                std::find_if(fields.begin(), fields.end(), [name](const Field<Record>& f) { return f.key == name; });
             if (field == fields.end()) {
                 reading.unknown_key(key);
                 continue;
