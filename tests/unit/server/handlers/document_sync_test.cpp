@@ -48,6 +48,17 @@ std::vector<nlohmann::json> publishes(const std::vector<SentMessage>& sent) {
     return found;
 }
 
+// A server whose index holds kCatalog, written as the de catalog of a
+// temporary project; its tasks run inline.
+struct IndexedCatalog {
+    TempDir root;
+    fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
+    std::string po_uri = *path_to_uri(po);
+    TestServer t = TestServer::inline_tasks();
+
+    IndexedCatalog() { t.state.index.replace(CatalogIndex::build(load_catalog_file(po, "de", "messages").value())); }
+};
+
 TEST(LintOpenDocument, SourceAndCatalogPipelines) {
     TempDir root;
     const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
@@ -86,12 +97,10 @@ TEST(LintOpenDocument, SourceAndCatalogPipelines) {
 }
 
 TEST(DocumentSync, NotificationsOnOneServer) {
-    TempDir root;
-    const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
-    const std::string po_uri = *path_to_uri(po);
+    IndexedCatalog fixture;
+    const std::string& po_uri = fixture.po_uri;
+    TestServer& t = fixture.t;
     const std::string py_uri = "file:///p/app.py";
-    TestServer t = TestServer::inline_tasks();
-    t.state.index.replace(CatalogIndex::build(load_catalog_file(po, "de", "messages").value()));
     t.state.catalogs_indexed = true;  // as the rebuild that swaps an index in
     testing::TriggerProbe probe(t.state);
 
@@ -151,11 +160,10 @@ std::string unknown_id_message(const nlohmann::json& publish) {
 // is opened; one the last rebuild could not load asks for a rebuild when
 // opened, since the index has no entries from the text it now has.
 TEST(DocumentSync, OpeningACatalogThatCannotBeLoaded) {
-    TempDir root;
-    const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
-    const std::string po_uri = *path_to_uri(po);
-    TestServer t = TestServer::inline_tasks();
-    t.state.index.replace(CatalogIndex::build(load_catalog_file(po, "de", "messages").value()));
+    IndexedCatalog fixture;
+    const fs::path& po = fixture.po;
+    const std::string& po_uri = fixture.po_uri;
+    TestServer& t = fixture.t;
     testing::TriggerProbe probe(t.state);
 
     on_did_open(t.server, {po_uri, "msgid \"\"\nmsgstr \"X\"\n\nmsgid \"a\nmsgstr \"\"\n", 1});
@@ -240,11 +248,10 @@ TEST(DocumentSync, AListOfOlderTextIsNotPublished) {
 // Opening a catalog shows the project findings of the last rebuild beside
 // its catalog rules, filtered as configured.
 TEST(DocumentSync, AnOpenCatalogKeepsItsProjectFindings) {
-    TempDir root;
-    const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
-    const std::string po_uri = *path_to_uri(po);
-    TestServer t = TestServer::inline_tasks();
-    t.state.index.replace(CatalogIndex::build(load_catalog_file(po, "de", "messages").value()));
+    IndexedCatalog fixture;
+    const fs::path& po = fixture.po;
+    const std::string& po_uri = fixture.po_uri;
+    TestServer& t = fixture.t;
     std::map<PathKey, std::vector<Diagnostic>> findings;
     Diagnostic unused;
     unused.range = ByteRange{{7, 0}, {7, 0}};
