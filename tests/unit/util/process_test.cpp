@@ -133,7 +133,9 @@ TEST(RunProcess, AStopEndsTheChildAndWhatItStarted) {
         // Nothing holds the output once the child has ended: the rest of the
         // group is ended at once.
         {"a grandchild that ignores SIGTERM and outlives the child, its output elsewhere",
-         "sh -c 'trap \"\" TERM; sleep 60' > /dev/null 2>&1 & echo $$ $! > \"$1\"; : > \"$2\"; wait", SIGTERM},
+         "sh -c 'trap \"\" TERM; : > \"$1\"; sleep 60' sh \"$2.inner\" > /dev/null 2>&1 & echo $$ $! > \"$1\"; "
+         "while [ ! -e \"$2.inner\" ]; do sleep 0.01; done; : > \"$2\"; wait",
+         SIGTERM},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
