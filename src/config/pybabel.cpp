@@ -16,12 +16,14 @@
 #include "util/process.h"
 #include "util/unicode.h"
 #include "util/utf8.h"
+#include "util/visible_text.h"
 
 namespace vorlane {
 
 namespace {
 
-std::string path_text(const std::filesystem::path& path) { return to_valid_utf8(path.native()); }
+// A path in a message of ours: one line, nothing a terminal would obey.
+std::string shown(const std::filesystem::path& path) { return visible_text(path.native()); }
 
 // A temporary file, removed when this goes out of scope unless released.
 class TempFile {
@@ -70,7 +72,7 @@ std::optional<PybabelFailed> install_template(TempFile& output, const std::files
     const mode_t mode = ::stat(target.c_str(), &original) == 0 ? (original.st_mode & 07777) : 0644;
     ::chmod(output.path().c_str(), mode);
     if (::rename(output.path().c_str(), target.c_str()) != 0) {
-        return failed_to_start(fmt::format("{}: {}", path_text(target), std::strerror(errno)));
+        return failed_to_start(fmt::format("{}: {}", shown(target), std::strerror(errno)));
     }
     output.release();
     return std::nullopt;
@@ -80,21 +82,53 @@ std::filesystem::path absolute_in(const PybabelRequest& request, const std::file
     return path.is_absolute() ? path : request.root / path;
 }
 
+// Whether the run is to give up: its caller's hook, or the interrupt.
+bool stopped(const PybabelHooks& hooks) {
+    return (hooks.interrupt != nullptr && hooks.interrupt->requested()) || (hooks.stop && hooks.stop());
+}
+
 // Takes the lock for the run: on the locale directory, or on the root while
 // that does not exist, so that the runs on a project without one lock the same
 // directory too. None when the run was given up while it waited; a lock that
 // holds nothing when it cannot be taken (said through `hooks.unlocked`).
 std::optional<DirectoryLock> lock_for_run(const PybabelRequest& request, const PybabelHooks& hooks) {
     std::filesystem::path directory = absolute_in(request, pybabel_locale_dir(request));
-    Result<DirectoryLock, LockError> lock = lock_directory(directory, hooks.stop);
+    const std::function<bool()> give_up = [&hooks] { return stopped(hooks); };
+    Result<DirectoryLock, LockError> lock = lock_directory(directory, give_up);
     if (!lock && (lock.error().error == ENOENT || lock.error().error == ENOTDIR)) {
         directory = request.root;
-        lock = lock_directory(directory, hooks.stop);
+        lock = lock_directory(directory, give_up);
     }
     if (lock) return std::move(lock).value();
     if (lock.error().abandoned) return std::nullopt;
     if (hooks.unlocked) hooks.unlocked(directory, lock.error().message);
     return DirectoryLock();
+}
+
+// The locales whose catalog of `domain` is in `directory` (a compile's -d,
+// made absolute): every entry with "LC_MESSAGES/{domain}.po" in it, as the
+// tool looks for them, or only `locale` when one is given. A locale that is
+// not one plain name (empty, ".", "..", a "/" in it) has no catalog here.
+std::vector<std::string> compile_locales(const std::filesystem::path& directory, const std::string& domain,
+                                         const std::optional<std::string>& locale) {
+    auto has_catalog = [&](const std::string& name) {
+        struct stat status {};
+        const std::filesystem::path catalog = directory / name / "LC_MESSAGES" / (domain + ".po");
+        return ::stat(catalog.c_str(), &status) == 0;
+    };
+    std::vector<std::string> locales;
+    if (locale) {
+        const bool plain =
+            !locale->empty() && *locale != "." && *locale != ".." && locale->find('/') == std::string::npos;
+        if (plain && has_catalog(*locale)) locales.push_back(*locale);
+        return locales;
+    }
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().native();
+        if (has_catalog(name)) locales.push_back(std::move(name));
+    }
+    return locales;
 }
 
 }  // namespace
@@ -117,12 +151,12 @@ std::filesystem::path pybabel_template_path(const PybabelRequest& request) {
 }
 
 std::vector<std::string> pybabel_arguments(PybabelCommand command, const PybabelRequest& request) {
-    const std::string locale_dir = path_text(pybabel_locale_dir(request));
+    const std::string locale_dir = pybabel_locale_dir(request).native();
     std::vector<std::string> arguments;
     switch (command) {
         case PybabelCommand::Extract:
             // run_pybabel replaces the mapping file and the output by position.
-            arguments = {"extract", "-F", "babel.cfg", "-o", path_text(pybabel_template_path(request))};
+            arguments = {"extract", "-F", "babel.cfg", "-o", pybabel_template_path(request).native()};
             for (const std::string& keyword : request.keywords) {
                 arguments.push_back("-k");
                 arguments.push_back(keyword);
@@ -130,7 +164,7 @@ std::vector<std::string> pybabel_arguments(PybabelCommand command, const Pybabel
             arguments.push_back(".");
             return arguments;
         case PybabelCommand::Update:
-            arguments = {"update", "-i", path_text(pybabel_template_path(request)), "-d", locale_dir};
+            arguments = {"update", "-i", pybabel_template_path(request).native(), "-d", locale_dir};
             break;
         case PybabelCommand::Compile: arguments = {"compile", "-d", locale_dir}; break;
     }
@@ -170,21 +204,80 @@ std::optional<std::string> babel_cfg_without_own_section(std::string_view text) 
     return kept;
 }
 
-std::vector<std::filesystem::path> fuzzy_catalogs_in_report(std::string_view report) {
-    constexpr std::string_view kBefore = "catalog ";
-    constexpr std::string_view kAfter = " is marked as fuzzy, skipping";
-    std::vector<std::filesystem::path> catalogs;
-    std::size_t start = 0;
-    while (start < report.size()) {
-        std::size_t end = report.find('\n', start);
-        if (end == std::string_view::npos) end = report.size();
-        const std::string_view line = report.substr(start, end - start);
-        if (line.size() > kBefore.size() + kAfter.size() && line.starts_with(kBefore) && line.ends_with(kAfter)) {
-            catalogs.emplace_back(line.substr(kBefore.size(), line.size() - kBefore.size() - kAfter.size()));
+std::string pybabel_report_spelling(std::string_view path) {
+    std::string spelled;
+    spelled.reserve(path.size());
+    std::size_t offset = 0;
+    while (offset < path.size()) {
+        const DecodedChar c = decode_utf8_at(path, offset);
+        if (c.valid) {
+            spelled.append(path.substr(offset, c.byte_length));
+        } else {
+            spelled += fmt::format("\\udc{:02x}", static_cast<unsigned char>(path[offset]));
         }
-        start = end + 1;
+        offset += c.byte_length;
     }
-    return catalogs;
+    return spelled;
+}
+
+std::vector<std::string> fuzzy_locales_in_report(std::string_view report, std::string_view locale_dir,
+                                                 const std::vector<std::string>& locales, std::string_view domain) {
+    // What the tool writes about each catalog, in each spelling: the whole
+    // lines it skips or compiles it with, and the start of its lines about
+    // errors in it ("error: {path}:{line}: {message}").
+    struct Lines {
+        std::size_t locale;
+        std::string skipped;
+        std::string compiled;
+        std::string error_start;
+    };
+    // os.path.join: a separator unless the directory ends with one.
+    const std::string base = std::string(locale_dir) + (locale_dir.empty() || locale_dir.ends_with('/') ? "" : "/");
+    std::vector<Lines> known;
+    for (std::size_t i = 0; i < locales.size(); ++i) {
+        const std::string stem = base + locales[i] + "/LC_MESSAGES/" + std::string(domain);
+        std::vector<std::string> spellings = {pybabel_report_spelling(stem)};
+        if (spellings.front() != stem) spellings.push_back(stem);
+        for (const std::string& spelled : spellings) {
+            known.push_back(Lines{i, "catalog " + spelled + ".po is marked as fuzzy, skipping",
+                                  "compiling catalog " + spelled + ".po to " + spelled + ".mo",
+                                  "error: " + spelled + ".po:"});
+        }
+    }
+
+    auto whole_line_at = [&](std::size_t at, const std::string& line) {
+        return report.substr(at).starts_with(line) &&
+               (at + line.size() == report.size() || report[at + line.size()] == '\n');
+    };
+    auto next_line = [&](std::size_t at) {
+        const std::size_t end = report.find('\n', at);
+        return end == std::string_view::npos ? report.size() : end + 1;
+    };
+
+    std::vector<bool> skipped(locales.size(), false);
+    std::size_t at = 0;
+    while (at < report.size()) {
+        std::size_t next = std::string_view::npos;
+        for (const Lines& lines : known) {
+            if (whole_line_at(at, lines.skipped)) {
+                skipped[lines.locale] = true;
+                next = std::min(at + lines.skipped.size() + 1, report.size());
+            } else if (whole_line_at(at, lines.compiled)) {
+                next = std::min(at + lines.compiled.size() + 1, report.size());
+            } else if (report.substr(at).starts_with(lines.error_start)) {
+                next = next_line(at + lines.error_start.size());
+            }
+            if (next != std::string_view::npos) break;
+        }
+        // Any other line (a warning of Python's, say) ends at its line break.
+        at = next != std::string_view::npos ? next : next_line(at);
+    }
+
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < locales.size(); ++i) {
+        if (skipped[i]) found.push_back(locales[i]);
+    }
+    return found;
 }
 
 Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request,
@@ -192,7 +285,7 @@ Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const P
     using R = Result<PybabelSuccess, PybabelError>;
     std::error_code error;
     if (!std::filesystem::is_directory(request.root, error)) {
-        return R::err(failed_to_start(fmt::format("{}: {}", path_text(request.root), std::strerror(ENOENT))));
+        return R::err(failed_to_start(fmt::format("{}: {}", shown(request.root), std::strerror(ENOENT))));
     }
 
     ProcessSpec spec;
@@ -223,7 +316,7 @@ Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const P
         // would block on a pipe or read a device without end.
         Result<std::string, ConfigFileError> cfg = read_config_file(request.root / "babel.cfg");
         if (!cfg && cfg.error().os_error != ENOENT) {
-            return R::err(failed_to_start(fmt::format("babel.cfg: {}", cfg.error().message)));
+            return R::err(failed_to_start(fmt::format("babel.cfg: {}", visible_text(cfg.error().message))));
         }
         if (cfg) {
             if (std::optional<std::string> stripped = babel_cfg_without_own_section(*cfg)) {
@@ -231,8 +324,11 @@ Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const P
                     return R::err(failed_to_start(fmt::format("temporary babel.cfg: {}", std::strerror(errno))));
                 }
                 Result<std::monostate> written = write_file_atomic(mapping.path(), *stripped);
-                if (!written) return R::err(failed_to_start(fmt::format("temporary babel.cfg: {}", written.error())));
-                spec.arguments[2] = path_text(mapping.path());
+                if (!written) {
+                    return R::err(
+                        failed_to_start(fmt::format("temporary babel.cfg: {}", visible_text(written.error()))));
+                }
+                spec.arguments[2] = mapping.path().native();
             }
         }
         // The tool opens its output before it extracts, so a failing run
@@ -240,16 +336,23 @@ Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const P
         std::filesystem::path absolute_template = absolute_in(request, template_path);
         std::filesystem::path pattern =
             absolute_template.parent_path() / ("." + absolute_template.filename().native() + ".XXXXXX");
-        if (output.create(pattern)) spec.arguments[4] = path_text(output.path());
+        if (output.create(pattern)) spec.arguments[4] = output.path().native();
     }
 
-    if (hooks.stop && hooks.stop()) return R::err(PybabelStopped{});
+    if (stopped(hooks)) return R::err(PybabelStopped{});
+    spec.stop = hooks.interrupt;
     ProcessOutcome outcome = run_process(spec);
     if (auto* start = std::get_if<ProcessStartError>(&outcome)) {
+        if (start->error == ECANCELED && hooks.interrupt != nullptr && hooks.interrupt->requested()) {
+            return R::err(PybabelStopped{});
+        }
         if (start->error == ENOENT) return R::err(PybabelNotFound{});
         return R::err(failed_to_start(start->message));
     }
     const ProcessExit& exit = std::get<ProcessExit>(outcome);
+    // Whatever it wrote is not to be installed; the files made for it go
+    // (with the temporary files' owners) before the lock does.
+    if (exit.stopped) return R::err(PybabelStopped{});
     if (exit.exit_status && *exit.exit_status == 0) {
         // A tool that wrote nothing has not made a template: keep the old one.
         std::error_code size_error;
@@ -259,8 +362,13 @@ Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const P
         }
         PybabelSuccess success;
         if (command == PybabelCommand::Compile) {
-            for (const std::filesystem::path& catalog : fuzzy_catalogs_in_report(exit.stderr_bytes)) {
-                success.fuzzy_catalogs.push_back(absolute_in(request, catalog));
+            const std::filesystem::path locale_dir = pybabel_locale_dir(request);
+            const std::filesystem::path directory = absolute_in(request, locale_dir);
+            const std::string domain = pybabel_domain(request).value_or("messages");
+            const std::vector<std::string> locales = compile_locales(directory, domain, request.locale);
+            for (const std::string& locale :
+                 fuzzy_locales_in_report(exit.stderr_bytes, locale_dir.native(), locales, domain)) {
+                success.fuzzy_catalogs.push_back(directory / locale / "LC_MESSAGES" / (domain + ".po"));
             }
             std::sort(success.fuzzy_catalogs.begin(), success.fuzzy_catalogs.end());
         }

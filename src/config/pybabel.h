@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "util/result.h"
+#include "util/stop_request.h"
 
 namespace vorlane {
 
@@ -36,6 +37,12 @@ struct PybabelHooks {
     // child starts: true gives the run up (PybabelStopped) with nothing
     // started. None: the run never gives up.
     std::function<bool()> stop;
+    // The end of the process (a termination signal): once asked, a run that
+    // waits for the lock gives up, one that has not started its child does
+    // not, and a running child is stopped with the processes it started
+    // (util/process.h); either way the run removes the files it made and
+    // ends with PybabelStopped, and only then lets go of the lock.
+    const StopRequest* interrupt = nullptr;
     // Told, at most once a run, that the lock cannot be taken (an error, not
     // a wait: the directory cannot be opened or its file system refuses
     // locks); the run then goes on without it. `reason` is the system's text.
@@ -59,15 +66,16 @@ struct PybabelFailed {
 // What a run that succeeded tells its caller.
 struct PybabelSuccess {
     // Compile: the catalogs the tool left out because it counts their header
-    // as fuzzy (a header entry flagged fuzzy, or no header entry at all), as
-    // its report names them (a relative name joined to the root), sorted.
-    // The tool still succeeds, and writes no MO file for them. Empty for
-    // extract and update.
+    // as fuzzy (a header entry flagged fuzzy, or no header entry at all),
+    // each as the locale directory (made absolute against the root) joined
+    // with "{locale}/LC_MESSAGES/{domain}.po", sorted. The tool still
+    // succeeds, and writes no MO file for them. Empty for extract and update.
     std::vector<std::filesystem::path> fuzzy_catalogs;
     friend bool operator==(const PybabelSuccess&, const PybabelSuccess&) = default;
 };
 
-// The caller's stop hook gave the run up before the child started.
+// The caller's stop hook gave the run up before the child started, or the
+// interrupt stopped it (the child, if it had started, included).
 struct PybabelStopped {
     friend bool operator==(const PybabelStopped&, const PybabelStopped&) = default;
 };
@@ -92,11 +100,12 @@ std::optional<std::string> pybabel_domain(const PybabelRequest& request);
 std::filesystem::path pybabel_template_path(const PybabelRequest& request);
 
 // The arguments of the command, as the tool is given them (the temporary
-// files run_pybabel substitutes for extract aside). Extract adds "-k" and
-// each of the request's keyword options, in their order, before its input
-// ("."). Update and compile name the configured domain ("-D"), so they work
-// on the same domain as the template; without one they pass no domain and
-// the tool uses "messages".
+// files run_pybabel substitutes for extract aside). Paths are their bytes,
+// whatever they are: the tool gets the names the file system has. Extract
+// adds "-k" and each of the request's keyword options, in their order, before
+// its input ("."). Update and compile name the configured domain ("-D"), so
+// they work on the same domain as the template; without one they pass no
+// domain and the tool uses "messages".
 std::vector<std::string> pybabel_arguments(PybabelCommand command, const PybabelRequest& request);
 
 // The babel.cfg text without its "[vorlane]" section (the header line down to
@@ -104,10 +113,24 @@ std::vector<std::string> pybabel_arguments(PybabelCommand command, const Pybabel
 // text has no such section. Babel's own reader refuses the section.
 std::optional<std::string> babel_cfg_without_own_section(std::string_view text);
 
-// The catalogs a compile report (the tool's standard error) names as left
-// out for a fuzzy header: each line "catalog {path} is marked as fuzzy,
-// skipping", in the report's order.
-std::vector<std::filesystem::path> fuzzy_catalogs_in_report(std::string_view report);
+// How pybabel writes a path in its report: Python reads arguments and file
+// names as UTF-8 with each byte that is not part of valid UTF-8 carried as a
+// lone surrogate, and writes those to its standard error as "\udcXX". (Under
+// a locale whose encoding is not UTF-8 it writes the path's bytes as they
+// are; fuzzy_locales_in_report accepts that spelling too.)
+std::string pybabel_report_spelling(std::string_view path);
+
+// Which of `locales` a compile report (the tool's standard error) names as
+// left out for a fuzzy header: those whose catalog the report holds the line
+// "catalog {path} is marked as fuzzy, skipping" for, {path} being
+// "{locale_dir}/{locale}/LC_MESSAGES/{domain}.po" spelled as pybabel writes
+// it, `locale_dir` the -d argument exactly as the tool was given it. The
+// report is read record by record (its lines about these catalogs are
+// recognised whole, line breaks in their paths included), so a name cannot
+// hide a catalog's line nor make one up for another catalog. In the order of
+// `locales`.
+std::vector<std::string> fuzzy_locales_in_report(std::string_view report, std::string_view locale_dir,
+                                                 const std::vector<std::string>& locales, std::string_view domain);
 
 // Runs the tool in the project root and waits for it. Extract hands the tool
 // a copy of babel.cfg without the "[vorlane]" section when the root's file has

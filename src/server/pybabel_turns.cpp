@@ -16,7 +16,7 @@ void PybabelTurns::take_turn(const std::shared_ptr<TaskExecutor>& executor, std:
         std::lock_guard lock(pending_->mutex);
         ++pending_->count;
     }
-    queue->post([pending = pending_, given_up = std::move(given_up), run = std::move(run)] {
+    queue->post([pending = pending_, interrupt = interrupt_, given_up = std::move(given_up), run = std::move(run)] {
         // Over however the turn ends (the queue logs an exception).
         struct Over {
             Pending& pending;
@@ -25,9 +25,13 @@ void PybabelTurns::take_turn(const std::shared_ptr<TaskExecutor>& executor, std:
                 if (--pending.count == 0) pending.idle.notify_all();
             }
         } over{*pending};
-        if (!given_up()) run();
+        // The end of the process waits for a run it has let begin.
+        const std::optional<StopRequest::Work> in_flight = interrupt->begin_work();
+        if (in_flight && !given_up()) run();
     });
 }
+
+void PybabelTurns::stop_all() { interrupt_->request_and_wait(); }
 
 void PybabelTurns::wait_until_idle() {
     std::unique_lock lock(pending_->mutex);

@@ -13,6 +13,9 @@
 // run). A command given up while it waited (its request was cancelled, by the
 // client or by the end of the connection) runs nothing when its turn comes,
 // and the next one goes at once.
+//
+// A termination signal ends the server through stop_all(): the running
+// command's pybabel is stopped and its files removed before the process ends.
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -21,6 +24,7 @@
 
 #include "concurrency/serial_queue.h"
 #include "concurrency/task_executor.h"
+#include "util/stop_request.h"
 
 namespace vorlane {
 
@@ -40,6 +44,15 @@ public:
     // its lock) before the process ends.
     void wait_until_idle();
 
+    // The end of the process: the command that runs is stopped (its run
+    // is handed interrupt(): pybabel and what it started are stopped, the
+    // run's files removed), no waiting one starts, and this returns once no
+    // command runs any more.
+    void stop_all();
+
+    // What a command's run is to be stopped by (PybabelHooks::interrupt).
+    const StopRequest& interrupt() const { return *interrupt_; }
+
 private:
     // The turns not yet over; the queued tasks share it.
     struct Pending {
@@ -51,6 +64,8 @@ private:
     std::mutex mutex_;
     std::shared_ptr<SerialQueue> queue_;
     std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
+    // Shared with the queued turns, which may outlast this object's owner.
+    std::shared_ptr<StopRequest> interrupt_ = std::make_shared<StopRequest>();
 };
 
 }  // namespace vorlane

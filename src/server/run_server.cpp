@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include "concurrency/cpu_count.h"
 #include "concurrency/task_executor.h"
@@ -13,14 +14,35 @@
 #include "server/server.h"
 #include "util/logging.h"
 #include "util/memory.h"
+#include "util/termination_signals.h"
 
 namespace vorlane {
 
 namespace {
 constexpr std::size_t kMaxInFlight = 32;
-}
+
+// The server's state once it exists, for the watcher of termination signals.
+struct StateSlot {
+    std::mutex mutex;
+    std::shared_ptr<ServerState> state;
+
+    std::shared_ptr<ServerState> get() {
+        std::lock_guard lock(mutex);
+        return state;
+    }
+};
+}  // namespace
 
 int run_lsp_server() {
+    // First, before any thread starts: every thread then has the termination
+    // signals blocked, and the watcher alone takes them. A signal ends the
+    // server as it would have (by that signal), but a pybabel command that
+    // runs is stopped and cleaned up first.
+    auto slot = std::make_shared<StateSlot>();
+    const TerminationSignals signals([slot](int) {
+        if (std::shared_ptr<ServerState> state = slot->get()) state->pybabel_turns.stop_all();
+    });
+
     // Installing fails only when a logger exists already; that one stays.
     install_logger(std::make_unique<Logger>(LogFilter::from_variable(std::getenv(kLogFilterVariable)),
                                             fd_log_sink(STDERR_FILENO)));
@@ -39,9 +61,13 @@ int run_lsp_server() {
     std::shared_ptr<ServerState> state;
     lsp::serve(
         STDIN_FILENO, STDOUT_FILENO,
-        [&tasks, &state](const lsp::ClientHandle& client, lsp::Router& router) {
+        [&tasks, &state, &slot](const lsp::ClientHandle& client, lsp::Router& router) {
             Server server = new_server(client, tasks);
             state = server.state;
+            {
+                std::lock_guard lock(slot->mutex);
+                slot->state = server.state;
+            }
             register_methods(router, server);
         },
         options);

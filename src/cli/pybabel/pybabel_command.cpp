@@ -8,7 +8,7 @@
 #include "config/config.h"
 #include "config/project_root.h"
 #include "extract/pybabel_keywords.h"
-#include "util/utf8.h"
+#include "util/visible_text.h"
 
 namespace vorlane {
 
@@ -32,7 +32,7 @@ std::filesystem::path command_start_path(const std::optional<std::filesystem::pa
 }
 
 int run_pybabel_command(PybabelCommand command, const std::optional<std::filesystem::path>& path,
-                        const std::optional<std::string>& locale, std::FILE* err) {
+                        const std::optional<std::string>& locale, std::FILE* err, StopRequest* interrupt) {
     const std::filesystem::path start = command_start_path(path);
     const std::filesystem::path root = find_project_root(start).value_or(start);
     const Config config = load_command_config(root, err);
@@ -46,16 +46,22 @@ int run_pybabel_command(PybabelCommand command, const std::optional<std::filesys
     request.keywords = pybabel_extract_keywords(config.extra_keywords);
 
     PybabelHooks hooks;
+    hooks.interrupt = interrupt;
     hooks.unlocked = [err](const std::filesystem::path& directory, std::string_view reason) {
         write_text(err, fmt::format("warning: cannot lock {} ({}); running pybabel without the lock\n",
-                                    to_valid_utf8(directory.native()), reason));
+                                    visible_text(directory.native()), visible_text(reason)));
     };
+    // The end of the process waits for this run (and its clean-up); once that
+    // end has begun, nothing starts.
+    std::optional<StopRequest::Work> in_flight = interrupt != nullptr ? interrupt->begin_work() : std::nullopt;
+    if (interrupt != nullptr && !in_flight) return 1;
     Result<PybabelSuccess, PybabelError> outcome = run_pybabel(command, request, hooks);
+    in_flight.reset();
     if (outcome) {
         for (const std::filesystem::path& catalog : outcome->fuzzy_catalogs) {
             write_text(err,
                        fmt::format("warning: {}: header marked fuzzy (or missing), so pybabel did not compile it\n",
-                                   to_valid_utf8(catalog.native())));
+                                   visible_text(catalog.native())));
         }
         return 0;
     }
@@ -63,9 +69,10 @@ int run_pybabel_command(PybabelCommand command, const std::optional<std::filesys
     if (std::holds_alternative<PybabelNotFound>(outcome.error())) {
         message = fmt::format("error: {}\n", kPybabelNotFoundMessage);
     } else if (const auto* failed = std::get_if<PybabelFailed>(&outcome.error())) {
-        message = fmt::format("pybabel error (exit {}):\n{}\n", failed->exit_code, failed->message);
+        // The tool's own text, lines and all; nothing a terminal would obey.
+        message = fmt::format("pybabel error (exit {}):\n{}\n", failed->exit_code, visible_lines(failed->message));
     } else {
-        message = "error: pybabel was not started\n";  // stopped: this run sets no stop hook
+        return 1;  // stopped by the interrupt: the process is ending by a signal
     }
     write_text(err, message);
     return 1;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/pybabel.h"
+#include "util/stop_request.h"
 
 namespace vorlane {
 
@@ -16,9 +17,17 @@ namespace vorlane {
 // `err` naming each catalog a compile left out for its fuzzy header; one
 // message on `err` for a missing tool or a failed run (1). When the run
 // cannot lock the locale directory it goes on without the lock after one
-// warning line on `err`.
+// warning line on `err`. Paths in these lines have their control characters
+// escaped, and so has the tool's error output but for its line breaks and
+// tabs (util/visible_text.h).
+//
+// `interrupt`, when given, is the end of the process by a termination
+// signal (util/termination_signals.h): the run counts as its work in flight
+// and, once it is asked for, stops (its child stopped, its files removed)
+// and writes nothing; then 1. Asked before the run, nothing runs.
 int run_pybabel_command(PybabelCommand command, const std::optional<std::filesystem::path>& path,
-                        const std::optional<std::string>& locale, std::FILE* err = stderr);
+                        const std::optional<std::string>& locale, std::FILE* err = stderr,
+                        StopRequest* interrupt = nullptr);
 
 // The start path of a command-line run: the path made canonical (as given
 // when that fails), or the current directory ("." when it cannot be read).

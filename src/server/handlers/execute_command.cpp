@@ -9,6 +9,7 @@
 #include "extract/pybabel_keywords.h"
 #include "util/logging.h"
 #include "util/utf8.h"
+#include "util/visible_text.h"
 
 namespace vorlane {
 
@@ -35,11 +36,12 @@ void show_message(const Server& server, int type, std::string_view message) {
     server.client.notify("window/showMessage", json{{"type", type}, {"message", message}});
 }
 
-// A path as the user reads it: below the workspace root, relative to it.
+// A path as the user reads it: below the workspace root, relative to it; its
+// control characters escaped.
 std::string shown_path(const std::filesystem::path& path, const std::filesystem::path& root) {
     const std::filesystem::path relative = path.lexically_relative(root);
     const bool below = !relative.empty() && *relative.begin() != "..";
-    return to_valid_utf8((below ? relative : path).native());
+    return visible_text((below ? relative : path).native());
 }
 
 // The catalogs a compile left out because pybabel counts their header as fuzzy.
@@ -59,7 +61,8 @@ std::string fuzzy_catalogs_message(const std::vector<std::filesystem::path>& cat
 // that waited runs with the configuration as it is when its turn comes.
 // Returns once any message to the user has been sent. A command given up
 // while it waited for the lock (its request was cancelled, or the connection
-// ended) starts nothing and says nothing.
+// ended) starts nothing and says nothing; so does one stopped because the
+// process ends (PybabelTurns::stop_all).
 void run_command(const Server& server, PybabelCommand command, const std::filesystem::path& root,
                  std::optional<std::string> locale, const lsp::Responder& responder) {
     PybabelRequest request;
@@ -77,6 +80,7 @@ void run_command(const Server& server, PybabelCommand command, const std::filesy
 
     PybabelHooks hooks;
     hooks.stop = [responder] { return responder.cancelled(); };
+    hooks.interrupt = &server.state->pybabel_turns.interrupt();
     hooks.unlocked = [](const std::filesystem::path& directory, std::string_view reason) {
         log_event(LogLevel::Warn, kServerLogTarget,
                   "cannot lock the locale directory; running pybabel without the lock",
@@ -91,7 +95,8 @@ void run_command(const Server& server, PybabelCommand command, const std::filesy
     } else if (std::holds_alternative<PybabelNotFound>(outcome.error())) {
         show_message(server, kErrorMessage, kPybabelNotFoundMessage);
     } else if (const auto* failed = std::get_if<PybabelFailed>(&outcome.error())) {
-        show_message(server, kErrorMessage, failed->message);
+        // The tool's own text, lines and all; nothing an editor would obey.
+        show_message(server, kErrorMessage, visible_lines(failed->message));
     }
 }
 

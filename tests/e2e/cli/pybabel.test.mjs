@@ -4,8 +4,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import {
-  chmodSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, symlinkSync,
-  writeFileSync,
+  chmodSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, renameSync, rmSync,
+  symlinkSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -300,5 +300,223 @@ test('compile with the real pybabel names each catalog it left out for a fuzzy h
     assert.deepEqual(run(['compile', p.root, '-l', 'de']), { code: 0, stdout: '', stderr: '' });
   } finally {
     p.remove();
+  }
+});
+
+// Makes the catalog of `locale` a copy of the German one whose header is
+// marked fuzzy, so pybabel's compile skips it.
+function fuzzyCatalog(localeDir, locale) {
+  const dir = join(localeDir, locale, 'LC_MESSAGES');
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, 'messages.po'), `#, fuzzy\n${readFileSync(join(localeDir, 'de/LC_MESSAGES/messages.po'), 'utf8')}`);
+}
+
+// The warning compile prints for a skipped catalog, its path as shown.
+const skippedWarning = (shownPath) =>
+  `warning: ${shownPath}: header marked fuzzy (or missing), so pybabel did not compile it\n`;
+
+test('the real pybabel compiles in a project whose path is not UTF-8 or holds a line break', () => {
+  // A path with the byte 0xff: made and reached through byte-exact names
+  // (Node's strings would turn the byte into UTF-8).
+  {
+    const p = project();
+    const rawRoot = Buffer.concat([Buffer.from(join(p.root, '..', 'app')), Buffer.from([0xff])]);
+    try {
+      fuzzyCatalog(p.file('locales'), 'fr');
+      renameSync(p.root, rawRoot);
+      // The shell turns the escaped name back into its bytes and runs compile there.
+      const escaped = [...rawRoot].map((b) => (b >= 0x20 && b < 0x7f && b !== 0x5c
+        ? String.fromCharCode(b) : `\\0${b.toString(8).padStart(3, '0')}`)).join('');
+      const r = spawnSync('sh', ['-c', 'cd "$(printf %b "$1")" && exec "$2" compile', 'sh', escaped, BIN],
+        { encoding: 'utf8', input: '', timeout: 120000 });
+      const shownRoot = `${join(p.root, '..', 'app')}\ufffd`;
+      assert.deepEqual({ code: r.status, stdout: r.stdout, stderr: r.stderr },
+        { code: 0, stdout: '', stderr: skippedWarning(`${shownRoot}/locales/fr/LC_MESSAGES/messages.po`) });
+      const mo = (locale) => Buffer.concat([rawRoot, Buffer.from(`/locales/${locale}/LC_MESSAGES/messages.mo`)]);
+      assert.deepEqual([existsSync(mo('de')), existsSync(mo('fr'))], [true, false]);
+    } finally {
+      rmSync(rawRoot, { recursive: true, force: true });
+      p.remove();
+    }
+  }
+  {
+    const p = project();
+    const root = join(p.root, '..', 'my\napp');
+    try {
+      fuzzyCatalog(p.file('locales'), 'fr');
+      renameSync(p.root, root);
+      const shown = `${join(p.root, '..', 'my\\napp')}/locales/fr/LC_MESSAGES/messages.po`;
+      assert.deepEqual(run(['compile', root]), { code: 0, stdout: '', stderr: skippedWarning(shown) });
+      const mo = (locale) => join(root, `locales/${locale}/LC_MESSAGES/messages.mo`);
+      assert.deepEqual([existsSync(mo('de')), existsSync(mo('fr'))], [true, false]);
+      // update and extract get the path as it is, too.
+      assert.deepEqual(run(['extract', root]), { code: 0, stdout: '', stderr: '' });
+      assert.match(readFileSync(join(root, POT), 'utf8'), /msgid "Good morning"/);
+      assert.deepEqual(run(['update', root]), { code: 0, stdout: '', stderr: '' });
+    } finally {
+      p.remove();
+    }
+  }
+});
+
+test('a project directory named like pybabel\'s report makes compile name only catalogs that are there', () => {
+  const p = project();
+  // "catalog /etc" starts a directory of its own below the crafted one.
+  const root = join(p.root, '..', 'fake is marked as fuzzy, skipping\ncatalog /etc');
+  try {
+    mkdirSync(join(root, '..'), { recursive: true });
+    renameSync(p.root, root);
+    renameSync(join(root, 'locales'), join(root, 'locale'));
+    const de = join(root, 'locale/de/LC_MESSAGES/messages.po');
+    const plain = readFileSync(de, 'utf8');
+    // Compiled: nothing is named.
+    assert.deepEqual(run(['compile', root]), { code: 0, stdout: '', stderr: '' });
+    // Skipped: exactly that catalog, its line break escaped.
+    writeFileSync(de, `#, fuzzy\n${plain}`);
+    const shown = `${join(p.root, '..', 'fake is marked as fuzzy, skipping\\ncatalog /etc')}/locale/de/LC_MESSAGES/messages.po`;
+    assert.deepEqual(run(['compile', root]), { code: 0, stdout: '', stderr: skippedWarning(shown) });
+  } finally {
+    rmSync(join(p.root, '..'), { recursive: true, force: true });
+  }
+});
+
+test('paths and pybabel\'s error text reach the terminal without their control characters', () => {
+  const p = project();
+  // A directory whose name would recolour the terminal.
+  const root = join(p.root, '..', 'red\x1b[31m');
+  try {
+    renameSync(p.root, root);
+    mkdirSync(join(root, 'tools'));
+    const locales = join(root, 'locales');
+    fuzzyCatalog(locales, 'fr');
+    const fake = join(root, 'tools/pybabel');
+    writeFileSync(join(root, 'vorlane.toml'), `pybabel_path = "${fake.replace(/\x1b/g, '\\u001B')}"\n`);
+    // A report naming the fuzzy catalog as pybabel would, then a failure whose text holds escapes.
+    writeFileSync(fake, `#!/bin/sh\nprintf 'catalog %s/fr/LC_MESSAGES/messages.po is marked as fuzzy, skipping\\n' "$3" >&2\n`);
+    chmodSync(fake, 0o755);
+    const shownRoot = join(p.root, '..', 'red\\u001B[31m');
+    assert.deepEqual(run(['compile', root]), {
+      code: 0, stdout: '', stderr: skippedWarning(`${shownRoot}/locales/fr/LC_MESSAGES/messages.po`),
+    });
+    writeFileSync(fake, '#!/bin/sh\nprintf "line one\\tcell\\n\\033[2Jcleared\\rback\\n\\302\\233x" >&2\nexit 3\n');
+    assert.deepEqual(run(['update', root]), {
+      code: 1, stdout: '', stderr: 'pybabel error (exit 3):\nline one\tcell\n\\u001B[2Jcleared\\rback\n\\u009Bx\n',
+    });
+  } finally {
+    rmSync(join(p.root, '..'), { recursive: true, force: true });
+  }
+});
+
+// Whether process `pid` still runs (a zombie has ended: nobody may reap it here).
+function alive(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return !/^[ZX]$/.test(stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3));
+  } catch {
+    return false;
+  }
+}
+
+// A pybabel for the project that, while the file "slow" exists, records its
+// pid, starts a child of its own (recording that pid too), says "started"
+// and waits for that child; otherwise it succeeds at once. For extract it
+// writes the template first, as pybabel does.
+function slowPybabel(root) {
+  const dir = join(root, '..', 'fake');
+  mkdirSync(dir, { recursive: true });
+  const file = (name) => join(dir, name);
+  writeFileSync(file('pybabel'), `#!/bin/sh
+[ "$1" = extract ] && printf 'partial\\n' > "$5"
+if [ -e '${file('slow')}' ]; then
+  echo $$ > '${file('pid')}'
+  sleep 60 &
+  echo $! > '${file('grandchild')}'
+  touch '${file('started')}'
+  wait
+fi
+`);
+  chmodSync(file('pybabel'), 0o755);
+  writeFileSync(join(root, 'vorlane.toml'), `pybabel_path = "${file('pybabel')}"\n`);
+  return {
+    slow() { writeFileSync(file('slow'), ''); rmSync(file('started'), { force: true }); },
+    fast() { rmSync(file('slow'), { force: true }); },
+    started: () => existsSync(file('started')),
+    pids: () => ['pid', 'grandchild'].map((name) => Number(readFileSync(file(name), 'utf8'))),
+  };
+}
+
+test('a run stopped by SIGTERM, SIGINT or SIGHUP stops pybabel, removes its files and ends by that signal', async () => {
+  const p = project();
+  const temp = mkdtempSync(join(tmpdir(), 'vorlane-tmpdir-'));
+  try {
+    // Our own section makes extract hand pybabel a copy of babel.cfg.
+    writeFileSync(p.file('babel.cfg'), '[python: app/**.py]\n\n[vorlane]\nlocale_dirs = locales\n');
+    const fake = slowPybabel(p.root);
+    const locales = p.file('locales');
+    const before = readdirSync(locales).sort();
+    for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+      fake.slow();
+      const child = spawn(BIN, ['extract', p.root], { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, TMPDIR: temp } });
+      let stderr = '';
+      child.stderr.on('data', (chunk) => { stderr += chunk; });
+      const exited = new Promise((resolve) => child.on('close', (code, sig) => resolve({ code, signal: sig })));
+      await eventually(fake.started, `${signal}: pybabel started`);
+      // While pybabel runs, vorlane's files are there.
+      assert.equal(readdirSync(locales).length, before.length + 1, signal);
+      assert.equal(readdirSync(temp).length, 1, signal);
+      child.kill(signal);
+      assert.deepEqual(await exited, { code: null, signal }, signal);
+      assert.equal(stderr, '', signal);
+      assert.deepEqual(readdirSync(locales).sort(), before, signal);
+      assert.deepEqual(readdirSync(temp), [], signal);
+      for (const pid of fake.pids()) assert.equal(alive(pid), false, `${signal}: process ${pid}`);
+      // The lock was let go: the next run goes at once.
+      fake.fast();
+      assert.deepEqual(run(['compile', p.root]), { code: 0, stdout: '', stderr: '' }, signal);
+    }
+    assert.equal(existsSync(p.file(POT)), false, 'no template was installed');
+  } finally {
+    p.remove();
+    rmSync(temp, { recursive: true, force: true });
+  }
+});
+
+test('an extract killed with SIGKILL leaves its two files, and the next extract is not disturbed by them', async () => {
+  const p = project();
+  const temp = mkdtempSync(join(tmpdir(), 'vorlane-tmpdir-'));
+  try {
+    writeFileSync(p.file('babel.cfg'), '[python: app/**.py]\n\n[vorlane]\nlocale_dirs = locales\n');
+    const fake = slowPybabel(p.root);
+    fake.slow();
+    const child = spawn(BIN, ['extract', p.root], { stdio: 'ignore', env: { ...process.env, TMPDIR: temp } });
+    const exited = new Promise((resolve) => child.on('exit', (code, sig) => resolve(sig)));
+    await eventually(fake.started, 'pybabel started');
+    child.kill('SIGKILL');
+    assert.equal(await exited, 'SIGKILL');
+    // pybabel outlives it (and keeps the lock) until it is ended here.
+    const [pid] = fake.pids();
+    assert.equal(alive(pid), true);
+    process.kill(-pid, 'SIGKILL');
+    await eventually(() => !alive(pid), 'the orphaned pybabel ended');
+
+    const leftInLocales = readdirSync(p.file('locales')).filter((name) => name.startsWith('.messages.pot.'));
+    const leftInTemp = readdirSync(temp);
+    assert.equal(leftInLocales.length, 1);
+    assert.equal(leftInTemp.length, 1);
+    assert.match(leftInTemp[0], /^vorlane-babel-/);
+
+    // The real pybabel, from PATH: a clean template; the leftovers stay as they were.
+    rmSync(p.file('vorlane.toml'));
+    assert.deepEqual(run(['extract', p.root], { env: { TMPDIR: temp } }), { code: 0, stdout: '', stderr: '' });
+    assert.match(readFileSync(p.file(POT), 'utf8'), /msgid "Good morning"/);
+    assert.deepEqual(readdirSync(p.file('locales')).filter((name) => name.startsWith('.messages.pot.')), leftInLocales);
+    assert.deepEqual(readdirSync(temp), leftInTemp);
+    // Nor are they read as a template by check.
+    const r = run(['check', p.root, '--output-format', 'json']);
+    assert.equal(r.stderr, '');
+    assert.ok(!r.stdout.includes('.messages.pot.'), r.stdout);
+  } finally {
+    p.remove();
+    rmSync(temp, { recursive: true, force: true });
   }
 });

@@ -229,3 +229,24 @@ test('extract refuses a babel.cfg that is a pipe or a device, at once', async ()
       });
   }
 });
+
+test('paths and pybabel\'s error text are shown without their control characters', async () => {
+  // A locale whose name would recolour a terminal and break the line.
+  const odd = 'fr\x1b[31m\nX';
+  const prepare = (f) => {
+    mkdirSync(f.file(`locales/${odd}/LC_MESSAGES`), { recursive: true });
+    writeFileSync(f.file(`locales/${odd}/LC_MESSAGES/messages.po`), '');
+    writeFileSync(f.file('report'), `catalog ${f.file('locales')}/${odd}/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n`);
+    fakePybabel(f, `[ "$1" = compile ] && cat '${f.file('report')}' >&2 && exit 0
+printf 'bad\\n\\033[2Jcleared\\tcell\\r\\n' >&2; exit 2`);
+  };
+  await withSession(prepare, async ({ session, run }) => {
+    assert.equal(await run('vorlane.compile'), null);
+    assert.equal(await run('vorlane.update'), null);
+    assert.deepEqual(messages(session), [
+      { type: 2, message: 'pybabel did not compile locales/fr\\u001B[31m\\nX/LC_MESSAGES/messages.po: '
+        + 'its header is marked fuzzy (or missing)' },
+      { type: 1, message: 'bad\n\\u001B[2Jcleared\tcell\\r\n' },
+    ]);
+  });
+});

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -136,12 +137,12 @@ TEST(PybabelArguments, FollowTheCommandAndSettings) {
          std::nullopt,
          "",
          {"compile", "-d", "/p/l", "-l", ""}},
-        {"a path that is not UTF-8",
-         PybabelCommand::Compile,
-         {"/p/\xff"},
+        {"a path that is not UTF-8 is handed over as its bytes",
+         PybabelCommand::Update,
+         {"/p/\xff\n"},
          std::nullopt,
          std::nullopt,
-         {"compile", "-d", "/p/\xef\xbf\xbd"}},
+         {"update", "-i", "/p/\xff\n/messages.pot", "-d", "/p/\xff\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,6 +430,91 @@ TEST(PybabelRun, ExtractMakesNoFileBeforeItHasTheLock) {
     }
 }
 
+TEST(PybabelRun, TheToolGetsTheRootAndPathsAsTheirBytes) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("my\xff\napp");
+    PybabelRequest request = request_in(root, fake_pybabel(dir, "exit 0"));
+    ASSERT_TRUE(run_pybabel(PybabelCommand::Update, request));
+    // The working directory, then the arguments, one a line.
+    EXPECT_EQ(slurp(dir.path() / "record"), root.string() + "\nupdate\n-i\n" +
+                                                (root / "locales/messages.pot").string() + "\n-d\n" +
+                                                (root / "locales").string() + "\n");
+}
+
+// Whether process `pid` still runs: a zombie has ended (and may have nobody to reap it here).
+bool alive(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+TEST(PybabelRun, AnInterruptedRunStopsTheToolAndRemovesItsFilesBeforeItLetsGoOfTheLock) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    const std::filesystem::path locales = dir.mkdir("root/locales");
+    const std::filesystem::path temp = dir.mkdir("tmp");
+    dir.write("root/babel.cfg", "[python: **.py]\n[vorlane]\nlocale_dirs = locales\n");
+    const char* old_tmpdir = std::getenv("TMPDIR");
+    const std::optional<std::string> saved = old_tmpdir ? std::optional<std::string>(old_tmpdir) : std::nullopt;
+    ::setenv("TMPDIR", temp.c_str(), 1);  // where the copy of babel.cfg goes
+
+    // Writes the template as pybabel does, starts a process of its own,
+    // records both pids, and waits.
+    const std::filesystem::path pids = dir.path() / "pids";
+    const std::string body = "printf 'partial' > \"$5\"; sleep 60 & echo $$ $! > '" + pids.string() + ".part'; mv '" +
+                             pids.string() + ".part' '" + pids.string() + "'; wait";
+    const PybabelRequest request = request_in(root, fake_pybabel(dir, body));
+    for (PybabelCommand command : {PybabelCommand::Extract, PybabelCommand::Update}) {
+        std::filesystem::remove(pids);
+        StopRequest interrupt;
+        PybabelHooks hooks;
+        hooks.interrupt = &interrupt;
+        std::thread asker([&] {
+            while (!std::filesystem::exists(pids)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            interrupt.request();
+        });
+        auto outcome = run_pybabel(command, request, hooks);
+        asker.join();
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error(), PybabelError(PybabelStopped{}));
+        // Nothing left: no template installed, no temporary file, no process,
+        // and the lock is free.
+        EXPECT_THAT(names_in(locales), ElementsAre());
+        EXPECT_THAT(names_in(temp), ElementsAre());
+        std::ifstream in(pids);
+        for (pid_t pid; in >> pid;) EXPECT_TRUE(eventually([&] { return !alive(pid); })) << pid;
+        EXPECT_TRUE(lock_directory(locales, [] { return true; }));
+    }
+
+    // Interrupted before it starts, or while it waits for the lock: nothing runs.
+    StopRequest interrupt;
+    PybabelHooks hooks;
+    hooks.interrupt = &interrupt;
+    auto held = lock_directory(locales);
+    ASSERT_TRUE(held);
+    std::filesystem::remove(dir.path() / "record");
+    auto waiting = std::async(std::launch::async, [&] { return run_pybabel(PybabelCommand::Extract, request, hooks); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    interrupt.request();
+    auto outcome = waiting.get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), PybabelError(PybabelStopped{}));
+    { DirectoryLock let_go = std::move(held).value(); }
+    outcome = run_pybabel(PybabelCommand::Compile, request, hooks);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), PybabelError(PybabelStopped{}));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "record"));
+    EXPECT_THAT(names_in(locales), ElementsAre());
+    EXPECT_THAT(names_in(temp), ElementsAre());
+
+    if (saved) {
+        ::setenv("TMPDIR", saved->c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+}
+
 TEST(PybabelRun, TheToolsProcessesKeepTheLockUntilTheLastHasEnded) {
     TempDir dir;
     const std::filesystem::path root = dir.mkdir("root");
@@ -450,58 +536,175 @@ TEST(PybabelRun, TheToolsProcessesKeepTheLockUntilTheLastHasEnded) {
     }
 }
 
-TEST(FuzzyCatalogsInReport, NamesEachCatalogTheToolLeftOut) {
-    using Paths = std::vector<std::filesystem::path>;
+TEST(PybabelReportSpelling, CarriesBytesThatAreNotUtf8AsPythonWritesThem) {
+    EXPECT_EQ(pybabel_report_spelling("/p/caf\xc3\xa9/l"), "/p/caf\xc3\xa9/l");
+    EXPECT_EQ(pybabel_report_spelling("/p/\xff\x80x"), "/p/\\udcff\\udc80x");
+    // A sequence cut short, and an encoded surrogate: each byte on its own.
+    EXPECT_EQ(pybabel_report_spelling("a\xe2\x82"
+                                      "b\xed\xa0\x80"),
+              "a\\udce2\\udc82b\\udced\\udca0\\udc80");
+}
+
+TEST(FuzzyLocalesInReport, NamesOnlyTheCatalogsTheReportSaysWereSkipped) {
+    using Names = std::vector<std::string>;
+    const std::string crafted = "fake is marked as fuzzy, skipping\ncatalog /etc";
+    const std::string crafted_locale = "x\ncatalog l/de/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n";
     struct Case {
         const char* name;
         std::string report;
-        Paths expected;
+        std::string locale_dir;
+        Names locales;
+        Names expected;
+        std::string domain = "messages";
     };
     const std::vector<Case> cases = {
-        {"nothing left out", "compiling catalog l/de/LC_MESSAGES/messages.po to l/de/LC_MESSAGES/messages.mo\n", {}},
-        {"pybabel 2.10's lines, in their order, between others",
+        {"nothing left out",
+         "compiling catalog l/de/LC_MESSAGES/messages.po to l/de/LC_MESSAGES/messages.mo\n",
+         "l",
+         {"de"},
+         {}},
+        {"pybabel 2.10's lines, in any order, between others",
          "catalog /p/l/fr/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n"
          "compiling catalog /p/l/de/LC_MESSAGES/messages.po to /p/l/de/LC_MESSAGES/messages.mo\n"
-         "catalog l/a b/LC_MESSAGES/messages.po is marked as fuzzy, skipping",
-         {"/p/l/fr/LC_MESSAGES/messages.po", "l/a b/LC_MESSAGES/messages.po"}},
-        {"lines that only look alike",
-         "catalog  is marked as fuzzy, skipping\nerror: catalog x is marked as fuzzy, skipping\n"
-         "catalog x is marked as fuzzy, skipping.\n",
+         "catalog /p/l/a b/LC_MESSAGES/messages.po is marked as fuzzy, skipping",
+         "/p/l",
+         {"a b", "de", "fr"},
+         {"a b", "fr"}},
+        {"a locale directory written with a final slash is joined as Python joins it",
+         "catalog /p/l/fr/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n",
+         "/p/l/",
+         {"fr"},
+         {"fr"}},
+        {"a line break in the locale directory's path",
+         "catalog /p/my\napp/l/fr/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n"
+         "compiling catalog /p/my\napp/l/de/LC_MESSAGES/messages.po to /p/my\napp/l/de/LC_MESSAGES/messages.mo\n",
+         "/p/my\napp/l",
+         {"de", "fr"},
+         {"fr"}},
+        {"a crafted project directory makes up no other catalog",
+         "catalog /p/" + crafted + "/l/de/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n",
+         "/p/" + crafted + "/l",
+         {"de"},
+         {"de"}},
+        {"a crafted project directory hides nothing when its catalog was compiled",
+         "compiling catalog /p/" + crafted + "/l/de/LC_MESSAGES/messages.po to /p/" + crafted +
+             "/l/de/LC_MESSAGES/messages.mo\n",
+         "/p/" + crafted + "/l",
+         {"de"},
          {}},
-        {"no report", "", {}},
+        {"a crafted locale's compiled line does not name the catalog its name spells",
+         "compiling catalog l/" + crafted_locale + "/LC_MESSAGES/messages.po to l/" + crafted_locale +
+             "/LC_MESSAGES/messages.mo\n"
+             "compiling catalog l/de/LC_MESSAGES/messages.po to l/de/LC_MESSAGES/messages.mo\n",
+         "l",
+         {"de", crafted_locale},
+         {}},
+        {"nor do the error lines about a crafted locale's catalog",
+         "error: l/" + crafted_locale +
+             "/LC_MESSAGES/messages.po:3: placeholders are incompatible\n"
+             "compiling catalog l/de/LC_MESSAGES/messages.po to l/de/LC_MESSAGES/messages.mo\n",
+         "l",
+         {"de", crafted_locale},
+         {}},
+        {"bytes that are not UTF-8, as pybabel escapes them or, under another locale, as they are",
+         "catalog /p/\\udcff/l/de/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n"
+         "catalog /p/\xff/l/fr/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n"
+         "catalog /p/\xff/l/it/LC_MESSAGES/messages.po is marked as fuzzy\n",
+         "/p/\xff/l",
+         {"de", "fr", "it"},
+         {"de", "fr"}},
+        {"another domain's catalogs are not this domain's",
+         "catalog l/de/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n"
+         "catalog l/fr/LC_MESSAGES/app.po is marked as fuzzy, skipping\n",
+         "l",
+         {"de", "fr"},
+         {"fr"},
+         "app"},
+        {"a catalog the caller does not know of is not named",
+         "catalog l/de/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n",
+         "l",
+         {"fr"},
+         {}},
+        {"lines that only look alike",
+         "catalog l//LC_MESSAGES/messages.po is marked as fuzzy, skipping\n"
+         "error: catalog l/de/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n"
+         "catalog l/de/LC_MESSAGES/messages.po is marked as fuzzy, skipping.\n"
+         " catalog l/de/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n",
+         "l",
+         {"de", "fr"},
+         {}},
+        {"no report", "", "l", {"de"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(fuzzy_catalogs_in_report(c.report), c.expected);
+        EXPECT_EQ(fuzzy_locales_in_report(c.report, c.locale_dir, c.locales, c.domain), c.expected);
     }
 }
 
-TEST(PybabelRun, CompileNamesTheCatalogsLeftOutForAFuzzyHeader) {
+// A stand-in for pybabel that writes `report` to its standard error and
+// succeeds.
+std::filesystem::path reporting_pybabel(const TempDir& dir, const std::string& report) {
+    const std::filesystem::path file = dir.write("report", report);
+    return fake_pybabel(dir, "cat '" + file.string() + "' >&2", "reporting-pybabel");
+}
+
+TEST(PybabelRun, CompileNamesTheCatalogsThereThatTheReportSaysWereSkipped) {
     TempDir dir;
     const std::filesystem::path root = dir.mkdir("root");
-    // pybabel names them in directory order, under the -d it was given.
+    for (const char* catalog : {"de/LC_MESSAGES/messages.po", "fr/LC_MESSAGES/messages.po",
+                                "es/LC_MESSAGES/messages.po", "it/LC_MESSAGES/app.po"}) {
+        dir.write(std::string("root/locales/") + catalog, "");
+    }
+    // As pybabel spells them from its -d ("locales", relative to the root).
     const std::string report =
-        "printf 'catalog locales/fr/LC_MESSAGES/messages.po is marked as fuzzy, skipping\\n"
-        "compiling catalog locales/de/LC_MESSAGES/messages.po to locales/de/LC_MESSAGES/messages.mo\\n"
-        "catalog /elsewhere/it/LC_MESSAGES/messages.po is marked as fuzzy, skipping\\n"
-        "catalog locales/es/LC_MESSAGES/messages.po is marked as fuzzy, skipping\\n' >&2; exit ";
-    PybabelRequest request = request_in(root, fake_pybabel(dir, report + "0"));
-    request.locale_dirs = {"locales"};
-    auto outcome = run_pybabel(PybabelCommand::Compile, request);
-    ASSERT_TRUE(outcome);
-    EXPECT_THAT(outcome->fuzzy_catalogs,
-                ElementsAre("/elsewhere/it/LC_MESSAGES/messages.po", root / "locales/es/LC_MESSAGES/messages.po",
-                            root / "locales/fr/LC_MESSAGES/messages.po"));
+        "catalog locales/fr/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n"
+        "compiling catalog locales/de/LC_MESSAGES/messages.po to locales/de/LC_MESSAGES/messages.mo\n"
+        "catalog /elsewhere/it/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n"
+        "catalog locales/nl/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n"
+        "catalog locales/it/LC_MESSAGES/app.po is marked as fuzzy, skipping\n"
+        "catalog locales/es/LC_MESSAGES/messages.po is marked as fuzzy, skipping\n";
+    struct Case {
+        const char* name;
+        std::optional<std::string> locale;
+        std::optional<std::vector<std::string>> domains;
+        std::vector<std::filesystem::path> expected;
+    };
+    const std::filesystem::path locales = root / "locales";
+    const std::vector<Case> cases = {
+        {"every locale: those there and named, sorted",
+         std::nullopt,
+         std::nullopt,
+         {locales / "es/LC_MESSAGES/messages.po", locales / "fr/LC_MESSAGES/messages.po"}},
+        {"a locale given: only its catalog", "fr", std::nullopt, {locales / "fr/LC_MESSAGES/messages.po"}},
+        {"a locale given whose catalog was compiled", "de", std::nullopt, {}},
+        {"a locale that is not one name", "../locales/fr", std::nullopt, {}},
+        {"the configured domain's catalogs only",
+         std::nullopt,
+         std::vector<std::string>{"app"},
+         {locales / "it/LC_MESSAGES/app.po"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PybabelRequest request = request_in(root, reporting_pybabel(dir, report));
+        request.locale_dirs = {"locales"};
+        request.locale = c.locale;
+        request.domains = c.domains;
+        auto outcome = run_pybabel(PybabelCommand::Compile, request);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->fuzzy_catalogs, c.expected);
+    }
 
     // Only compile reads the report; a failed compile reports the whole text.
+    PybabelRequest request = request_in(root, reporting_pybabel(dir, report));
     auto updated = run_pybabel(PybabelCommand::Update, request);
     ASSERT_TRUE(updated);
     EXPECT_EQ(*updated, PybabelSuccess{});
-    request.pybabel_path = fake_pybabel(dir, report + "1");
-    outcome = run_pybabel(PybabelCommand::Compile, request);
+    request.pybabel_path =
+        fake_pybabel(dir, "printf 'catalog locales/fr/LC_MESSAGES/messages.po is marked' >&2; exit 1");
+    auto outcome = run_pybabel(PybabelCommand::Compile, request);
     ASSERT_FALSE(outcome);
-    EXPECT_EQ(std::get<PybabelFailed>(outcome.error()).exit_code, 1);
-    EXPECT_THAT(std::get<PybabelFailed>(outcome.error()).message, ::testing::StartsWith("catalog locales/fr/"));
+    EXPECT_EQ(std::get<PybabelFailed>(outcome.error()),
+              (PybabelFailed{"catalog locales/fr/LC_MESSAGES/messages.po is marked", 1}));
 }
 
 TEST(PybabelRun, GoesOnWithoutTheLockWhenItCannotBeTaken) {

@@ -156,5 +156,33 @@ TEST(PybabelTurns, WaitUntilIdleReturnsOnceEveryTurnIsOver) {
     EXPECT_EQ(log.order, (std::vector<std::string>{"a", "b"}));
 }
 
+TEST(PybabelTurns, StopAllStopsTheRunningCommandAndStartsNoOther) {
+    auto executor = std::make_shared<TaskExecutor>(ExecutorLimits{1, 2});
+    PybabelTurns turns;
+    Log log;
+    // The running command ends once it is told to stop (as its pybabel would).
+    std::atomic<bool> running{false};
+    turns.take_turn(
+        executor, [] { return false; },
+        [&] {
+            running = true;
+            while (!turns.interrupt().requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            log.hold("a");
+        });
+    turns.take_turn(
+        executor, [] { return false; }, [&] { log.hold("queued"); });
+    ASSERT_TRUE(eventually([&] { return running.load(); }));
+
+    turns.stop_all();
+    // It returns only once the running command has ended.
+    EXPECT_EQ(count(log), 1u);
+    turns.take_turn(
+        executor, [] { return false; }, [&] { log.hold("later"); });
+    turns.wait_until_idle();
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.order, (std::vector<std::string>{"a"}));
+}
+
 }  // namespace
 }  // namespace vorlane

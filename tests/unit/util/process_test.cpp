@@ -5,9 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "test_support/eventually.h"
 #include "test_support/temp_dir.h"
 
 namespace vorlane {
@@ -83,6 +90,104 @@ TEST(RunProcess, OnlyTheHandedDescriptorIsInherited) {
     EXPECT_EQ(std::get<ProcessStartError>(outcome).error, EBADF);
     ::close(handed);
     ::close(kept);
+}
+
+TEST(RunProcess, ArgumentsAndPathsAreHandedOverAsTheirBytes) {
+    TempDir dir;
+    const std::filesystem::path odd = dir.mkdir("caf\xff\n\x1b");
+    ProcessSpec spec;
+    spec.program = "sh";
+    spec.arguments = {"-c", "pwd; printf '%s|' \"$@\"", "sh", "\xff\xfe", "\xc3(", "a\nb"};
+    spec.working_directory = odd;
+    spec.keep_stdout = true;
+    ProcessOutcome outcome = run_process(spec);
+    ASSERT_TRUE(std::holds_alternative<ProcessExit>(outcome));
+    EXPECT_EQ(std::get<ProcessExit>(outcome).stdout_bytes, odd.native() + "\n\xff\xfe|\xc3(|a\nb|");
+}
+
+// Whether process `pid` still runs: a zombie has ended (and may have nobody to reap it here).
+bool alive(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+std::vector<pid_t> pids_in(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<pid_t> pids;
+    for (pid_t pid; in >> pid;) pids.push_back(pid);
+    return pids;
+}
+
+TEST(RunProcess, AStopEndsTheChildAndWhatItStarted) {
+    struct Case {
+        const char* name;
+        std::string script;  // writes its pid and its child's to $1, then makes $2
+        int ended_by;  // the child's end: SIGKILL once the grace is over
+    };
+    const std::vector<Case> cases = {
+        {"a child waiting for its own child", "sleep 60 & echo $$ $! > \"$1\"; : > \"$2\"; wait", SIGTERM},
+        {"a child and grandchild that ignore SIGTERM",
+         "trap '' TERM; sleep 60 & echo $$ $! > \"$1\"; : > \"$2\"; while :; do wait; done", SIGKILL},
+        // Nothing holds the output once the child has ended: the rest of the
+        // group is ended at once.
+        {"a grandchild that ignores SIGTERM and outlives the child, its output elsewhere",
+         "sh -c 'trap \"\" TERM; : > \"$1\"; sleep 60' sh \"$2.inner\" > /dev/null 2>&1 & echo $$ $! > \"$1\"; "
+         "while [ ! -e \"$2.inner\" ]; do sleep 0.01; done; : > \"$2\"; wait",
+         SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::filesystem::path pids = dir.path() / "pids";
+        const std::filesystem::path started = dir.path() / "started";
+        StopRequest stop;
+        ProcessSpec spec;
+        spec.program = "sh";
+        spec.arguments = {"-c", c.script, "sh", pids.string(), started.string()};
+        spec.stop = &stop;
+        spec.stop_grace = std::chrono::milliseconds(300);
+        std::thread asker([&] {
+            while (!std::filesystem::exists(started)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            stop.request();
+        });
+        ProcessOutcome outcome = run_process(spec);
+        asker.join();
+        ASSERT_TRUE(std::holds_alternative<ProcessExit>(outcome));
+        const ProcessExit& exit = std::get<ProcessExit>(outcome);
+        EXPECT_TRUE(exit.stopped);
+        EXPECT_EQ(exit.signal, c.ended_by);
+        const std::vector<pid_t> started_pids = pids_in(pids);
+        ASSERT_EQ(started_pids.size(), 2u);
+        for (pid_t pid : started_pids) EXPECT_TRUE(eventually([&] { return !alive(pid); })) << pid;
+    }
+}
+
+TEST(RunProcess, TheChildLeadsAGroupOfItsOwnAndAnEarlyStopStartsNothing) {
+    ProcessSpec spec;
+    spec.program = "sh";
+    spec.arguments = {"-c", "ps -o pgid= -p $$; echo $$"};
+    spec.keep_stdout = true;
+    ProcessOutcome outcome = run_process(spec);
+    ASSERT_TRUE(std::holds_alternative<ProcessExit>(outcome));
+    std::istringstream ids(std::get<ProcessExit>(outcome).stdout_bytes);
+    pid_t group = 0;
+    pid_t pid = 0;
+    ids >> group >> pid;
+    EXPECT_EQ(group, pid);
+    EXPECT_NE(group, ::getpgrp());
+    EXPECT_FALSE(std::get<ProcessExit>(outcome).stopped);
+
+    TempDir dir;
+    StopRequest stop;
+    stop.request();
+    spec.arguments = {"-c", "touch \"$1\"", "sh", (dir.path() / "ran").string()};
+    spec.stop = &stop;
+    outcome = run_process(spec);
+    ASSERT_TRUE(std::holds_alternative<ProcessStartError>(outcome));
+    EXPECT_EQ(std::get<ProcessStartError>(outcome).error, ECANCELED);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "ran"));
 }
 
 }  // namespace
