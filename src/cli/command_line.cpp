@@ -89,7 +89,9 @@ args::CommandSpec build_cli_command() {
         "check",
         "Run headless diagnostics (CI linter)",
         std::nullopt,
-        {positional_path("paths", "PATHS", true, "Files or directories to check (default: current directory)"),
+        {positional_path("paths", "PATHS", true,
+                         "Report only the findings under these files or directories; the project of the first is "
+                         "checked (default: every finding of the project around the current directory)"),
          code_list("select", "SELECT", "Codes to enable (comma-separated or repeated; default: all)"),
          code_list("ignore", "IGNORE", "Codes to disable (comma-separated or repeated)"),
          format_option(OUTPUT_FORMAT_NAMES), flag("fix", "fix", "Apply deterministic fixes to disk before reporting"),
@@ -99,7 +101,9 @@ args::CommandSpec build_cli_command() {
         "stats",
         "Print per-locale translation coverage",
         std::nullopt,
-        {positional_path("paths", "PATHS", true, "Files or directories to analyse (default: current directory)"),
+        {positional_path("paths", "PATHS", true,
+                         "A file or directory in the project whose catalogs are counted; only the first is used "
+                         "(default: current directory)"),
          format_option(STATS_FORMAT_NAMES)},
         {}};
     CommandSpec extract{"extract",

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "analysis/project_config.h"
 #include "cli/write_text.h"
 
 namespace vorlane {
@@ -13,7 +14,7 @@ std::string config_warning_lines(const std::vector<ConfigProblem>& problems) {
 }
 
 Config load_command_config(const std::filesystem::path& root, std::FILE* err) {
-    LoadedConfig loaded = load_config_with_problems(root);
+    LoadedConfig loaded = load_project_config(root);
     if (!loaded.problems.empty()) write_text(err, config_warning_lines(loaded.problems));
     return std::move(loaded.config);
 }

@@ -60,6 +60,7 @@ std::string skipped_key_message(std::string_view key) {
 BabelCfgReading read_babel_cfg(std::string_view text) {
     PartialConfig source = PartialConfig::empty();
     std::vector<ConfigProblem> problems;
+    std::vector<ConfiguredName> names;
     const auto skipped = [&](std::size_t index, std::string_view key, std::string message) {
         problems.push_back(ConfigProblem{
             {}, static_cast<std::uint32_t>(index + 1), std::string(key), std::move(message), ConfigIgnored::Key});
@@ -89,13 +90,21 @@ BabelCfgReading read_babel_cfg(std::string_view text) {
             source.jinja_extensions = split_items(value);
         } else if (key == "extra_keywords") {
             source.extra_keywords = split_items(value);
+            for (const std::string& item : source.extra_keywords) {
+                names.push_back(ConfiguredName{ConfiguredName::Kind::Keyword,
+                                               {},
+                                               static_cast<std::uint32_t>(index + 1),
+                                               std::string(key),
+                                               item,
+                                               {}});
+            }
         } else if (key == "default_locale") {
             source.default_locale = std::string(value);
         } else {
             skipped(index, key, skipped_key_message(key));
         }
     }
-    return BabelCfgReading{std::move(source), std::move(problems)};
+    return BabelCfgReading{std::move(source), std::move(problems), std::move(names)};
 }
 
 PartialConfig parse_babel_cfg(std::string_view text) { return read_babel_cfg(text).source; }

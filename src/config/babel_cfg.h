@@ -14,6 +14,8 @@ namespace vorlane {
 struct BabelCfgReading {
     PartialConfig source;
     std::vector<ConfigProblem> problems;
+    // Each item of every `extra_keywords` line, as a keyword (no file).
+    std::vector<ConfiguredName> names;
 };
 
 // Reads the "[vorlane]" section of babel.cfg text (already known to be valid

@@ -41,6 +41,7 @@ struct ConfigSource {
     WholeFileReport report;
     std::string_view names_us;  // the text that makes a file of other tools concern us
     std::vector<ConfigProblem>* problems;
+    std::vector<ConfiguredName>* names;
 
     bool reports_whole_file(std::string_view text) const {
         return report == WholeFileReport::Always || text.find(names_us) != std::string_view::npos;
@@ -55,6 +56,13 @@ struct ConfigSource {
 
     void ignored_whole(std::optional<std::uint32_t> line, std::string message) const {
         add({ConfigProblem{{}, line, {}, std::move(message), ConfigIgnored::WholeFile}});
+    }
+
+    void add(std::vector<ConfiguredName> found) const {
+        for (ConfiguredName& name : found) {
+            name.file = path;
+            names->push_back(std::move(name));
+        }
     }
 
     // The file's text when it is a regular file (following links) of bounded
@@ -80,6 +88,7 @@ struct ConfigSource {
     // The problems of a TOML reading: a failure only when reported for this file.
     template <typename Record>
     void add_reading(std::string_view text, TomlReading<Record> reading) const {
+        add(std::move(reading.names));
         if (!reading.record && !reports_whole_file(text)) return;
         add(std::move(reading.problems));
     }
@@ -128,19 +137,23 @@ LoadedConfig load_config_with_problems(const std::filesystem::path& root) {
     LoadedConfig loaded;
     PartialConfig accumulator = PartialConfig::empty();
 
-    const ConfigSource babel_cfg{root / "babel.cfg", WholeFileReport::WhenNamed, "[vorlane]", &loaded.problems};
+    const ConfigSource babel_cfg{root / "babel.cfg", WholeFileReport::WhenNamed, "[vorlane]", &loaded.problems,
+                                 &loaded.names};
     if (std::optional<std::string> text = babel_cfg.read()) {
         BabelCfgReading reading = read_babel_cfg(*text);
         fold_partial_config(accumulator, reading.source);
         babel_cfg.add(std::move(reading.problems));
+        babel_cfg.add(std::move(reading.names));
     }
-    const ConfigSource vorlane_toml{root / "vorlane.toml", WholeFileReport::Always, {}, &loaded.problems};
+    const ConfigSource vorlane_toml{
+        root / "vorlane.toml", WholeFileReport::Always, {}, &loaded.problems, &loaded.names};
     if (std::optional<std::string> text = vorlane_toml.read()) {
         TomlReading<PartialConfig> reading = read_vorlane_toml(*text);
         if (reading.record) fold_partial_config(accumulator, *reading.record);
         vorlane_toml.add_reading(*text, std::move(reading));
     }
-    const ConfigSource pyproject_toml{root / "pyproject.toml", WholeFileReport::WhenNamed, "vorlane", &loaded.problems};
+    const ConfigSource pyproject_toml{root / "pyproject.toml", WholeFileReport::WhenNamed, "vorlane", &loaded.problems,
+                                      &loaded.names};
     if (std::optional<std::string> text = pyproject_toml.read()) {
         TomlReading<PyprojectWrapper> reading = read_pyproject_toml(*text);
         const Result<PyprojectWrapper>& document = reading.record;

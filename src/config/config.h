@@ -3,6 +3,7 @@
 // contributes (`PartialConfig` and friends), and `load_config`, which reads the
 // "[vorlane]" section of babel.cfg, vorlane.toml and the [tool.vorlane] table of
 // pyproject.toml at a project root and folds them over the defaults.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -107,11 +108,34 @@ void fold_partial_config(PartialConfig& accumulator, const PartialConfig& source
 // The effective configuration from a folded accumulator and the defaults.
 Config config_from_partial(PartialConfig folded);
 
+// A name the configuration gives whose meaning lies outside it: a diagnostic
+// code, the severity name given to a code, a keyword. Loading keeps them as
+// written; where each one was written lets a caller that knows the codes and
+// the call syntax say which of them can never take effect.
+struct ConfiguredName {
+    enum class Kind {
+        Code,  // an element of a list of codes ("diagnostics.select", "diagnostics.ignore")
+        Severity,  // an entry of "diagnostics.severity": `name` is the code, `severity` its name
+        Keyword,  // an element of "extra_keywords"
+    };
+    Kind kind = Kind::Code;
+    std::filesystem::path file;  // as in ConfigProblem
+    std::optional<std::uint32_t> line;
+    std::string key;  // the dotted path of the list or table, as in ConfigProblem
+    std::string name;
+    std::string severity;
+
+    friend bool operator==(const ConfiguredName&, const ConfiguredName&) = default;
+};
+
 // The configuration and what its files held that loading left out.
 struct LoadedConfig {
     Config config;
     // By file (babel.cfg, vorlane.toml, pyproject.toml), each file's by line.
     std::vector<ConfigProblem> problems;
+    // Every configured name of the sources that were read (also of one a
+    // later source overrides), by file, each file's in reading order.
+    std::vector<ConfiguredName> names;
 };
 
 // Reads babel.cfg, vorlane.toml and pyproject.toml under `root` (used as

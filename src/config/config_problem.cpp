@@ -20,18 +20,28 @@ std::string control_escape(unsigned char c) {
     }
 }
 
-std::string one_line(std::string_view text) {
+}  // namespace
+
+std::string escape_control_chars(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        if (is_control(static_cast<unsigned char>(c))) {
-            out += control_escape(static_cast<unsigned char>(c));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (is_control(c)) {
+            out += control_escape(c);
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F, the C1 controls (U+009B opens a terminal
+            // command as ESC "[" does), in their UTF-8 form.
+            out += fmt::format("\\u{:04X}", static_cast<unsigned char>(text[++i]));
         } else {
-            out += c;
+            out += static_cast<char>(c);
         }
     }
     return out;
 }
+
+namespace {
 
 bool is_bare_key_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -63,8 +73,12 @@ std::string describe_config_problem(const ConfigProblem& problem) {
     if (problem.line) text += fmt::format(":{}", *problem.line);
     text += ": ";
     text += problem.message;
-    text += problem.ignored == ConfigIgnored::WholeFile ? "; the whole file is ignored" : " (ignored)";
-    return one_line(to_valid_utf8(text));
+    switch (problem.ignored) {
+        case ConfigIgnored::Key: text += " (ignored)"; break;
+        case ConfigIgnored::WholeFile: text += "; the whole file is ignored"; break;
+        case ConfigIgnored::Nothing: break;
+    }
+    return escape_control_chars(to_valid_utf8(text));
 }
 
 }  // namespace vorlane

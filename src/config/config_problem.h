@@ -12,8 +12,10 @@
 
 namespace vorlane {
 
-// How much of the file a problem cost.
-enum class ConfigIgnored { Key, WholeFile };
+// How much of the file a problem cost: a key, the whole file, or nothing
+// that loading left out (a value kept as written that cannot take effect as
+// meant; the message says what follows from it).
+enum class ConfigIgnored { Key, WholeFile, Nothing };
 
 struct ConfigProblem {
     std::filesystem::path file;  // the project root joined with the file's name
@@ -29,11 +31,17 @@ struct ConfigProblem {
     friend bool operator==(const ConfigProblem&, const ConfigProblem&) = default;
 };
 
-// "FILE:LINE: MESSAGE (ignored)" or "FILE:LINE: MESSAGE; the whole file is
-// ignored" (no ":LINE" when the line is unknown), always one line: line
-// breaks and other control characters, wherever they come from (a path, a
-// key, the reader's message), are written as escapes.
+// "FILE:LINE: MESSAGE (ignored)", "FILE:LINE: MESSAGE; the whole file is
+// ignored" or "FILE:LINE: MESSAGE" (no ":LINE" when the line is unknown),
+// always one line: line breaks and other control characters, wherever they
+// come from (a path, a key, the reader's message), are written as escapes.
 std::string describe_config_problem(const ConfigProblem& problem);
+
+// `text` for one line of a terminal or a log: every control character (C0,
+// DEL and, in UTF-8, the C1 controls) written as an escape ("\n", "\t",
+// "\u001B", "\u009B"), so that a path or a configured value can neither
+// break the line nor steer the terminal.
+std::string escape_control_chars(std::string_view text);
 
 // A key path segment as TOML would accept it: bare when it consists of ASCII
 // letters, digits, "_" and "-" only, else quoted with backslash escapes.

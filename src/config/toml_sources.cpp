@@ -104,6 +104,38 @@ public:
     // The dotted key path of the value here.
     std::string path() const { return path_of(keys_.size()); }
 
+    // Notes every string of the list here (already read) as a name of `kind`.
+    bool list_names(const toml::node& node, ConfiguredName::Kind kind) {
+        if (const toml::array* array = node.as_array()) {
+            for (const toml::node& element : *array) {
+                if (const toml::value<std::string>* text = element.as_string()) {
+                    names_.push_back(ConfiguredName{kind, {}, line_of(element.source()), path(), text->get(), {}});
+                }
+            }
+        }
+        return true;
+    }
+
+    // Notes every entry of the severity table here (already read), at the
+    // line of its code.
+    bool severity_names(const toml::node& node) {
+        if (const toml::table* table = node.as_table()) {
+            for (const auto& [code, name] : *table) {
+                if (const toml::value<std::string>* text = name.as_string()) {
+                    names_.push_back(ConfiguredName{ConfiguredName::Kind::Severity,
+                                                    {},
+                                                    line_of(code.source()),
+                                                    path(),
+                                                    std::string(code.str()),
+                                                    text->get()});
+                }
+            }
+        }
+        return true;
+    }
+
+    std::vector<ConfiguredName> take_names() { return std::move(names_); }
+
     const std::optional<ConfigProblem>& first_misfit() const { return misfit_; }
 
     // What was left out, by line (keys of one line by name).
@@ -142,6 +174,7 @@ private:
     bool report_ignored_;
     std::vector<ConfigProblem> ignored_;
     std::optional<ConfigProblem> misfit_;
+    std::vector<ConfiguredName> names_;
 };
 
 bool read_text(const toml::node& node, std::string& out, Reading& reading) {
@@ -277,9 +310,16 @@ bool read_record(const toml::node& node, const std::vector<Field<Record>>& field
 bool read_diagnostics(const toml::node& node, PartialDiagnosticsConfig& out, Reading& reading) {
     using R = PartialDiagnosticsConfig;
     static const std::vector<Field<R>> fields{
-        {"select", [](const toml::node& n, R& r, Reading& g) { return read_optional_text_list(n, r.select, g); }},
-        {"ignore", [](const toml::node& n, R& r, Reading& g) { return read_text_list(n, r.ignore, g); }},
-        {"severity", [](const toml::node& n, R& r, Reading& g) { return read_severity_map(n, r.severity, g); }},
+        {"select",
+         [](const toml::node& n, R& r, Reading& g) {
+             return read_optional_text_list(n, r.select, g) && g.list_names(n, ConfiguredName::Kind::Code);
+         }},
+        {"ignore",
+         [](const toml::node& n, R& r, Reading& g) {
+             return read_text_list(n, r.ignore, g) && g.list_names(n, ConfiguredName::Kind::Code);
+         }},
+        {"severity", [](const toml::node& n, R& r,
+                        Reading& g) { return read_severity_map(n, r.severity, g) && g.severity_names(n); }},
     };
     return read_record(node, fields, out, reading);
 }
@@ -300,7 +340,9 @@ bool read_partial_config(const toml::node& node, PartialConfig& out, Reading& re
          [](const toml::node& n, R& r, Reading& g) { return read_optional_text(n, r.default_locale, g); }},
         {"domains", [](const toml::node& n, R& r, Reading& g) { return read_optional_text_list(n, r.domains, g); }},
         {"extra_keywords",
-         [](const toml::node& n, R& r, Reading& g) { return read_text_list(n, r.extra_keywords, g); }},
+         [](const toml::node& n, R& r, Reading& g) {
+             return read_text_list(n, r.extra_keywords, g) && g.list_names(n, ConfiguredName::Kind::Keyword);
+         }},
         {"jinja_extensions",
          [](const toml::node& n, R& r, Reading& g) { return read_text_list(n, r.jinja_extensions, g); }},
         {"inlay_hint_locale",
@@ -348,7 +390,8 @@ TomlReading<Record> read_document(std::string_view text, Read read, bool report_
         if (!read(document, record, reading)) {
             return {R::err("a configuration value has the wrong type"), {*reading.first_misfit()}};
         }
-        return {R::ok(std::move(record)), std::move(reading).left_out_by_line()};
+        std::vector<ConfiguredName> names = reading.take_names();
+        return {R::ok(std::move(record)), std::move(reading).left_out_by_line(), std::move(names)};
     } catch (const toml::parse_error& error) {
         return {R::err(std::string(error.description())), {unparsable(line_of(error.source()), error.description())}};
     } catch (const std::exception& error) {

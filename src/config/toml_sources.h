@@ -21,6 +21,10 @@ template <typename Record>
 struct TomlReading {
     Result<Record> record;
     std::vector<ConfigProblem> problems;
+    // Of a document that was read: every string of the code lists, entry of
+    // the severity table and string of `extra_keywords`, in reading order,
+    // each with its line and dotted key path (no file).
+    std::vector<ConfiguredName> names = {};
 };
 
 TomlReading<PartialConfig> read_vorlane_toml(std::string_view text);

@@ -1,5 +1,8 @@
 #include "extract/keywords.h"
 
+#include "util/unicode.h"
+#include "util/utf8.h"
+
 namespace vorlane {
 
 std::optional<KeywordKind> builtin_keyword_kind(std::string_view name) {
@@ -49,6 +52,18 @@ std::optional<KeywordKind> keyword_kind(std::string_view name, const KeywordMap&
     auto it = keywords.find(name);
     if (it == keywords.end()) return std::nullopt;
     return it->second;
+}
+
+bool can_name_a_call(std::string_view name) {
+    if (name.empty() || !is_valid_utf8(name)) return false;
+    bool first = true;
+    bool identifier = true;
+    for_each_char(name, [&](char32_t c, std::size_t, std::size_t) {
+        const bool fits = c == U'_' || (first ? is_unicode_xid_start(c) : is_unicode_xid_continue(c));
+        identifier = identifier && fits;
+        first = false;
+    });
+    return identifier;
 }
 
 KeywordMap build_keyword_map(const std::vector<std::string>& names) {

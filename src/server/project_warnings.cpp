@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <system_error>
 
 #include "util/logging.h"
 #include "util/utf8.h"
@@ -20,10 +21,18 @@ void show_warning(const Server& server, const std::string& message) {
 
 }  // namespace
 
-void report_missing_root(const Server& server) {
-    const std::string message =
+void report_missing_root(const Server& server, const std::filesystem::path* unusable) {
+    std::string message =
         "the editor announced no workspace folder or root (as a local directory), so no configuration or catalog "
         "is loaded and gettext calls cannot be checked";
+    if (unusable != nullptr) {
+        std::error_code error;
+        const bool exists = std::filesystem::status(*unusable, error).type() != std::filesystem::file_type::not_found;
+        message = fmt::format(
+            "the workspace root the editor announced, {}, {}, so no configuration or catalog is loaded and gettext "
+            "calls cannot be checked",
+            escape_control_chars(to_valid_utf8(unusable->native())), exists ? "is not a directory" : "does not exist");
+    }
     log_event(LogLevel::Warn, kServerLogTarget, message);
     show_warning(server, "vorlane: " + message);
 }
@@ -46,14 +55,20 @@ void report_config_problems(const Server& server, const std::vector<ConfigProble
     show_warning(server, message);
 }
 
-void report_missing_catalogs(const Server& server, const std::filesystem::path& root,
-                             const WorkspaceCatalogScan& scan) {
+void report_missing_catalogs(const Server& server, const std::filesystem::path& root, const WorkspaceCatalogScan& scan,
+                             bool unknown_id_reported) {
     if (!scan.catalog_paths.empty() || scan.source_files == 0) return;
-    const std::string message = fmt::format(
-        "no catalog (.po) or template (.pot) found anywhere under {}; the gettext calls in its {} {} that {} "
-        "gettext have nothing to be checked against",
-        to_valid_utf8(root.native()), scan.source_files, scan.source_files == 1 ? "source file" : "source files",
-        scan.source_files == 1 ? "uses" : "use");
+    const std::string files =
+        fmt::format("{} {} that {} gettext", scan.source_files, scan.source_files == 1 ? "source file" : "source files",
+                    scan.source_files == 1 ? "uses" : "use");
+    const std::string message =
+        fmt::format("no catalog (.po) or template (.pot) found anywhere under {}, so {}",
+                    escape_control_chars(to_valid_utf8(root.native())),
+                    unknown_id_reported
+                        ? fmt::format("until one is, every gettext call with a literal msgid in its {} is reported as "
+                                      "msg/unknown-id",
+                                      files)
+                        : fmt::format("the gettext calls in its {} have nothing to be checked against", files));
     log_event(LogLevel::Warn, kServerLogTarget, message);
     show_warning(server, "vorlane: " + message);
 }

@@ -13,8 +13,9 @@
 namespace vorlane {
 
 // When the editor announced no workspace root the server can use: nothing is
-// loaded, so every call would read as unknown with no hint why.
-void report_missing_root(const Server& server);
+// loaded, so every call would read as unknown with no hint why. The message
+// names `unusable`, the root the editor announced, when it names no directory.
+void report_missing_root(const Server& server, const std::filesystem::path* unusable = nullptr);
 
 // After a configuration load: logs each problem and shows them in one
 // message (the first in full, the count of the others), unless the problems
@@ -24,7 +25,10 @@ void report_config_problems(const Server& server, const std::vector<ConfigProble
 
 // After the first workspace scan: when it found no ".po" or ".pot" file
 // anywhere under `root` while it counted source files, logs and shows that
-// their gettext calls have nothing to be checked against.
-void report_missing_catalogs(const Server& server, const std::filesystem::path& root, const WorkspaceCatalogScan& scan);
+// their gettext calls have nothing to be checked against: with
+// `unknown_id_reported`, that each call with a literal msgid is reported as
+// msg/unknown-id until a catalog is found.
+void report_missing_catalogs(const Server& server, const std::filesystem::path& root, const WorkspaceCatalogScan& scan,
+                             bool unknown_id_reported);
 
 }  // namespace vorlane

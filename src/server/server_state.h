@@ -41,8 +41,12 @@ struct ServerState {
     ConcurrentMap<std::string, OpenDocument> open_documents;
     // The next OpenDocument::generation.
     std::atomic<std::uint64_t> next_generation{1};
-    // Set by initialize from the first workspace folder when it is a file URI.
+    // Set by initialize from the root the client announces (see
+    // handle_initialize) when it names a directory.
     WriteOnce<std::filesystem::path> workspace_root;
+    // Set by initialize instead when the announced root names nothing or no
+    // directory: the start-up then tells the user why nothing is loaded.
+    WriteOnce<std::filesystem::path> unusable_root;
     RwLock<Config> config{Config{}};
     // The configuration problems the user was last shown, so that a reload
     // with the same problems does not show them again. Taken alone, never

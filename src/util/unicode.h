@@ -9,6 +9,10 @@ namespace vorlane {
 bool is_unicode_white_space(char32_t c);  // the White_Space property
 bool is_unicode_alphabetic(char32_t c);  // the Alphabetic property
 bool is_unicode_lowercase(char32_t c);  // the Lowercase property
+// The XID_Start and XID_Continue properties: the characters that may begin
+// and continue an identifier in Python (besides "_").
+bool is_unicode_xid_start(char32_t c);
+bool is_unicode_xid_continue(char32_t c);
 // General categories Nd, Nl and No (digits, letter numbers, other numbers such as "²").
 bool is_unicode_numeric(char32_t c);
 

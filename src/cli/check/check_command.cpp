@@ -16,6 +16,7 @@
 #include "config/config.h"
 #include "config/project_root.h"
 #include "features/diagnostics/diagnostic.h"
+#include "features/diagnostics/diagnostic_filter.h"
 #include "util/leave_unfreed.h"
 #include "util/memory.h"
 
@@ -94,7 +95,8 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
     }
     for (const std::string& error : outcome.catalog_errors) write_text(err, "error: " + error + "\n");
     if (outcome.catalog_files == 0 && outcome.gettext_calls > 0) {
-        write_text(err, no_catalog_warning(root, outcome.locale_dirs, outcome.gettext_calls));
+        write_text(err, no_catalog_warning(root, outcome.locale_dirs, !config.locale_dirs.empty(),
+                                           reports_code(diagnostics, "msg/unknown-id")));
     }
 
     sort_findings(outcome.findings);

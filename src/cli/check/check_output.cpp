@@ -12,10 +12,9 @@
 
 #include <fmt/format.h>
 
-#include "cli/check/check_paths.h"
+#include "cli/catalog_search.h"
 #include "cli/check/paint.h"
 #include "concurrency/parallel_for.h"
-#include "config/project_root.h"
 #include "util/path_key.h"
 #include "util/utf8.h"
 
@@ -114,21 +113,14 @@ std::string summary_line(std::size_t findings, bool catalogs_failed, bool colour
 }
 
 std::string no_catalog_warning(const std::filesystem::path& root, const std::vector<std::filesystem::path>& locale_dirs,
-                               std::size_t gettext_calls) {
-    std::string where;
-    if (locale_dirs.empty()) {
-        where = fmt::format("{}, {} or {} at {} or in its top-level packages", DEFAULT_LOCALE_DIRS[0],
-                            DEFAULT_LOCALE_DIRS[1], DEFAULT_LOCALE_DIRS[2], display_path(root));
-    } else {
-        for (const std::filesystem::path& directory : locale_dirs) {
-            if (!where.empty()) where += ", ";
-            where += display_path(directory);
-        }
-    }
-    return fmt::format(
-        "warning: no catalog (.po) or template (.pot) found in {}; the project's {} gettext {} nothing to be checked "
-        "against. Set `locale_dirs` in vorlane.toml to the directories that hold the catalogs.\n",
-        where, gettext_calls, gettext_calls == 1 ? "call has" : "calls have");
+                               bool configured, bool unknown_id_reported) {
+    std::string line = fmt::format("warning: no catalog (.po) or template (.pot) found in {}, so {}.",
+                                   catalog_search_places(root, locale_dirs, configured),
+                                   unknown_id_reported ? "until catalogs are found there every gettext call with a "
+                                                         "literal msgid is reported as msg/unknown-id"
+                                                       : "the gettext calls have nothing to be checked against");
+    if (!configured) line += fmt::format(" {}", kSetLocaleDirsAdvice);
+    return line + "\n";
 }
 
 }  // namespace vorlane

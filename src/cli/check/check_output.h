@@ -32,11 +32,13 @@ bool has_summary(OutputFormat format);
 // no line at all rather than one saying it passed.
 std::string summary_line(std::size_t findings, bool catalogs_failed, bool colour);
 
-// The "warning: " line (with its newline) for a project whose `gettext_calls`
-// calls found no catalog and no template in `locale_dirs` (the directories
-// searched below `root`; none when no conventional one exists), saying where
-// it looked and that `locale_dirs` sets the directories.
+// The "warning: " line (with its newline) for a project whose gettext calls
+// found no catalog and no template in `locale_dirs` (the directories searched
+// below `root`, `configured` when they come from the configuration): where it
+// looked, what that means for the calls (with `unknown_id_reported`, each
+// call with a literal msgid is reported as msg/unknown-id), and, unless the
+// directories were configured, that `locale_dirs` sets them.
 std::string no_catalog_warning(const std::filesystem::path& root, const std::vector<std::filesystem::path>& locale_dirs,
-                               std::size_t gettext_calls);
+                               bool configured, bool unknown_id_reported);
 
 }  // namespace vorlane

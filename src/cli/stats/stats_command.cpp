@@ -1,5 +1,7 @@
 #include "cli/stats/stats_command.h"
 
+#include <fmt/format.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "catalog/catalog_index.h"
 #include "catalog/discovery.h"
 #include "catalog/loader.h"
+#include "cli/catalog_search.h"
 #include "cli/config_warnings.h"
 #include "cli/pybabel/pybabel_command.h"
 #include "cli/stats/stats.h"
@@ -23,7 +26,8 @@ int run_stats(const StatsArgs& args, std::FILE* out, std::FILE* err) {
         command_start_path(args.paths.empty() ? std::nullopt : std::optional(args.paths.front()));
     const std::filesystem::path root = find_project_root(start).value_or(start);
     const Config config = load_command_config(root, err);
-    const std::vector<std::filesystem::path> catalog_paths = discover_catalogs(resolve_locale_dirs(root, config));
+    const std::vector<std::filesystem::path> locale_dirs = resolve_locale_dirs(root, config);
+    const std::vector<std::filesystem::path> catalog_paths = discover_catalogs(locale_dirs);
 
     // Files load in parallel; their entries and errors keep discovery order.
     std::vector<std::optional<LoadResult<std::vector<CatalogEntry>>>> loads(catalog_paths.size());
@@ -47,7 +51,10 @@ int run_stats(const StatsArgs& args, std::FILE* out, std::FILE* err) {
     CatalogIndex index = CatalogIndex::build_from_files(std::move(files));
     const auto report = [&] {
         if (index.locales.empty()) {
-            write_text(err, "no catalogs found\n");
+            const bool configured = !config.locale_dirs.empty();
+            write_text(err,
+                       fmt::format("no catalogs found in {}{}\n", catalog_search_places(root, locale_dirs, configured),
+                                   configured ? "" : fmt::format(". {}", kSetLocaleDirsAdvice)));
             write_text(out, args.output_format == StatsFormat::Json ? std::string_view("[]\n") : kStatsTableHeader);
             return;
         }

@@ -8,7 +8,8 @@ namespace vorlane {
 
 // Writes the table or the JSON rows to `out`; catalogs that do not load are
 // reported on `err` ("error: PATH: CAUSE") and left out of the counts, and
-// "no catalogs found" goes to `err` when no locale was loaded. Always 0.
+// when no locale was loaded, "no catalogs found in ..." goes to `err`, saying
+// where they were looked for. Always 0.
 int run_stats(const StatsArgs& args, std::FILE* out = stdout, std::FILE* err = stderr);
 
 }  // namespace vorlane

@@ -26,6 +26,10 @@ std::optional<DiagnosticSeverity> severity_from_name(std::string_view name) {
     return std::nullopt;
 }
 
+bool reports_code(const DiagnosticsConfig& config, std::string_view code) {
+    return (contains(config.select, "all") || contains(config.select, code)) && !contains(config.ignore, code);
+}
+
 std::vector<Diagnostic> apply_diagnostics_config(std::vector<Diagnostic> diagnostics, const DiagnosticsConfig& config) {
     const bool select_all = contains(config.select, "all");
     std::vector<Diagnostic> kept;

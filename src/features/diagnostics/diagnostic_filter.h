@@ -15,6 +15,9 @@ namespace vorlane {
 // `severity`. A diagnostic without a text code passes unchanged.
 std::vector<Diagnostic> apply_diagnostics_config(std::vector<Diagnostic> diagnostics, const DiagnosticsConfig& config);
 
+// Whether `select` (unless it holds "all") and `ignore` let `code` through.
+bool reports_code(const DiagnosticsConfig& config, std::string_view code);
+
 // The severity a configured name stands for ("error", "warn"/"warning",
 // "info"/"information", "hint", ASCII case ignored); none for any other name.
 std::optional<DiagnosticSeverity> severity_from_name(std::string_view name);

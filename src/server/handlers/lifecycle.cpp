@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "util/logging.h"
 #include "util/uri.h"
@@ -72,7 +73,16 @@ json handle_initialize(const Server& server, const InitializeParams& params) {
     state.inlay_hint_refresh = params.inlay_hint_refresh_support.value_or(false);
     state.code_lens_refresh = params.code_lens_refresh_support.value_or(false);
 
-    if (std::optional<std::filesystem::path> root = announced_root(params)) state.workspace_root.set(*root);
+    if (std::optional<std::filesystem::path> root = announced_root(params)) {
+        // Everything below the root would be looked for in vain, and each
+        // call reported unknown without a hint why.
+        std::error_code error;
+        if (std::filesystem::is_directory(*root, error)) {
+            state.workspace_root.set(*root);
+        } else {
+            state.unusable_root.set(*root);
+        }
+    }
     return initialize_result(state.utf8_positions);
 }
 

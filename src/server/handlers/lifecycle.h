@@ -26,7 +26,9 @@ nlohmann::json initialize_result(bool utf8_positions);
 
 // Sets the four client flags and the workspace root: from the first
 // workspace folder only when the client sends folders, else from `rootUri`
-// or `rootPath`; answers the InitializeResult. Logs nothing.
+// or `rootPath`. A root that is no directory (links followed) is kept as
+// `unusable_root` instead, so the server runs as without a root and says
+// why. Answers the InitializeResult. Logs nothing.
 nlohmann::json handle_initialize(const Server& server, const InitializeParams& params);
 
 // Logs "vorlane initialized", creates the rebuild channel, stores its sender

@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "analysis/project_config.h"
 #include "config/config.h"
 #include "server/catalog_paths.h"
 #include "server/project_warnings.h"
@@ -21,7 +22,7 @@ bool reload_config(const Server& server) {
     if (root == nullptr) return false;
     LoadedConfig loaded;
     try {
-        loaded = load_config_with_problems(*root);
+        loaded = load_project_config(*root);
     } catch (const std::exception& error) {
         log_event(LogLevel::Debug, kServerLogTarget, std::string("configuration reload failed: ") + error.what());
         return false;

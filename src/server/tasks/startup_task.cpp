@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/project_config.h"
 #include "catalog/discovery.h"
 #include "config/config.h"
 #include "config/project_root.h"
+#include "features/diagnostics/diagnostic_filter.h"
 #include "server/catalog_paths.h"
 #include "server/document_lint.h"
 #include "server/project_warnings.h"
@@ -32,7 +34,7 @@ void initialized_task(const Server& server) {
     ServerState& state = *server.state;
     const std::filesystem::path* root_cell = state.workspace_root.get();
     if (root_cell == nullptr) {
-        report_missing_root(server);
+        report_missing_root(server, state.unusable_root.get());
         // No scan, so no rebuild fills the index: the empty one is what source
         // documents are checked against.
         mark_catalogs_indexed(server);
@@ -42,7 +44,7 @@ void initialized_task(const Server& server) {
 
     LoadedConfig loaded;
     try {
-        loaded = load_config_with_problems(root);
+        loaded = load_project_config(root);
     } catch (const std::exception&) {
         loaded = LoadedConfig{};  // a failed load falls back to the defaults, silently
     }
@@ -67,9 +69,11 @@ void initialized_task(const Server& server) {
 
     std::vector<std::string> markers(GETTEXT_MARKERS.begin(), GETTEXT_MARKERS.end());
     std::vector<std::string> template_extensions;
+    bool unknown_id_reported = true;
     {
         auto config = state.config.read();
         markers.insert(markers.end(), config->extra_keywords.begin(), config->extra_keywords.end());
+        unknown_id_reported = reports_code(config->diagnostics, "msg/unknown-id");
     }
     {
         auto config = state.config.read();
@@ -87,7 +91,7 @@ void initialized_task(const Server& server) {
     }
     log_event(LogLevel::Info, kServerLogTarget, "workspace scan complete",
               {{"source_files", scan.source_files}, {"catalog_files", scan.catalog_paths.size()}});
-    report_missing_catalogs(server, root, scan);
+    report_missing_catalogs(server, root, scan, unknown_id_reported);
 
     state.catalog_files.replace(distinct_catalog_paths(scan.catalog_paths));
     fire_rebuild_trigger(state);

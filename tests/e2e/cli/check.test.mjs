@@ -137,6 +137,11 @@ test('paths restrict the findings; the first path decides the project', () => {
   const views = JSON.parse(check(['app/views.py', '--output-format', 'json']).stdout);
   assert.deepEqual(views, all.filter((f) => f.filename === 'app/views.py'));
 
+  // Without a path, check reports the whole project, also from a
+  // subdirectory; "." reports that directory alone.
+  assert.deepEqual(JSON.parse(check(['--output-format', 'json'], { cwd: join(PROJECT, 'app') }).stdout), all);
+  assert.deepEqual(JSON.parse(check(['.', '--output-format', 'json'], { cwd: join(PROJECT, 'app') }).stdout), app);
+
   // A second path in another project restricts, but is not analysed.
   const other = JSON.parse(check([join(PROJECT, 'app'), join(FIXTURES, 'check/broken'), '--output-format', 'json']).stdout);
   assert.deepEqual(other, app);

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -40,12 +40,14 @@ test('table and JSON reports', () => {
   assert.deepEqual(stats([join(PROJECT, 'locales'), '/nonexistent'], { cwd: tmpdir() }).stdout, TABLE);
 });
 
-test('templates only, or nothing at all', () => {
-  const only = join(FIXTURES, 'stats/templates_only');
+test('templates only, or nothing at all: stats says where it looked', () => {
+  const only = realpathSync(join(FIXTURES, 'stats/templates_only'));
+  const looked = `no catalogs found in ${only}/locales. Set \`locale_dirs\` in vorlane.toml to the directories that `
+    + 'hold the catalogs.\n';
   assert.deepEqual(stats([only]), {
-    code: 0, stdout: 'Locale   Messages   Translated   Fuzzy   Missing\n', stderr: 'no catalogs found\n',
+    code: 0, stdout: 'Locale   Messages   Translated   Fuzzy   Missing\n', stderr: looked,
   });
-  assert.deepEqual(stats([only, '--output-format', 'json']), { code: 0, stdout: '[]\n', stderr: 'no catalogs found\n' });
+  assert.deepEqual(stats([only, '--output-format', 'json']), { code: 0, stdout: '[]\n', stderr: looked });
 });
 
 test('a catalog that does not load is reported and left out', () => {

@@ -71,8 +71,8 @@ test('a workspace without any catalog gets one warning after its scan', async ()
   const session = await startSession({ rootPath: p.root });
   try {
     await eventually(() => shown(session).length === 1, 'the warning');
-    const message = `no catalog (.po) or template (.pot) found anywhere under ${p.root}; the gettext calls in its 2 `
-      + 'source files that use gettext have nothing to be checked against';
+    const message = `no catalog (.po) or template (.pot) found anywhere under ${p.root}, so until one is, every `
+      + 'gettext call with a literal msgid in its 2 source files that use gettext is reported as msg/unknown-id';
     assert.deepEqual(shown(session)[0], { type: 2, message: `vorlane: ${message}` });
     assert.ok(session.stderr().includes(`WARN vorlane::server: ${message}\n`), session.stderr());
     await session.stop();
@@ -80,6 +80,33 @@ test('a workspace without any catalog gets one warning after its scan', async ()
   } finally {
     session.kill();
     p.remove();
+  }
+});
+
+// A name that cannot take effect is told like any other problem, and the
+// configuration is applied as before: an unknown severity leaves the
+// finding without one.
+test('a configured name that cannot take effect is shown, and the rest applies', async () => {
+  const fixture = copyFixture('basic');
+  const toml = fixture.file('vorlane.toml');
+  writeFileSync(toml, '[diagnostics.severity]\n"po/fuzzy" = "bogus"\n');
+  const session = await startSession({ rootPath: fixture.root });
+  try {
+    await eventually(() => shown(session).length === 1, 'the warning');
+    const problem = `${toml}:2: unknown severity 'bogus' for 'po/fuzzy' in 'diagnostics.severity' (the names are `
+      + 'error, warning, information and hint); check reports its findings as warnings, the editor receives them '
+      + 'without a severity';
+    assert.deepEqual(shown(session)[0], { type: 2, message: `vorlane configuration: ${problem}` });
+    assert.ok(session.stderr().includes(`WARN vorlane::server: configuration: ${problem}\n`), session.stderr());
+    const po = await session.waitForNotification('textDocument/publishDiagnostics',
+      (d) => d.uri === fixture.uri('locales/de/LC_MESSAGES/messages.po'));
+    const fuzzy = po.diagnostics.filter((d) => d.code === 'po/fuzzy');
+    assert.equal(fuzzy.length, 1);
+    assert.equal(fuzzy[0].severity, undefined);
+    await session.stop();
+  } finally {
+    session.kill();
+    fixture.remove();
   }
 });
 

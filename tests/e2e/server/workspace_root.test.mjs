@@ -3,7 +3,9 @@
 // announces no root at all is told, once, that nothing can be checked.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { connect, initializeParams } from '../support/lsp_client.mjs';
 import { codes, copyFixture, eventually, publishes, sleep, uriOf } from './support.mjs';
 
@@ -69,3 +71,28 @@ test('a client that sends neither folders nor a root is warned once', async () =
     session.kill();
   }
 });
+
+// A root the editor names that does not exist, or is a file, is no root: the
+// server says so, naming it, instead of reporting every call unknown.
+for (const { name, root } of [
+  { name: 'does not exist', root: (dir) => join(dir, 'gone') },
+  { name: 'is not a directory', root: (dir) => { writeFileSync(join(dir, 'file'), ''); return join(dir, 'file'); } },
+]) {
+  test(`a client whose root ${name} is warned once, naming it`, async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'vorlane-e2e-'));
+    const announced = root(dir);
+    const session = await startWithout({ rootUri: uriOf(announced) });
+    try {
+      await eventually(() => shownMessages(session).length > 0, 'the warning');
+      const message = `the workspace root the editor announced, ${announced}, ${name}, so no configuration or `
+        + 'catalog is loaded and gettext calls cannot be checked';
+      assert.deepEqual(shownMessages(session), [{ type: 2, message: `vorlane: ${message}` }]);
+      assert.ok(session.stderr().includes(` WARN vorlane::server: ${message}\n`), session.stderr());
+      assert.doesNotMatch(session.stderr(), /workspace scan complete/);
+      assert.deepEqual(await session.stop(), { code: 0, signal: null });
+    } finally {
+      session.kill();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+}

@@ -79,15 +79,32 @@ TEST(CheckOutput, SummaryLine) {
     }
 }
 
-TEST(CheckOutput, NoCatalogWarningSaysWhereItLooked) {
-    EXPECT_EQ(no_catalog_warning("/p", {}, 650),
+TEST(CheckOutput, NoCatalogWarningSaysWhereItLookedAndWhatFollows) {
+    // The conventional places, named as found, and setting locale_dirs helps.
+    EXPECT_EQ(no_catalog_warning("/p", {}, false, true),
               "warning: no catalog (.po) or template (.pot) found in locales, locale or translations at /p or in its "
-              "top-level packages; the project's 650 gettext calls have nothing to be checked against. Set "
+              "top-level packages, so until catalogs are found there every gettext call with a literal msgid is "
+              "reported as msg/unknown-id. Set `locale_dirs` in vorlane.toml to the directories that hold the "
+              "catalogs.\n");
+    EXPECT_EQ(no_catalog_warning("/p", {"/p/locale", "/p/app/translations"}, false, true),
+              "warning: no catalog (.po) or template (.pot) found in /p/locale, /p/app/translations, so until "
+              "catalogs are found there every gettext call with a literal msgid is reported as msg/unknown-id. Set "
               "`locale_dirs` in vorlane.toml to the directories that hold the catalogs.\n");
-    EXPECT_EQ(no_catalog_warning("/p", {"/p/locale", "/p/app/translations"}, 1),
-              "warning: no catalog (.po) or template (.pot) found in /p/locale, /p/app/translations; the project's 1 "
-              "gettext call has nothing to be checked against. Set `locale_dirs` in vorlane.toml to the directories "
-              "that hold the catalogs.\n");
+    // Configured directories are named, and not advised again.
+    EXPECT_EQ(no_catalog_warning("/p", {"/p/locale", "/p/app/translations"}, true, true),
+              "warning: no catalog (.po) or template (.pot) found in the configured locale_dirs (/p/locale, "
+              "/p/app/translations), so until catalogs are found there every gettext call with a literal msgid is "
+              "reported as msg/unknown-id.\n");
+    // With msg/unknown-id filtered out, the calls are not reported at all.
+    EXPECT_EQ(no_catalog_warning("/p", {"/p/i18n"}, true, false),
+              "warning: no catalog (.po) or template (.pot) found in the configured locale_dirs (/p/i18n), so the "
+              "gettext calls have nothing to be checked against.\n");
+    // A path cannot steer the terminal or break the line.
+    const std::string escaped =
+        "warning: no catalog (.po) or template (.pot) found in the configured locale_dirs "
+        "(/p/\\u001B]0;x\\u0007\\n\\u009B)";
+    EXPECT_EQ(no_catalog_warning("/p", {"/p/\x1b]0;x\x07\n\xc2\x9b"}, true, true).substr(0, escaped.size()), escaped);
+    EXPECT_EQ(no_catalog_warning(std::string("/p\0q", 4), {}, false, true).find('\0'), std::string::npos);
 }
 
 TEST(CheckPaths, RestrictionComparesWholeComponents) {

@@ -170,5 +170,19 @@ INSTANTIATE_TEST_SUITE_P(
                          {skipped(2, "", "line 'locale_dirs: src/app/translations' in [vorlane] has no '='")}}),
     [](const ::testing::TestParamInfo<BabelProblemCase>& info) { return std::string(info.param.name); });
 
+// Every keyword item is kept with its line, as written, for the caller that
+// knows which names a call can have; nothing else of the section is a name.
+TEST(BabelCfgNames, EachKeywordItemWithItsLine) {
+    const BabelCfgReading reading = read_babel_cfg(
+        "[vorlane]\nlocale_dirs = a, b\nextra_keywords = lazy_gettext:1, [\"_l\"]\n"
+        "[python: **.py]\nextra_keywords = outside\n[vorlane]\n\nextra_keywords = _x  # note\n");
+    const auto keyword = [](std::uint32_t line, std::string name) {
+        return ConfiguredName{ConfiguredName::Kind::Keyword, {}, line, "extra_keywords", std::move(name), {}};
+    };
+    EXPECT_EQ(reading.names, (std::vector<ConfiguredName>{keyword(3, "lazy_gettext:1"), keyword(3, "[\"_l\"]"),
+                                                          keyword(8, "_x  # note")}));
+    EXPECT_TRUE(read_babel_cfg("[vorlane]\nlocale_dirs = a\n").names.empty());
+}
+
 }  // namespace
 }  // namespace vorlane

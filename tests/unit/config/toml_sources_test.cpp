@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -318,6 +319,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "tool = 'x'\n",
                     {file_problem(1, "tool", "'tool' must be a table, not a string")}}),
     [](const ::testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
+
+// The names a document gives, with their lines and key paths: each string of
+// the code lists and of extra_keywords, and each severity entry at its
+// code's line; in pyproject.toml only those of [tool.vorlane]. A document
+// that fails gives none.
+TEST(TomlNames, EachConfiguredNameWithItsLine) {
+    using K = ConfiguredName::Kind;
+    const auto name = [](K kind, std::uint32_t line, std::string key, std::string text, std::string severity = {}) {
+        return ConfiguredName{kind, {}, line, std::move(key), std::move(text), std::move(severity)};
+    };
+    const TomlReading<PartialConfig> own = read_vorlane_toml(
+        "extra_keywords = ['_l',\n  'lazy_gettext:1']\nunchanged.ignore = ['po/x']\n[diagnostics]\n"
+        "select = ['all', 'po/fuzy']\nignore = []\n[diagnostics.severity]\n'po/fuzzy' = 'bogus'\n"
+        "'po/blank' = 'hint'\n");
+    ASSERT_TRUE(own.record.has_value());
+    std::vector<ConfiguredName> names = own.names;
+    std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+    EXPECT_EQ(names, (std::vector<ConfiguredName>{
+                         name(K::Keyword, 1, "extra_keywords", "_l"),
+                         name(K::Keyword, 2, "extra_keywords", "lazy_gettext:1"),
+                         name(K::Code, 5, "diagnostics.select", "all"),
+                         name(K::Code, 5, "diagnostics.select", "po/fuzy"),
+                         name(K::Severity, 8, "diagnostics.severity", "po/fuzzy", "bogus"),
+                         name(K::Severity, 9, "diagnostics.severity", "po/blank", "hint"),
+                     }));
+
+    const TomlReading<PyprojectWrapper> pyproject = read_pyproject_toml(
+        "[tool.other]\nextra_keywords = ['a:1']\n[tool.vorlane]\ndiagnostics = { ignore = ['msg/x'] }\n");
+    EXPECT_EQ(pyproject.names,
+              (std::vector<ConfiguredName>{name(K::Code, 4, "tool.vorlane.diagnostics.ignore", "msg/x")}));
+
+    // Written as an array, the record's fields are named by position.
+    EXPECT_EQ(read_vorlane_toml("diagnostics = [['po/a'], ['po/b']]\n").names,
+              (std::vector<ConfiguredName>{name(K::Code, 1, "diagnostics.select", "po/a"),
+                                           name(K::Code, 1, "diagnostics.ignore", "po/b")}));
+    EXPECT_TRUE(read_vorlane_toml("extra_keywords = ['a:1']\nlocale_dirs = 'x'\n").names.empty());
+    EXPECT_TRUE(read_vorlane_toml("extra_keywords = ['a:1'\n").names.empty());
+}
 
 }  // namespace
 }  // namespace vorlane

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/server_fixture.h"
+#include "test_support/temp_dir.h"
 
 namespace vorlane {
 namespace {
@@ -51,14 +52,45 @@ TEST(ReportConfigProblems, ShowsEachNewSetOfProblemsOnce) {
 
 TEST(ReportMissingCatalogs, OnlyWhenSourcesHaveNoCatalogAtAll) {
     TestServer t;
-    report_missing_catalogs(t.server, "/p", WorkspaceCatalogScan{3, {"/p/src/app/translations/messages.pot"}});
-    report_missing_catalogs(t.server, "/p", WorkspaceCatalogScan{0, {}});
+    report_missing_catalogs(t.server, "/p", WorkspaceCatalogScan{3, {"/p/src/app/translations/messages.pot"}}, true);
+    report_missing_catalogs(t.server, "/p", WorkspaceCatalogScan{0, {}}, true);
     EXPECT_TRUE(shown(t).empty());
 
-    report_missing_catalogs(t.server, "/p", WorkspaceCatalogScan{3, {}});
+    report_missing_catalogs(t.server, "/p", WorkspaceCatalogScan{3, {}}, true);
     ASSERT_EQ(shown(t).size(), 1u);
-    EXPECT_EQ(shown(t)[0], warning("vorlane: no catalog (.po) or template (.pot) found anywhere under /p; the gettext "
-                                   "calls in its 3 source files that use gettext have nothing to be checked against"));
+    EXPECT_EQ(shown(t)[0], warning("vorlane: no catalog (.po) or template (.pot) found anywhere under /p, so until one "
+                                   "is, every gettext call with a literal msgid in its 3 source files that use "
+                                   "gettext is reported as msg/unknown-id"));
+}
+
+TEST(ReportMissingCatalogs, SaysWhatFollowsAndEscapesTheRoot) {
+    TestServer t;
+    // msg/unknown-id filtered out: the calls are not reported, only unchecked.
+    report_missing_catalogs(t.server, "/p\x1b]0;x\x07", WorkspaceCatalogScan{1, {}}, false);
+    ASSERT_EQ(shown(t).size(), 1u);
+    EXPECT_EQ(shown(t)[0], warning("vorlane: no catalog (.po) or template (.pot) found anywhere under "
+                                   "/p\\u001B]0;x\\u0007, so the gettext calls in its 1 source file that uses "
+                                   "gettext have nothing to be checked against"));
+}
+
+TEST(ReportMissingRoot, NamesAnAnnouncedRootThatIsNoDirectory) {
+    const TempDir dir;
+    const std::filesystem::path file = dir.write("file", "");
+    const std::filesystem::path missing = dir.path() / "gone\n";
+    TestServer t;
+    report_missing_root(t.server);
+    report_missing_root(t.server, &file);
+    report_missing_root(t.server, &missing);
+    const std::string unchecked = ", so no configuration or catalog is loaded and gettext calls cannot be checked";
+    EXPECT_EQ(shown(t), (std::vector<nlohmann::json>{
+                            warning("vorlane: the editor announced no workspace folder or root (as a local "
+                                    "directory)" +
+                                    unchecked),
+                            warning("vorlane: the workspace root the editor announced, " + file.native() +
+                                    ", is not a directory" + unchecked),
+                            warning("vorlane: the workspace root the editor announced, " + dir.path().native() +
+                                    "/gone\\n, does not exist" + unchecked),
+                        }));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "server/server_fixture.h"
 #include "server/tasks/startup_task.h"
+#include "test_support/temp_dir.h"
 
 namespace vorlane {
 namespace {
@@ -120,11 +121,45 @@ TEST(Lifecycle, WorkspaceRootFromTheFirstFolderElseTheRoot) {
     for (const auto& c : cases) {
         Server server = make_test_server();
         handle_initialize(server, decode(c.params));
+        // Which root is announced does not depend on what it names on disk.
         const auto* root = server.state->workspace_root.get();
-        ASSERT_EQ(root != nullptr, c.root.has_value()) << c.params;
+        const auto* unusable = server.state->unusable_root.get();
+        EXPECT_FALSE(root != nullptr && unusable != nullptr) << c.params;
+        const auto* announced = root != nullptr ? root : unusable;
+        ASSERT_EQ(announced != nullptr, c.root.has_value()) << c.params;
         if (c.root) {
-            EXPECT_EQ(root->string(), *c.root);
+            EXPECT_EQ(announced->string(), *c.root);
         }
+    }
+}
+
+// A root that names nothing, or no directory, is no root to serve: it is
+// kept apart for the warning, and the start-up names it.
+TEST(Lifecycle, ARootThatIsNoDirectoryIsNoRoot) {
+    const TempDir dir;
+    const std::filesystem::path file = dir.write("file", "");
+    const std::filesystem::path link = dir.path() / "link";
+    std::filesystem::create_directory_symlink(dir.path(), link);
+    struct Case {
+        std::filesystem::path announced;
+        bool served;
+    };
+    for (const Case& c : {Case{dir.path(), true}, Case{link, true}, Case{file, false}, Case{dir.path() / "gone", false},
+                          Case{file / "below", false}}) {
+        testing::TestServer t = testing::TestServer::inline_tasks();
+        handle_initialize(
+            t.server,
+            json{{"capabilities", json::object()}, {"rootPath", c.announced.native()}}.get<InitializeParams>());
+        EXPECT_EQ(t.server.state->workspace_root.is_set(), c.served) << c.announced;
+        EXPECT_EQ(t.server.state->unusable_root.is_set(), !c.served) << c.announced;
+        if (c.served) continue;
+        initialized_task(t.server);
+        const std::vector<testing::SentMessage> sent = t.channel->sent();
+        ASSERT_EQ(sent.size(), 1u) << c.announced;
+        EXPECT_EQ(sent[0].method, "window/showMessage");
+        EXPECT_NE(sent[0].params["message"].get<std::string>().find(", " + c.announced.native() + ", "),
+                  std::string::npos)
+            << sent[0].params;
     }
 }
 

@@ -1,0 +1,31 @@
+#include "cli/catalog_search.h"
+
+#include <fmt/format.h>
+
+#include "config/config_problem.h"
+#include "config/project_root.h"
+#include "util/utf8.h"
+
+namespace vorlane {
+
+namespace {
+
+std::string shown(const std::filesystem::path& path) { return escape_control_chars(to_valid_utf8(path.native())); }
+
+}  // namespace
+
+std::string catalog_search_places(const std::filesystem::path& root,
+                                  const std::vector<std::filesystem::path>& locale_dirs, bool configured) {
+    if (!configured && locale_dirs.empty()) {
+        return fmt::format("{}, {} or {} at {} or in its top-level packages", DEFAULT_LOCALE_DIRS[0],
+                           DEFAULT_LOCALE_DIRS[1], DEFAULT_LOCALE_DIRS[2], shown(root));
+    }
+    std::string places;
+    for (const std::filesystem::path& directory : locale_dirs) {
+        if (!places.empty()) places += ", ";
+        places += shown(directory);
+    }
+    return configured ? fmt::format("the configured locale_dirs ({})", places) : places;
+}
+
+}  // namespace vorlane
