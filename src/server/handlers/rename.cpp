@@ -85,6 +85,10 @@ CatalogTexts read_catalog_texts(const Server& server, const std::vector<const Ca
     return texts;
 }
 
+lsp::ResponseError refused(std::string message) {
+    return lsp::ResponseError{lsp::error_code::kInvalidParams, std::move(message)};
+}
+
 }  // namespace
 
 json handle_prepare_rename(const Server& server, const TextDocumentPositionParams& params) {
@@ -101,20 +105,25 @@ Result<json, lsp::ResponseError> handle_rename(const Server& server, const Renam
     // A catalog that cannot be loaded may hold the message as well: the
     // rename would pass it over. Nothing is edited until it loads.
     if (const std::optional<CatalogLoadError> unloadable = first_unloadable_catalog(state)) {
-        return Answer::err(
-            lsp::ResponseError{lsp::error_code::kInvalidParams, unloadable_catalog_refusal(*unloadable)});
+        return Answer::err(refused(unloadable_catalog_refusal(*unloadable)));
     }
     const std::optional<SourceKind>& literal_kind = target->message.literal_kind;
     const std::string new_msgid = literal_kind ? decode_new_name(params.new_name, *literal_kind) : params.new_name;
 
     const std::vector<SourceDocument> sources = gather_source_documents(server);
-    Result<std::vector<DocumentEdits>, std::string> renamed = Result<std::vector<DocumentEdits>, std::string>::ok({});
+    Result<std::vector<DocumentEdits>, RenameRefusal> renamed =
+        Result<std::vector<DocumentEdits>, RenameRefusal>::ok({});
     {
         auto index = state.index.read();
         const CatalogTexts catalog_texts = read_catalog_texts(server, rename_entries(*index, target->message.key));
         renamed = rename_msgid(target->message.key, new_msgid, params.new_name, *index, catalog_texts, sources);
     }
-    if (!renamed) return Answer::err(lsp::ResponseError{lsp::error_code::kInvalidParams, renamed.error()});
+    if (!renamed) {
+        // The index is behind what is on disk or in the editor, perhaps for
+        // a change no watcher reported: a new one makes the next try work.
+        if (renamed.error().kind == RenameRefusalKind::ChangedSinceIndexed) fire_rebuild_trigger(state);
+        return Answer::err(refused(renamed.error().message));
+    }
 
     json changes = json::object();
     for (const DocumentEdits& document : *renamed) {

@@ -77,6 +77,7 @@ const TEMPLATE = 'babel/messages.pot';
 const VIEWS = 'shop/views.py';
 const SHOP_DE = 'shop/translations/de/LC_MESSAGES/messages.po';
 const SHOP_FR = 'shop/translations/fr/LC_MESSAGES/messages.po';
+const dynamic = { workspace: { didChangeWatchedFiles: { dynamicRegistration: true } } };
 
 const rebuilds = (session) => (session.stderr().match(/catalog index rebuilt/g) ?? []).length;
 const openFile = (session, fixture, rel, text = readFileSync(fixture.file(rel), 'utf8')) =>
@@ -146,5 +147,21 @@ test('the own watcher applies a vorlane.toml written while the server runs, and 
     const message = await session.waitForNotification('window/showMessage', (p) => /selct/.test(p.message));
     assert.equal(message.type, 2);
     assert.ok(message.message.includes(fixture.file('vorlane.toml')), message.message);
+  });
+});
+
+test('a rename refused for a change no watcher reported works once tried again', async () => {
+  // The client registers watched files but reports nothing.
+  await flaskSession({ capabilities: dynamic }, async (session, fixture) => {
+    await openFile(session, fixture, VIEWS);
+    extractWithNewCall(fixture);
+    const before = rebuilds(session);
+    await assert.rejects(renameWelcome(session, fixture), {
+      code: -32602,
+      message: `Cannot rename: ${fixture.file(TEMPLATE)} changed since it was indexed \u2014 try again`,
+    });
+    await eventually(() => rebuilds(session) > before, 'the rebuild the refusal asked for');
+    const edit = await renameWelcome(session, fixture);
+    assert.match(renamedOnDisk(fixture, edit, TEMPLATE), /^msgid "Welcome back"$/m);
   });
 });
