@@ -3,10 +3,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startSession } from '../support/lsp_client.mjs';
-import { applyEdits, codes, copyFixture, eventually, firstRebuild, sleep, withProject } from './support.mjs';
+import { applyEdits, codes, copyFixture, eventually, firstRebuild, publishes, sleep, withProject } from './support.mjs';
 
 const FR = 'locales/fr/LC_MESSAGES/messages.po';
 const DE = 'locales/de/LC_MESSAGES/messages.po';
@@ -165,3 +165,35 @@ test('a rename refused for a change no watcher reported works once tried again',
     assert.match(renamedOnDisk(fixture, edit, TEMPLATE), /^msgid "Welcome back"$/m);
   });
 });
+
+// One catalog with findings, one that cannot be loaded: once gone from disk,
+// each gets an empty list, whichever watcher reported it.
+for (const [client, capabilities] of [['the own watcher', {}], ['didChangeWatchedFiles', dynamic]]) {
+  test(`catalogs deleted on disk are cleared in the editor (${client})`, async () => {
+    const prepare = (fixture) => writeFileSync(fixture.file(SHOP_FR),
+      readFileSync(fixture.file(SHOP_FR), 'utf8').replace('msgstr "Commandes"', 'msgstr "Commandes'));
+    await flaskSession({ prepare, capabilities }, async (session, fixture) => {
+      const de = fixture.uri(SHOP_DE);
+      const fr = fixture.uri(SHOP_FR);
+      await waitPublish(session, de, (p) => codes(p.diagnostics).includes('po/fuzzy'));
+      await waitPublish(session, fr, (p) => p.diagnostics.some((d) => d.severity === 1));
+      const seen = (uri) => publishes(session, uri).length;
+      const [deBefore, frBefore] = [seen(de), seen(fr)];
+
+      rmSync(fixture.file(SHOP_DE));
+      if (client === 'didChangeWatchedFiles') {
+        rmSync(fixture.file(SHOP_FR));
+        await session.connection.sendNotification('workspace/didChangeWatchedFiles', {
+          changes: [{ uri: de, type: 3 }, { uri: fr, type: 3 }],
+        });
+      } else {
+        // The locale moved out of the workspace whole: the watcher names the directory alone.
+        renameSync(fixture.file('shop/translations/fr'), `${fixture.root}/../${path.basename(fixture.root)}-fr`);
+      }
+      await eventually(() => seen(de) > deBefore && seen(fr) > frBefore, 'the empty lists');
+      assert.deepEqual(publishes(session, de).slice(deBefore).map((p) => p.diagnostics), [[]]);
+      assert.deepEqual(publishes(session, fr).slice(frBefore).map((p) => p.diagnostics), [[]]);
+      rmSync(`${fixture.root}/../${path.basename(fixture.root)}-fr`, { recursive: true, force: true });
+    });
+  });
+}
