@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,13 @@ struct ServerState {
     // text, else the file), while the index holds the file's entries when the
     // file loads. Replaced whole by the rebuild only.
     RwLock<std::map<PathKey, CatalogLoadError>> unloadable_catalogs;
+    // The documents whose lists the rebuild publishes, by URI: the listed
+    // catalogs (the open ones too, whose lists their own lint publishes
+    // meanwhile) and the files with project findings. A document that drops
+    // out (a catalog deleted or renamed on disk) gets one empty list from the
+    // next rebuild, so the editor does not keep its last findings. Only the
+    // rebuild uses it, taken alone.
+    RwLock<std::set<std::string>> rebuild_documents;
     // Set by initialized; fires before that are lost.
     WriteOnce<RebuildSender> rebuild_trigger;
     // Keeps the own catalog watcher alive; set at most once.

@@ -53,29 +53,37 @@ FileWatcher::~FileWatcher() {
     ::close(wake_fd_);
 }
 
-Result<std::monostate> FileWatcher::add_watch(const std::filesystem::path& directory) {
+Result<std::monostate> FileWatcher::add_watch(const std::filesystem::path& directory, bool recursive) {
     const int wd = inotify_add_watch(inotify_fd_, directory.c_str(), kWatchMask);
     if (wd < 0) return Result<std::monostate>::err(errno_text(errno));
     std::lock_guard lock(mutex_);
-    directories_[wd] = directory;
+    // The same directory watched twice has one watch descriptor: it stays
+    // recursive once it was asked to be.
+    Watched& watched = directories_[wd];
+    watched.path = directory;
+    watched.recursive = watched.recursive || recursive;
     return Result<std::monostate>::ok({});
 }
 
 Result<std::monostate> FileWatcher::watch_recursive(const std::filesystem::path& directory) {
-    auto added = add_watch(directory);
+    auto added = add_watch(directory, true);
     if (!added) return added;
     walk_directory(
         directory, [](const std::filesystem::path&) { return true; },
         [&](const WalkEntry& entry) {
-            if (entry.kind == WalkEntryKind::Directory && entry.path != directory) add_watch(entry.path);
+            if (entry.kind == WalkEntryKind::Directory && entry.path != directory) add_watch(entry.path, true);
         });
     return added;
+}
+
+Result<std::monostate> FileWatcher::watch_directory(const std::filesystem::path& directory) {
+    return add_watch(directory, false);
 }
 
 // Watches a directory that just appeared and everything below it; `found`
 // collects what is already inside.
 void FileWatcher::add_tree(const std::filesystem::path& directory, std::vector<std::filesystem::path>* found) {
-    auto added = add_watch(directory);
+    auto added = add_watch(directory, true);
     if (!added) {
         handler_(WatchResult::err("failed to watch " + directory.string() + ": " + added.error()));
         return;
@@ -85,7 +93,7 @@ void FileWatcher::add_tree(const std::filesystem::path& directory, std::vector<s
         [&](const WalkEntry& entry) {
             if (entry.path == directory) return;
             if (entry.kind == WalkEntryKind::Directory) {
-                auto sub = add_watch(entry.path);
+                auto sub = add_watch(entry.path, true);
                 if (!sub) handler_(WatchResult::err("failed to watch " + entry.path.string() + ": " + sub.error()));
             }
             found->push_back(entry.path);
@@ -124,6 +132,7 @@ void FileWatcher::handle_buffer(const char* data, std::size_t length) {
             continue;
         }
         std::filesystem::path path;
+        bool recursive = false;
         {
             std::lock_guard lock(mutex_);
             auto it = directories_.find(event->wd);
@@ -132,14 +141,17 @@ void FileWatcher::handle_buffer(const char* data, std::size_t length) {
                 directories_.erase(it);
                 continue;
             }
-            path = it->second;
+            path = it->second.path;
+            recursive = it->second.recursive;
         }
         if (event->len > 0) path /= std::string(event->name);  // NUL-padded
 
+        // Only a recursive watch takes in the directories that appear in it.
         const bool is_directory = (event->mask & IN_ISDIR) != 0;
+        const bool new_tree = is_directory && recursive;
         if (event->mask & IN_CREATE) {
             WatchEvent created{WatchEventKind::Create, {path}};
-            if (is_directory) add_tree(path, &created.paths);
+            if (new_tree) add_tree(path, &created.paths);
             handler_(WatchResult::ok(std::move(created)));
         } else if (event->mask & IN_DELETE) {
             handler_(WatchResult::ok(WatchEvent{WatchEventKind::Remove, {path}}));
@@ -149,7 +161,7 @@ void FileWatcher::handle_buffer(const char* data, std::size_t length) {
                 // drop them, the other side of the move watches it again.
                 std::lock_guard lock(mutex_);
                 for (auto it = directories_.begin(); it != directories_.end();) {
-                    if (is_same_or_below(it->second, path)) {
+                    if (is_same_or_below(it->second.path, path)) {
                         inotify_rm_watch(inotify_fd_, it->first);
                         it = directories_.erase(it);
                     } else {
@@ -160,7 +172,7 @@ void FileWatcher::handle_buffer(const char* data, std::size_t length) {
             handler_(WatchResult::ok(WatchEvent{WatchEventKind::Modify, {path}}));
         } else if (event->mask & IN_MOVED_TO) {
             handler_(WatchResult::ok(WatchEvent{WatchEventKind::Modify, {path}}));
-            if (is_directory) {
+            if (new_tree) {
                 WatchEvent inside{WatchEventKind::Create, {}};
                 add_tree(path, &inside.paths);
                 if (!inside.paths.empty()) handler_(WatchResult::ok(std::move(inside)));

@@ -5,11 +5,12 @@
 // Kinds: a file or directory appearing is Create, disappearing is Remove;
 // a write, an attribute change and each side of a rename are Modify (the
 // receiver checks what is there now); anything else is Other. A directory that
-// appears below a watched one (created or moved in) is watched at once and
-// scanned, and everything found in it is reported as created, so files
-// written into it before its watch was in place are not missed. A kernel
-// queue overflow, or a new directory that cannot be watched, reaches the
-// handler as an error.
+// appears below a recursively watched one (created or moved in) is watched at
+// once and scanned, and everything found in it is reported as created, so
+// files written into it before its watch was in place are not missed; below a
+// directory watched for its own files only, it is reported and left alone. A
+// kernel queue overflow, or a new directory that cannot be watched, reaches
+// the handler as an error.
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -52,10 +53,20 @@ public:
     // cannot be watched are skipped.
     Result<std::monostate> watch_recursive(const std::filesystem::path& directory);
 
+    // Watches the entries of `directory` itself, not what lies below its
+    // subdirectories. A directory already watched recursively stays so. Fails
+    // as watch_recursive does.
+    Result<std::monostate> watch_directory(const std::filesystem::path& directory);
+
 private:
+    struct Watched {
+        std::filesystem::path path;
+        bool recursive = false;
+    };
+
     FileWatcher(int inotify_fd, int wake_fd, WatchHandler handler);
 
-    Result<std::monostate> add_watch(const std::filesystem::path& directory);
+    Result<std::monostate> add_watch(const std::filesystem::path& directory, bool recursive);
     void add_tree(const std::filesystem::path& directory, std::vector<std::filesystem::path>* found);
     void run();
     void handle_buffer(const char* data, std::size_t length);
@@ -64,7 +75,7 @@ private:
     int wake_fd_;
     WatchHandler handler_;
     std::mutex mutex_;  // guards directories_
-    std::unordered_map<int, std::filesystem::path> directories_;
+    std::unordered_map<int, Watched> directories_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

@@ -78,24 +78,27 @@ std::vector<std::vector<StringQuotes>> fstrings_around_sites(const SourceDocumen
     return fstrings_around(source.text, ranges);
 }
 
-std::string stale_refusal(const std::filesystem::path& path) {
-    return "Cannot rename: " + path.string() + " changed since it was indexed \u2014 try again";
+RenameRefusal stale_refusal(const std::filesystem::path& path) {
+    return {RenameRefusalKind::ChangedSinceIndexed,
+            "Cannot rename: " + path.string() + " changed since it was indexed \u2014 try again"};
 }
+
+RenameRefusal new_name_refusal(std::string message) { return {RenameRefusalKind::NewName, std::move(message)}; }
 
 // The edit of one catalog's entry, or a refusal when the text no longer
 // holds the entry where the index saw it.
-Result<ByteTextEdit, std::string> catalog_edit(const CatalogEntry& entry, std::string_view text,
-                                               const std::string& new_msgid) {
+Result<ByteTextEdit, RenameRefusal> catalog_edit(const CatalogEntry& entry, std::string_view text,
+                                                 const std::string& new_msgid) {
     const CatalogLines lines = split_catalog_lines(text);
     const std::uint32_t msgid_line = entry.line == 0 ? 0 : entry.line - 1;
     const std::optional<PoBlock> block = block_at_line(scan_po_blocks(text), msgid_line);
-    const auto refused = Result<ByteTextEdit, std::string>::err(stale_refusal(entry.path.get()));
+    const auto refused = Result<ByteTextEdit, RenameRefusal>::err(stale_refusal(entry.path.get()));
     if (entry.line == 0 || !block || block->msgid_line != msgid_line) return refused;
     if (!block_holds_message(lines, *block, entry)) return refused;
     const std::uint32_t end_line = block->has_plural ? *block->plural_line : block->msgstr_first_line;
     std::string line = "msgid \"" + escape_po_string(new_msgid) + "\"";
     line += lines.break_of(block->msgid_line);
-    return Result<ByteTextEdit, std::string>::ok(
+    return Result<ByteTextEdit, RenameRefusal>::ok(
         ByteTextEdit{ByteRange{{block->msgid_line, 0}, {end_line, 0}}, std::move(line)});
 }
 
@@ -122,23 +125,23 @@ std::string unloadable_catalog_refusal(const CatalogLoadError& error) {
            "); fix it first, or the rename would leave it with the old msgid";
 }
 
-Result<std::vector<DocumentEdits>, std::string> rename_msgid(const CatalogKey& key, const std::string& new_msgid,
-                                                             const std::string& shown_name, const CatalogIndex& index,
-                                                             const CatalogTexts& catalog_texts,
-                                                             std::span<const SourceDocument> sources) {
-    using Answer = Result<std::vector<DocumentEdits>, std::string>;
-    if (new_msgid.empty()) return Answer::err("Cannot rename: the new msgid is empty");
+Result<std::vector<DocumentEdits>, RenameRefusal> rename_msgid(const CatalogKey& key, const std::string& new_msgid,
+                                                               const std::string& shown_name, const CatalogIndex& index,
+                                                               const CatalogTexts& catalog_texts,
+                                                               std::span<const SourceDocument> sources) {
+    using Answer = Result<std::vector<DocumentEdits>, RenameRefusal>;
+    if (new_msgid.empty()) return Answer::err(new_name_refusal("Cannot rename: the new msgid is empty"));
     const CatalogKey new_key{new_msgid, key.msgctxt};
     if (!index.get(new_key).empty() || index.template_entry(new_key) != nullptr) {
-        return Answer::err("Cannot rename: a message '" + shown_name +
-                           "' already exists \u2014 renaming would merge two messages");
+        return Answer::err(new_name_refusal("Cannot rename: a message '" + shown_name +
+                                            "' already exists \u2014 renaming would merge two messages"));
     }
     if (new_msgid != key.msgid) {
         for (const SourceDocument& source : sources) {
             for (const ExtractedCall& call : source.file.calls) {
                 if (call.msgid == new_msgid && same_context(call.msgctxt, key.msgctxt)) {
-                    return Answer::err("Cannot rename: a call site already uses '" + shown_name +
-                                       "' as a msgid \u2014 renaming would create a collision");
+                    return Answer::err(new_name_refusal("Cannot rename: a call site already uses '" + shown_name +
+                                                        "' as a msgid \u2014 renaming would create a collision"));
                 }
             }
         }
@@ -179,19 +182,20 @@ Result<std::vector<DocumentEdits>, std::string> rename_msgid(const CatalogKey& k
                                        rows.after(call.msgid_range->end)};
                 auto literal = write_field_literal(old_text, new_msgid, place);
                 if (!literal) {
-                    return Answer::err("Cannot rename: '" + shown_name + "' cannot be written into the f-string at " +
-                                       display_path(source.file.uri) + ":" +
-                                       std::to_string(call.msgid_range->start.line + 1) +
-                                       " (before Python 3.12 a string inside an f-string's replacement field "
-                                       "cannot hold a backslash or the f-string's own quotes)");
+                    return Answer::err(new_name_refusal(
+                        "Cannot rename: '" + shown_name + "' cannot be written into the f-string at " +
+                        display_path(source.file.uri) + ":" + std::to_string(call.msgid_range->start.line + 1) +
+                        " (before Python 3.12 a string inside an f-string's replacement field "
+                        "cannot hold a backslash or the f-string's own quotes)"));
                 }
                 written = std::move(*literal);
             } else if (starts_trans_block(call, rows, source.kind)) {
                 auto body = write_trans_body(old_text, new_msgid);
                 if (!body) {
-                    return Answer::err("Cannot rename: '" + shown_name +
-                                       "' cannot be written into the trans block in " + display_path(source.file.uri) +
-                                       " (a trans block's text cannot hold \"{{\", \"{%\" or \"{#\")");
+                    return Answer::err(new_name_refusal(
+                        "Cannot rename: '" + shown_name + "' cannot be written into the trans block in " +
+                        display_path(source.file.uri) +
+                        " (a trans block's text cannot hold \"{{\", \"{%\" or \"{#\")"));
                 }
                 written = std::move(*body);
             } else {

@@ -54,20 +54,37 @@ std::vector<const CatalogEntry*> rename_entries(const CatalogIndex& index, const
 // Names the catalog by its path and the 1-based line of its fault.
 std::string unloadable_catalog_refusal(const CatalogLoadError& error);
 
+// Why a rename was refused: the kind tells what may help.
+enum class RenameRefusalKind {
+    // The new name cannot be given: empty, taken by another message or call
+    // site, or not writable at a call site. Only another name helps.
+    NewName,
+    // A catalog's text, read now, no longer holds the entry where the index
+    // saw it: the index is behind the disk or the editor. A new index helps.
+    ChangedSinceIndexed,
+};
+
+struct RenameRefusal {
+    RenameRefusalKind kind = RenameRefusalKind::NewName;
+    std::string message;
+    friend bool operator==(const RenameRefusal&, const RenameRefusal&) = default;
+};
+
 // Renames `key` to `new_msgid` (the message text itself). `shown_name` is
 // the name as the user typed it, quoted in refusals. Refused with a message:
 // an empty msgid (that is the catalog header's); a message with the new id
 // and the same context already in a catalog or template; a call site using
 // the new id with that context; a catalog whose entry, read from its text
-// now, no longer is the entry the index holds (nothing is edited on lines
-// that moved); a trans block that cannot carry the new id as text; a call
+// now, no longer is the entry the index holds, or whose text could not be
+// read (nothing is edited on lines that moved; the one ChangedSinceIndexed
+// refusal); a trans block that cannot carry the new id as text; a call
 // site inside an f-string's replacement field where no string literal can
 // hold the new id (features/rename/field_literal.h), named by its file and
 // 1-based line. A call site in a field keeps its literal's quotes when they
 // can hold the new id there, else takes others that can.
-Result<std::vector<DocumentEdits>, std::string> rename_msgid(const CatalogKey& key, const std::string& new_msgid,
-                                                             const std::string& shown_name, const CatalogIndex& index,
-                                                             const CatalogTexts& catalog_texts,
-                                                             std::span<const SourceDocument> sources);
+Result<std::vector<DocumentEdits>, RenameRefusal> rename_msgid(const CatalogKey& key, const std::string& new_msgid,
+                                                               const std::string& shown_name, const CatalogIndex& index,
+                                                               const CatalogTexts& catalog_texts,
+                                                               std::span<const SourceDocument> sources);
 
 }  // namespace vorlane

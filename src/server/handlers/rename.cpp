@@ -85,36 +85,64 @@ CatalogTexts read_catalog_texts(const Server& server, const std::vector<const Ca
     return texts;
 }
 
+lsp::ResponseError refused(std::string message) {
+    return lsp::ResponseError{lsp::error_code::kInvalidParams, std::move(message)};
+}
+
+// The fault of the open catalog at `uri` when its text cannot be loaded: the
+// index holds none of what the editor shows there, so a cursor in it finds no
+// message, and answering null would leave the user without a word.
+std::optional<CatalogLoadError> unloadable_open_catalog(const ServerState& state, const std::string& uri) {
+    const std::shared_ptr<const DocumentSnapshot> snapshot = open_snapshot(state, uri);
+    if (!snapshot || !snapshot->is_catalog()) return std::nullopt;
+    return snapshot->load_error();
+}
+
 }  // namespace
 
-json handle_prepare_rename(const Server& server, const TextDocumentPositionParams& params) {
+Result<json, lsp::ResponseError> handle_prepare_rename(const Server& server, const TextDocumentPositionParams& params) {
+    using Answer = Result<json, lsp::ResponseError>;
+    // Editors ask this first and stop at null: the refusal rename would give
+    // is given here already.
+    if (const std::optional<CatalogLoadError> fault = unloadable_open_catalog(*server.state, params.uri)) {
+        return Answer::err(refused(unloadable_catalog_refusal(*fault)));
+    }
     const auto target = rename_target(*server.state, params.uri, params.position);
-    if (!target) return nullptr;
-    return json(to_lsp_range(target->snapshot->text().text(), *target->message.range, server.state->utf8_positions));
+    if (!target) return Answer::ok(nullptr);
+    return Answer::ok(
+        json(to_lsp_range(target->snapshot->text().text(), *target->message.range, server.state->utf8_positions)));
 }
 
 Result<json, lsp::ResponseError> handle_rename(const Server& server, const RenameParams& params) {
     using Answer = Result<json, lsp::ResponseError>;
     const ServerState& state = *server.state;
+    if (const std::optional<CatalogLoadError> fault = unloadable_open_catalog(state, params.uri)) {
+        return Answer::err(refused(unloadable_catalog_refusal(*fault)));
+    }
     const auto target = rename_target(state, params.uri, params.position);
     if (!target) return Answer::ok(nullptr);
     // A catalog that cannot be loaded may hold the message as well: the
     // rename would pass it over. Nothing is edited until it loads.
     if (const std::optional<CatalogLoadError> unloadable = first_unloadable_catalog(state)) {
-        return Answer::err(
-            lsp::ResponseError{lsp::error_code::kInvalidParams, unloadable_catalog_refusal(*unloadable)});
+        return Answer::err(refused(unloadable_catalog_refusal(*unloadable)));
     }
     const std::optional<SourceKind>& literal_kind = target->message.literal_kind;
     const std::string new_msgid = literal_kind ? decode_new_name(params.new_name, *literal_kind) : params.new_name;
 
     const std::vector<SourceDocument> sources = gather_source_documents(server);
-    Result<std::vector<DocumentEdits>, std::string> renamed = Result<std::vector<DocumentEdits>, std::string>::ok({});
+    Result<std::vector<DocumentEdits>, RenameRefusal> renamed =
+        Result<std::vector<DocumentEdits>, RenameRefusal>::ok({});
     {
         auto index = state.index.read();
         const CatalogTexts catalog_texts = read_catalog_texts(server, rename_entries(*index, target->message.key));
         renamed = rename_msgid(target->message.key, new_msgid, params.new_name, *index, catalog_texts, sources);
     }
-    if (!renamed) return Answer::err(lsp::ResponseError{lsp::error_code::kInvalidParams, renamed.error()});
+    if (!renamed) {
+        // The index is behind what is on disk or in the editor, perhaps for
+        // a change no watcher reported: a new one makes the next try work.
+        if (renamed.error().kind == RenameRefusalKind::ChangedSinceIndexed) fire_rebuild_trigger(state);
+        return Answer::err(refused(renamed.error().message));
+    }
 
     json changes = json::object();
     for (const DocumentEdits& document : *renamed) {

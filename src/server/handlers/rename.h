@@ -8,11 +8,15 @@
 
 namespace vorlane {
 
-// The range of the msgid under the cursor, or null.
-nlohmann::json handle_prepare_rename(const Server& server, const TextDocumentPositionParams& params);
+// The range of the msgid under the cursor, or null; in a catalog whose text
+// cannot be loaded, the InvalidParams error rename would answer there.
+Result<nlohmann::json, lsp::ResponseError> handle_prepare_rename(const Server& server,
+                                                                 const TextDocumentPositionParams& params);
 
 // A WorkspaceEdit ({"changes": ...}), null when nothing is under the cursor,
-// or an InvalidParams error carrying the refusal.
+// or an InvalidParams error carrying the refusal. A refusal for a catalog
+// that changed since the index was built fires the rebuild trigger, so that
+// trying again works whatever change went unreported.
 Result<nlohmann::json, lsp::ResponseError> handle_rename(const Server& server, const RenameParams& params);
 
 }  // namespace vorlane

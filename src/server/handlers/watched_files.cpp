@@ -2,37 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <exception>
-
-#include "analysis/project_config.h"
-#include "config/config.h"
 #include "server/catalog_paths.h"
-#include "server/project_warnings.h"
-#include "util/logging.h"
+#include "server/config_reload.h"
 #include "util/uri.h"
 
 namespace vorlane {
-
-namespace {
-
-// True when the configuration was replaced.
-bool reload_config(const Server& server) {
-    ServerState& state = *server.state;
-    const std::filesystem::path* root = state.workspace_root.get();
-    if (root == nullptr) return false;
-    LoadedConfig loaded;
-    try {
-        loaded = load_project_config(*root);
-    } catch (const std::exception& error) {
-        log_event(LogLevel::Debug, kServerLogTarget, std::string("configuration reload failed: ") + error.what());
-        return false;
-    }
-    state.config.replace(std::move(loaded.config));
-    report_config_problems(server, loaded.problems);
-    return true;
-}
-
-}  // namespace
 
 std::size_t handle_did_change_watched_files(const Server& server, const DidChangeWatchedFilesParams& params) {
     ServerState& state = *server.state;
@@ -43,10 +17,7 @@ std::size_t handle_did_change_watched_files(const Server& server, const DidChang
         if (!path) continue;
         if (is_config_file_name(*path)) {
             // Wherever the file is, the configuration is the root's.
-            if (reload_config(server)) {
-                fire_rebuild_trigger(state);
-                ++fires;
-            }
+            if (reload_config(server)) ++fires;
             continue;
         }
         if (!is_catalog_path(*path)) continue;

@@ -68,6 +68,30 @@ void log_load_failures(const std::vector<CatalogLoadFailure>& failures,
     }
 }
 
+// Publishes an empty list for every document the rebuild before published
+// that `documents` (this rebuild's) leaves out: a catalog deleted or renamed
+// on disk, a file whose project findings went. One open in the editor is left
+// to its own lint, whose text rules, and kept for when it closes.
+void clear_dropped_documents(const Server& server, std::set<std::string> documents) {
+    ServerState& state = *server.state;
+    const auto is_open = [&](const std::string& uri) {
+        const std::optional<std::filesystem::path> path = uri_to_path(uri);
+        return path && is_open_document_path(state, *path);
+    };
+    const std::set<std::string> before = *state.rebuild_documents.read();
+    for (const std::string& uri : before) {
+        if (documents.contains(uri)) continue;
+        if (is_open(uri)) {
+            documents.insert(uri);
+            continue;
+        }
+        publish_document_diagnostics(server.client, uri, "", {}, state.utf8_positions);
+        // Opened meanwhile: its own list goes out after the empty one.
+        if (is_open(uri)) schedule_lint(server, uri);
+    }
+    state.rebuild_documents.replace(std::move(documents));
+}
+
 // The threads a rebuild's loads, scan and rules share, and what was started
 // for it at the first fire of its quiet period: the source scan and the
 // catalog loads.
@@ -235,6 +259,9 @@ void rebuild_with(const Server& server, RebuildStart start) {
         if (!listed_uris.contains(uri)) publish(uri, {});
     }
     index.reset();
+    std::set<std::string> documents = std::move(listed_uris);
+    documents.insert(project_uris.begin(), project_uris.end());
+    clear_dropped_documents(server, std::move(documents));
 
     // In each document's own lint queue, after any lint that started before
     // the swap.

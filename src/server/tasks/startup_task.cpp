@@ -57,14 +57,18 @@ void initialized_task(const Server& server) {
         locale_dirs = resolve_locale_dirs(root, *config);
     }
 
-    if (state.watched_files_registration) {
+    // The own watcher starts before the scan, so that nothing written
+    // meanwhile in the directories it knows of already is missed.
+    const bool own_watcher = !state.watched_files_registration;
+    const std::vector<DirectoryWatch> watches = initial_watches(root, locale_dirs);
+    if (own_watcher) {
+        start_catalog_watcher(server, root, watches);
+    } else {
         lsp::ClientResult answer =
             server.client.request("client/registerCapability", watched_files_registration_params());
         if (!answer) {
             log_event(LogLevel::Warn, kServerLogTarget, "failed to register file watcher: " + answer.error().message);
         }
-    } else {
-        start_catalog_watcher(server, locale_dirs);
     }
 
     std::vector<std::string> markers(GETTEXT_MARKERS.begin(), GETTEXT_MARKERS.end());
@@ -93,6 +97,10 @@ void initialized_task(const Server& server) {
               {{"source_files", scan.source_files}, {"catalog_files", scan.catalog_paths.size()}});
     report_missing_catalogs(server, root, scan, unknown_id_reported);
 
+    // Every catalog the server reads is watched, wherever the scan found it.
+    // Watched before the list is stored and the rebuild reads the files: a
+    // change after this is seen, one before it is read.
+    if (own_watcher) watch_catalog_directories(server, catalog_directories_to_watch(watches, scan.catalog_paths));
     state.catalog_files.replace(distinct_catalog_paths(scan.catalog_paths));
     fire_rebuild_trigger(state);
 }

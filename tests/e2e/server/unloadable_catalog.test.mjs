@@ -109,3 +109,33 @@ test('a rename is refused while a closed catalog is broken on disk', async () =>
     await assert.rejects(renameHello(session, fixture), { code: -32602, message: /^Cannot rename: .*messages\.po:7 cannot be loaded \(unterminated string\)/ });
   });
 });
+
+// Opened as it is on disk, a broken catalog holds nothing the index knows:
+// prepareRename and rename inside it give the refusal (naming that catalog,
+// though another one is broken too) rather than null, which editors show as
+// nothing at all.
+test('prepareRename and rename inside a catalog that cannot be loaded are refused, naming it', async () => {
+  const catalogs = ['shop/translations/de/LC_MESSAGES/messages.po', 'shop/translations/fr/LC_MESSAGES/messages.po'];
+  const prepare = (fixture) => {
+    for (const rel of catalogs) {
+      writeFileSync(fixture.file(rel), readFileSync(fixture.file(rel), 'utf8').replace('msgid "Orders"', 'msgid "Orders'));
+    }
+  };
+  await withProject('flask', { prepare, ready: firstRebuild }, async (session, fixture) => {
+    for (const rel of catalogs) {
+      const text = readFileSync(fixture.file(rel), 'utf8');
+      await open(session, fixture, rel, text);
+      const line = text.split('\n').indexOf('msgid "Orders') + 1;
+      const refusal = {
+        code: -32602,
+        message: `Cannot rename: ${fixture.file(rel)}:${line} cannot be loaded (unterminated string); `
+          + 'fix it first, or the rename would leave it with the old msgid',
+      };
+      // On the msgid line of a message the file holds before its fault.
+      const position = { line: text.split('\n').indexOf('msgid "Welcome"'), character: 8 };
+      const at = { textDocument: { uri: fixture.uri(rel) }, position };
+      await assert.rejects(session.connection.sendRequest('textDocument/prepareRename', at), refusal, rel);
+      await assert.rejects(session.connection.sendRequest('textDocument/rename', { ...at, newName: 'Hi' }), refusal, rel);
+    }
+  });
+});

@@ -122,6 +122,32 @@ TEST(FileWatcher, DirectoryMovedInIsWatchedAndItsFilesReported) {
     EXPECT_TRUE(w.recorder.wait_for(WatchEventKind::Remove, w.path("pt/LC_MESSAGES/messages.po")));
 }
 
+// A directory watched for its own entries reports a new subdirectory but not
+// what is written below it; asked for again, a recursive watch stays one.
+TEST(FileWatcher, ADirectoryWatchedForItsOwnEntriesOnly) {
+    TempDir dir;
+    Recorder recorder;
+    auto created = FileWatcher::create(recorder.handler());
+    ASSERT_TRUE(created);
+    FileWatcher& watcher = *created.value();
+    dir.mkdir("deep");
+    ASSERT_TRUE(watcher.watch_directory(dir.path()));
+    ASSERT_TRUE(watcher.watch_recursive(dir.path() / "deep"));
+    ASSERT_TRUE(watcher.watch_directory(dir.path() / "deep"));
+
+    dir.write("sub/below.po", "x");
+    EXPECT_TRUE(recorder.wait_for(WatchEventKind::Create, dir.path() / "sub"));
+    dir.write("deep/new/inside.po", "x");
+    EXPECT_TRUE(recorder.wait_for(WatchEventKind::Create, dir.path() / "deep/new/inside.po"));
+    const fs::path own = dir.write("own.po", "x");
+    EXPECT_TRUE(recorder.wait_for(WatchEventKind::Create, own));  // everything before it was delivered
+    EXPECT_FALSE(recorder.saw(WatchEventKind::Create, dir.path() / "sub/below.po"));
+    dir.write("sub/later.po", "x");
+    dir.write("last.po", "x");
+    EXPECT_TRUE(recorder.wait_for(WatchEventKind::Create, dir.path() / "last.po"));
+    EXPECT_FALSE(recorder.saw(WatchEventKind::Create, dir.path() / "sub/later.po"));
+}
+
 TEST(FileWatcher, RefusesAMissingDirectory) {
     TempDir dir;
     Recorder recorder;

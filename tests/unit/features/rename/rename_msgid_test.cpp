@@ -12,6 +12,12 @@
 #include "util/po_edit.h"
 
 namespace vorlane {
+
+// Readable failure output for refusals.
+void PrintTo(const RenameRefusal& refusal, std::ostream* os) {
+    *os << (refusal.kind == RenameRefusalKind::NewName ? "NewName: " : "ChangedSinceIndexed: ") << refusal.message;
+}
+
 namespace {
 
 const char* const kHeader =
@@ -94,7 +100,7 @@ TEST(RenameMsgid, EditsEveryCatalogAndCallSiteOfTheKeyOnly) {
     const CatalogIndex index = project.index();
     const auto renamed = rename_msgid(CatalogKey{"Hello", std::nullopt}, "Hi \"there\"\n", "Hi", index, project.texts(),
                                       project.sources);
-    ASSERT_TRUE(renamed) << renamed.error();
+    ASSERT_TRUE(renamed) << renamed.error().message;
 
     // The multi-line msgid becomes one line; flags, comments and msgstr stay.
     EXPECT_EQ(edited(project, *renamed, "file:///p/de/LC_MESSAGES/messages.po"),
@@ -129,7 +135,7 @@ TEST(RenameMsgid, PluralEntryKeepsItsPluralLine) {
     const Project project = sample_project();
     const auto renamed = rename_msgid(CatalogKey{"One file", std::nullopt}, "A file", "A file", project.index(),
                                       project.texts(), project.sources);
-    ASSERT_TRUE(renamed) << renamed.error();
+    ASSERT_TRUE(renamed) << renamed.error().message;
     EXPECT_EQ(edited(project, *renamed, "file:///p/de/LC_MESSAGES/messages.po"),
               std::string(kHeader) +
                   "#, fuzzy\nmsgid \"\"\n\"Hel\"\n\"lo\"\nmsgstr \"Hallo\"\n\n"
@@ -145,7 +151,7 @@ TEST(RenameMsgid, CrlfCatalogKeepsItsLineBreaks) {
                          "msgid \"Hello\"\r\nmsgstr \"Hallo\"\r\n"}};
     const auto renamed =
         rename_msgid(CatalogKey{"Hello", std::nullopt}, "Hi", "Hi", project.index(), project.texts(), project.sources);
-    ASSERT_TRUE(renamed) << renamed.error();
+    ASSERT_TRUE(renamed) << renamed.error().message;
     EXPECT_EQ(edited(project, *renamed, "file:///p/de/LC_MESSAGES/messages.po"),
               "msgid \"\"\r\nmsgstr \"\"\r\n\"Content-Type: text/plain; charset=UTF-8\\n\"\r\n\r\n"
               "msgid \"Hi\"\r\nmsgstr \"Hallo\"\r\n");
@@ -186,7 +192,7 @@ TEST(RenameMsgid, Refusals) {
     for (const RefusalCase& c : cases) {
         const auto renamed = rename_msgid(c.key, c.new_msgid, c.new_msgid, index, project.texts(), project.sources);
         ASSERT_FALSE(renamed) << c.what;
-        EXPECT_EQ(renamed.error(), c.refusal) << c.what;
+        EXPECT_EQ(renamed.error(), (RenameRefusal{RenameRefusalKind::NewName, c.refusal})) << c.what;
     }
     // The same msgid under another context collides with nothing.
     EXPECT_TRUE(rename_msgid({"Hello", std::nullopt}, "Ctx only", "Ctx only", index, project.texts(), project.sources));
@@ -234,10 +240,11 @@ TEST(RenameMsgid, CallSitesInFstringFieldsTakeQuotesThatHoldTheNewId) {
                                               project.texts(), project.sources);
             if (c.edited[f].empty()) {
                 ASSERT_FALSE(renamed) << path << " " << c.new_msgid;
-                EXPECT_EQ(renamed.error(), "Cannot rename: '" + c.new_msgid + refusal_tail);
+                EXPECT_EQ(renamed.error(),
+                          (RenameRefusal{RenameRefusalKind::NewName, "Cannot rename: '" + c.new_msgid + refusal_tail}));
                 continue;
             }
-            ASSERT_TRUE(renamed) << renamed.error();
+            ASSERT_TRUE(renamed) << renamed.error().message;
             EXPECT_EQ(edited(project, *renamed, "file://" + path), c.edited[f]);
         }
     }
@@ -253,7 +260,7 @@ TEST(RenameMsgid, ConcatenatedCallSitesBecomeOneLiteral) {
     project.add_jinja("file:///p/t.html", "<p>{{ _('part one '\n        \"part two\") }}</p>\n");
     const auto renamed = rename_msgid({"part one part two", std::nullopt}, "it's \"new\"", "x", project.index(),
                                       project.texts(), project.sources);
-    ASSERT_TRUE(renamed) << renamed.error();
+    ASSERT_TRUE(renamed) << renamed.error().message;
     EXPECT_EQ(edited(project, *renamed, "file:///p/app.py"), "_('it\\'s \"new\"')\n");
     const std::string html = edited(project, *renamed, "file:///p/t.html");
     EXPECT_EQ(html, "<p>{{ _('it\\'s \"new\"') }}</p>\n");
@@ -278,7 +285,8 @@ TEST(RenameMsgid, RefusesCatalogsThatChangedSinceIndexing) {
         texts[PathKey(de)].text = text;
         const auto renamed = rename_msgid({"Hello", std::nullopt}, "Hi", "Hi", index, texts, project.sources);
         ASSERT_FALSE(renamed) << what;
-        EXPECT_EQ(renamed.error(), stale) << what;
+        // Told apart from the others: a new index is what helps here.
+        EXPECT_EQ(renamed.error(), (RenameRefusal{RenameRefusalKind::ChangedSinceIndexed, stale})) << what;
     }
 }
 
@@ -287,7 +295,7 @@ TEST(RenameMsgid, OneEditPerCatalogEvenWhenTheKeyRepeats) {
     project.catalogs = {{"/p/de/LC_MESSAGES/messages.po", std::string(kHeader) + "msgid \"Hello\"\nmsgstr \"A\"\n\n"
                                                                                  "msgid \"Hello\"\nmsgstr \"B\"\n"}};
     const auto renamed = rename_msgid({"Hello", std::nullopt}, "Hi", "Hi", project.index(), project.texts(), {});
-    ASSERT_TRUE(renamed) << renamed.error();
+    ASSERT_TRUE(renamed) << renamed.error().message;
     ASSERT_EQ(renamed->size(), 1u);
     EXPECT_EQ((*renamed)[0].edits.size(), 1u);
 }

@@ -127,6 +127,45 @@ TEST(Rebuild, AClosedCatalogThatCannotBeLoadedShowsItsError) {
     EXPECT_TRUE(t.state.unloadable_catalogs.read()->empty());
 }
 
+// A catalog that leaves the list (deleted or renamed on disk) gets one empty
+// list from the next rebuild, whether it showed findings or its load Error;
+// one open in the editor keeps what its own lint shows until it is closed.
+TEST(Rebuild, CatalogsThatLeaveTheListAreClearedOnce) {
+    TempDir root;
+    const fs::path de = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
+    const fs::path fr = root.write("locales/fr/LC_MESSAGES/messages.po", "msgid \"\"\nmsgstr \"open\n");
+    const fs::path nl = root.write("locales/nl/LC_MESSAGES/messages.po", kCatalog);
+    const fs::path pt = root.write("locales/pt/LC_MESSAGES/messages.po", kCatalog);
+    const std::string de_uri = *path_to_uri(de), fr_uri = *path_to_uri(fr), nl_uri = *path_to_uri(nl),
+                      pt_uri = *path_to_uri(pt);
+    TestServer t = TestServer::inline_tasks();
+    store_open_document(t, nl_uri, kCatalog);
+    *t.state.catalog_files.write() = {de, fr, nl, pt};
+    rebuild_catalog_index(t.server);
+    ASSERT_EQ(fuzzy_count(publishes_for(t.channel->sent(), de_uri).at(0)), 1);
+    ASSERT_EQ(publishes_for(t.channel->sent(), fr_uri).at(0).size(), 1u);  // the load Error
+
+    *t.state.catalog_files.write() = {pt};
+    rebuild_catalog_index(t.server);
+    for (const std::string& uri : {de_uri, fr_uri}) {
+        const auto published = publishes_for(t.channel->sent(), uri);
+        ASSERT_EQ(published.size(), 2u) << uri;
+        EXPECT_TRUE(published[1].empty()) << uri;
+    }
+    EXPECT_EQ(publishes_for(t.channel->sent(), pt_uri).size(), 2u);  // still listed: its findings again
+
+    // The open one had only its own lint's lists; closed, it gets one empty list.
+    const std::size_t nl_before = publishes_for(t.channel->sent(), nl_uri).size();
+    t.state.open_documents.remove(nl_uri);
+    rebuild_catalog_index(t.server);
+    rebuild_catalog_index(t.server);
+    const auto nl_published = publishes_for(t.channel->sent(), nl_uri);
+    ASSERT_EQ(nl_published.size(), nl_before + 1);
+    EXPECT_TRUE(nl_published.back().empty());
+    EXPECT_EQ(publishes_for(t.channel->sent(), de_uri).size(), 2u);
+    EXPECT_EQ(publishes_for(t.channel->sent(), fr_uri).size(), 2u);
+}
+
 TEST(Rebuild, EmptyCatalogListStillChecksOpenDocuments) {
     TestServer t = TestServer::inline_tasks();
     store_open_document(t, "file:///p/app.py", "_(\"Hello\")\n");
