@@ -11,6 +11,7 @@
 // what keeps a deeper document from reaching the reader at all.
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>

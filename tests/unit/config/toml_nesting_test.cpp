@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,8 +69,7 @@ TEST(TomlNesting, CountsTheLevelsTheTextDescribes) {
         {"inline_tables_in_arrays", "a = [{b = [{c = 1}]}]", 5, 1},
         {"empty_containers", "a = []\nb = {}\n", 1, 1},
         {"array_over_lines_with_comments", "a = [\n  # [[x]] = {\n  [1],\r\n  2, # ]\n]\nb = 1\n", 3, 3},
-        {"dotted_keys_in_inline_tables_add_up",
-         "a = {" + dotted(600) + " = {" + dotted(600) + " = 1}}", 1201, 1},
+        {"dotted_keys_in_inline_tables_add_up", "a = {" + dotted(600) + " = {" + dotted(600) + " = 1}}", 1201, 1},
         // Strings and comments hold no levels.
         {"keys_in_a_string", "a = \"x.y.z = [[[{\"", 1, 1},
         {"escaped_quote_in_a_string", "a = \"\\\"[x.y] = \\\\\"\nb = 1", 1, 1},
@@ -79,7 +79,10 @@ TEST(TomlNesting, CountsTheLevelsTheTextDescribes) {
         {"keys_in_comments", "# a.b.c.d = 1\na = 1 # [x.y.z]\n[b] # c.d.e = 1\n", 1, 2},
         // The second half of a date-time written with a blank is no key.
         {"date_time_with_a_blank", "a = 1979-05-27 07:32:00Z\nb.c = [1979-05-27 07:32:00Z]\n", 3, 2},
-        {"byte_order_mark", "\xEF\xBB\xBF" "a.b = 1", 2, 1},
+        {"byte_order_mark",
+         "\xEF\xBB\xBF"
+         "a.b = 1",
+         2, 1},
         {"crlf_lines", "a = 1\r\n[b.c.d]\r\n", 3, 2},
         // Where the text stops being TOML the reader stops too: nothing after counts.
         {"stops_at_a_value_missing", "a = \nb.c.d = 1\n", 1, 1},

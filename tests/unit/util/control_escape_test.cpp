@@ -20,9 +20,11 @@ TEST(EscapeControlChars, WritesEveryControlCharacterAsAnEscape) {
         {"a\nb\rc\td", "a\\nb\\rc\\td", "a\\nb\\rc\td"},
         {std::string("nul\0x", 5), "nul\\u0000x", "nul\\u0000x"},
         {"\x1b[2J\x1b]0;title\x07", "\\u001B[2J\\u001B]0;title\\u0007", "\\u001B[2J\\u001B]0;title\\u0007"},
-        {"del\x7f c1\xc2\x80\xc2\x9b\xc2\x9f", "del\\u007F c1\\u0080\\u009B\\u009F", "del\\u007F c1\\u0080\\u009B\\u009F"},
+        {"del\x7f c1\xc2\x80\xc2\x9b\xc2\x9f", "del\\u007F c1\\u0080\\u009B\\u009F",
+         "del\\u007F c1\\u0080\\u009B\\u009F"},
         // U+00A0 and beyond are text; a backslash stays as it is.
-        {"caf\xc3\xa9\xc2\xa0\xe2\x80\xa6\xf0\x9f\x98\x80 C:\\x", "caf\xc3\xa9\xc2\xa0\xe2\x80\xa6\xf0\x9f\x98\x80 C:\\x",
+        {"caf\xc3\xa9\xc2\xa0\xe2\x80\xa6\xf0\x9f\x98\x80 C:\\x",
+         "caf\xc3\xa9\xc2\xa0\xe2\x80\xa6\xf0\x9f\x98\x80 C:\\x",
          "caf\xc3\xa9\xc2\xa0\xe2\x80\xa6\xf0\x9f\x98\x80 C:\\x"},
         // A byte that starts no valid sequence (a lone C1 byte included) is U+FFFD.
         {"bad\xff\x9b\xc2", "bad\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", "bad\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
