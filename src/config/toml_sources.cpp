@@ -16,6 +16,8 @@
 
 #include <toml++/toml.h>
 
+#include "config/toml_nesting.h"
+
 namespace vorlane {
 
 namespace {
@@ -383,6 +385,12 @@ ConfigProblem unparsable(std::optional<std::uint32_t> line, std::string_view why
 template <typename Record, typename Read>
 TomlReading<Record> read_document(std::string_view text, Read read, bool report_root) {
     using R = Result<Record>;
+    // The reader recurses once per level of nesting, while parsing and while
+    // freeing its tree: a deeper document is refused before it is read.
+    if (const TomlNesting nesting = toml_nesting(text, kMaxTomlDepth); nesting.depth > kMaxTomlDepth) {
+        const std::string why = fmt::format("nested more than {} levels deep", kMaxTomlDepth);
+        return {R::err(why), {unparsable(nesting.line, why)}};
+    }
     try {
         toml::table document = toml::parse(text);
         Reading reading(report_root);

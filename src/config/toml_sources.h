@@ -31,8 +31,10 @@ TomlReading<PartialConfig> read_vorlane_toml(std::string_view text);
 TomlReading<PyprojectWrapper> read_pyproject_toml(std::string_view text);
 
 // The root table of vorlane.toml as a PartialConfig. Unknown keys are
-// skipped; a TOML error or a known key whose value does not fit fails the
-// whole document. The error text is for diagnosis only.
+// skipped; a TOML error, a document nested deeper than kMaxTomlDepth
+// (config/toml_nesting.h: it is refused unread, as one that cannot be parsed)
+// or a known key whose value does not fit fails the whole document. The
+// error text is for diagnosis only.
 Result<PartialConfig> parse_config_file(std::string_view text);
 
 // The pyproject.toml document, reduced to its `tool.vorlane` table. Same rules.

@@ -28,36 +28,6 @@ bool opens_triple(std::string_view text, std::size_t at) {
     return at + 2 < text.size() && text[at + 1] == text[at] && text[at + 2] == text[at];
 }
 
-// Whether an f-string opens at a quote in [from, to).
-bool opener_between(std::string_view text, std::size_t from, std::size_t to) {
-    for (std::size_t at = text.find_first_of("'\"", from); at < to; at = text.find_first_of("'\"", at + 1)) {
-        if (opens_fstring(text, at)) return true;
-    }
-    return false;
-}
-
-// Where the first triple-quoted f-string opens; npos for none.
-std::size_t first_triple_opener(std::string_view text) {
-    for (std::size_t at = text.find_first_of("'\""); at != std::string_view::npos;
-         at = text.find_first_of("'\"", at + 1)) {
-        if (opens_fstring(text, at) && opens_triple(text, at)) return at;
-    }
-    return std::string_view::npos;
-}
-
-// Where the line holding `offset` starts, going back over lines that end in
-// a backslash (Python joins those to the next one, also inside a string).
-std::size_t joined_line_start(std::string_view text, std::size_t offset) {
-    std::size_t feed = text.substr(0, offset).rfind('\n');
-    while (feed != std::string_view::npos) {
-        std::size_t end = feed;  // the end of the line before
-        if (end > 0 && text[end - 1] == '\r') --end;
-        if (end == 0 || text[end - 1] != '\\') break;
-        feed = text.substr(0, feed).rfind('\n');
-    }
-    return feed == std::string_view::npos ? 0 : feed + 1;
-}
-
 // Byte offsets where the rows start, counted at LF as tree-sitter counts them.
 std::vector<std::size_t> row_starts(std::string_view text) {
     std::vector<std::size_t> starts{0};
@@ -66,6 +36,54 @@ std::vector<std::size_t> row_starts(std::string_view text) {
     }
     return starts;
 }
+
+// What decides, for any place of one text, whether an f-string can hold it:
+// where f-strings open and where each line starts once the lines that end
+// in a backslash are joined to the next (Python joins those, also inside a
+// string). Built in one pass, so that asking for every call of a file costs
+// no more than reading it, however long its joined lines are.
+class FstringOpeners {
+public:
+    FstringOpeners(std::string_view text, const std::vector<std::size_t>& rows) : text_(text), rows_(rows) {
+        for (std::size_t at = text.find_first_of("'\""); at != std::string_view::npos;
+             at = text.find_first_of("'\"", at + 1)) {
+            if (!opens_fstring(text, at)) continue;
+            openers_.push_back(at);
+            if (first_triple_ == std::string_view::npos && opens_triple(text, at)) first_triple_ = at;
+        }
+        joined_starts_.reserve(rows.size());
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            joined_starts_.push_back(row > 0 && ends_in_backslash(rows[row] - 1) ? joined_starts_.back() : rows[row]);
+        }
+    }
+
+    // Whether an f-string opens before `offset`: a triple-quoted one
+    // anywhere, a single-quoted one on the joined line of `offset`.
+    bool may_hold(std::size_t offset) const {
+        offset = std::min(offset, text_.size());
+        if (first_triple_ < offset) return true;
+        // The row holding `offset`: the last one starting at or before it.
+        const auto row = std::upper_bound(rows_.begin(), rows_.end(), offset) - 1;
+        const std::size_t line_start = joined_starts_[static_cast<std::size_t>(row - rows_.begin())];
+        const auto opener = std::lower_bound(openers_.begin(), openers_.end(), line_start);
+        return opener != openers_.end() && *opener < offset;
+    }
+
+private:
+    // Whether the line ended by the LF at `feed` ends in a backslash (before
+    // a CR, if any).
+    bool ends_in_backslash(std::size_t feed) const {
+        std::size_t end = feed;
+        if (end > 0 && text_[end - 1] == '\r') --end;
+        return end > 0 && text_[end - 1] == '\\';
+    }
+
+    std::string_view text_;
+    const std::vector<std::size_t>& rows_;
+    std::vector<std::size_t> openers_;  // in text order
+    std::size_t first_triple_ = std::string_view::npos;
+    std::vector<std::size_t> joined_starts_;  // by row
+};
 
 std::size_t offset_of(const std::vector<std::size_t>& rows, std::string_view text, const BytePosition& position) {
     if (position.line >= rows.size()) return text.size();
@@ -152,19 +170,18 @@ void add_unclosed(std::vector<StringQuotes>& from_tree, const std::vector<String
 }  // namespace
 
 bool may_be_in_fstring(std::string_view text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    return first_triple_opener(text) < offset || opener_between(text, joined_line_start(text, offset), offset);
+    const std::vector<std::size_t> rows = row_starts(text);
+    return FstringOpeners(text, rows).may_hold(offset);
 }
 
 std::vector<std::vector<StringQuotes>> fstrings_around(std::string_view source, std::span<const ByteRange> ranges) {
     std::vector<std::vector<StringQuotes>> answers(ranges.size());
-    // may_be_in_fstring for each range, the scan for triple quotes done once.
+    // may_be_in_fstring for each range, the text read for it once.
     const std::vector<std::size_t> rows = row_starts(source);
-    const std::size_t first_triple = first_triple_opener(source);
+    const FstringOpeners openers(source, rows);
     std::vector<bool> asked(ranges.size());
     for (std::size_t i = 0; i < ranges.size(); ++i) {
-        const std::size_t offset = offset_of(rows, source, ranges[i].start);
-        asked[i] = first_triple < offset || opener_between(source, joined_line_start(source, offset), offset);
+        asked[i] = openers.may_hold(offset_of(rows, source, ranges[i].start));
     }
     if (std::find(asked.begin(), asked.end(), true) == asked.end()) return answers;
     SyntaxTree tree = parse_syntax_tree(tree_sitter_python(), source, "tree-sitter-python load");

@@ -38,13 +38,25 @@ void report_missing_root(const Server& server, const std::filesystem::path* unus
 }
 
 void report_config_problems(const Server& server, const std::vector<ConfigProblem>& problems) {
-    for (const ConfigProblem& problem : problems) {
-        log_event(LogLevel::Warn, kServerLogTarget, "configuration: " + describe_config_problem(problem));
-    }
     {
+        // Logged under the lock: two loads that finish together log their
+        // problems in the order they are stored, and the second of two equal
+        // sets is never logged whole.
         auto shown = server.state->shown_config_problems.write();
-        if (*shown == problems) return;
+        if (*shown == problems) {
+            // A file saved again and again (with thousands of unknown keys,
+            // say) must not repeat them all at each reload.
+            if (!problems.empty()) {
+                log_event(LogLevel::Warn, kServerLogTarget,
+                          fmt::format("configuration: the same {} {} as at the last load (not logged again)",
+                                      problems.size(), problems.size() == 1 ? "problem" : "problems"));
+            }
+            return;
+        }
         *shown = problems;
+        for (const ConfigProblem& problem : problems) {
+            log_event(LogLevel::Warn, kServerLogTarget, "configuration: " + describe_config_problem(problem));
+        }
     }
     if (problems.empty()) return;
     std::string message = "vorlane configuration: " + describe_config_problem(problems.front());

@@ -19,8 +19,9 @@ void report_missing_root(const Server& server, const std::filesystem::path* unus
 
 // After a configuration load: logs each problem and shows them in one
 // message (the first in full, the count of the others), unless the problems
-// are the ones the last load showed. A load without problems shows nothing,
-// and makes the next load's problems new again.
+// are the ones the last load showed: those are neither shown nor logged
+// again, only counted in one log line. A load without problems shows
+// nothing, and makes the next load's problems new again.
 void report_config_problems(const Server& server, const std::vector<ConfigProblem>& problems);
 
 // After the first workspace scan: when it found no ".po" or ".pot" file

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "util/utf8.h"
+
 namespace vorlane {
 
 namespace {
@@ -81,26 +83,39 @@ const char* level_text(LogLevel level) {
     return "ERROR";
 }
 
-void append_quoted(std::string& out, std::string_view text) {
-    out += '"';
-    for (char ch : text) {
+// Appends `text` with its control characters escaped, so that a line stays
+// one line and carries no escape sequence to the terminal that shows the
+// log: \n, \r, \t and \0 short, other C0 characters, DEL and C1 (U+0080 to
+// U+009F) as \u{1b}; bytes that are not valid UTF-8 become U+FFFD. In a
+// quoted field value, quotes and backslashes are escaped too.
+void append_escaped(std::string& out, std::string_view text, bool quoted) {
+    bool plain = true;
+    for (const char ch : text) {
         const auto byte = static_cast<unsigned char>(ch);
-        switch (ch) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (byte < 0x20 || byte == 0x7f) {
-                    out += fmt::format("\\u{{{:x}}}", byte);
-                } else {
-                    out += ch;
-                }
-        }
+        plain = plain && byte >= 0x20 && byte < 0x7f && !(quoted && (ch == '"' || ch == '\\'));
     }
-    out += '"';
+    if (plain) {
+        out += text;
+        return;
+    }
+    for_each_char(text, [&](char32_t c, std::size_t offset, std::size_t length) {
+        switch (c) {
+            case '"': out += quoted ? "\\\"" : "\""; return;
+            case '\\': out += quoted ? "\\\\" : "\\"; return;
+            case '\n': out += "\\n"; return;
+            case '\r': out += "\\r"; return;
+            case '\t': out += "\\t"; return;
+            case '\0': out += "\\0"; return;
+            default: break;
+        }
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) {
+            out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
+        } else if (c == kReplacementChar) {
+            append_utf8(out, c);  // also stands for an invalid byte
+        } else {
+            out.append(text.substr(offset, length));
+        }
+    });
 }
 
 std::atomic<Logger*>& installed_logger() {
@@ -169,15 +184,18 @@ std::string format_log_line(std::chrono::system_clock::time_point time, LogLevel
     const std::time_t whole = static_cast<std::time_t>(seconds_part.count());
     std::tm utc{};
     gmtime_r(&whole, &utc);
-    std::string line = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z {} {}: {}", utc.tm_year + 1900,
-                                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, micros.count(),
-                                   level_text(level), target, message);
+    std::string line =
+        fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z {} {}: ", utc.tm_year + 1900, utc.tm_mon + 1,
+                    utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, micros.count(), level_text(level), target);
+    append_escaped(line, message, /*quoted=*/false);
     for (const LogField& field : fields) {
         line += ' ';
         line += field.name;
         line += '=';
         if (const auto* text = std::get_if<std::string>(&field.value)) {
-            append_quoted(line, *text);
+            line += '"';
+            append_escaped(line, *text, /*quoted=*/true);
+            line += '"';
         } else if (const auto* number = std::get_if<std::int64_t>(&field.value)) {
             line += std::to_string(*number);
         } else {

@@ -39,7 +39,7 @@ bool report_missing_paths(const std::vector<std::filesystem::path>& paths, std::
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
         if (status.type() == std::filesystem::file_type::not_found) {
-            write_text(err, fmt::format("error: {}: {}\n", display_path(path), std::strerror(ENOENT)));
+            write_line(err, fmt::format("error: {}: {}", display_path(path), std::strerror(ENOENT)));
             missing = true;
         }
     }
@@ -71,7 +71,8 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
             if (!valid.empty()) valid += ", ";
             valid += code;
         }
-        write_text(err, fmt::format("error: unknown diagnostic code '{}'\nvalid codes: {}\n", *unknown, valid));
+        write_line(err, fmt::format("error: unknown diagnostic code '{}'", *unknown));
+        write_line(err, "valid codes: " + valid);
         return kCheckUsageError;
     }
     if (report_missing_paths(args.paths, err)) return kCheckUsageError;
@@ -93,7 +94,7 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
         writes_failed = !apply_fixes(outcome.findings, outcome.catalogs_as_read, err);
         outcome = run_check(root, config, diagnostics, paths, restrict);
     }
-    for (const std::string& error : outcome.catalog_errors) write_text(err, "error: " + error + "\n");
+    for (const std::string& error : outcome.catalog_errors) write_line(err, "error: " + error);
     if (outcome.catalog_files == 0 && outcome.gettext_calls > 0) {
         write_text(err, no_catalog_warning(root, outcome.locale_dirs, !config.locale_dirs.empty(),
                                            reports_code(diagnostics, "msg/unknown-id")));

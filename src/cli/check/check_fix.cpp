@@ -16,7 +16,7 @@ namespace vorlane {
 namespace {
 
 void report_changed(const std::filesystem::path& path, std::FILE* err) {
-    write_text(err, fmt::format("error: {} changed while it was checked; not fixed\n", display_path(path)));
+    write_line(err, fmt::format("error: {} changed while it was checked; not fixed", display_path(path)));
 }
 
 // Applies the fixes of one catalog; false when it had to be left alone
@@ -39,7 +39,7 @@ bool fix_catalog(const std::filesystem::path& path, const std::vector<FixRequest
         fix_catalog_text(now->bytes, path, locale_domain->locale, locale_domain->domain, requests);
     if (!fixed) {
         // The fixes were refused as unsafe (the text is "PATH: CAUSE"); the file stays as it is.
-        write_text(err, "error: " + fixed.error() + "\n");
+        write_line(err, "error: " + fixed.error());
         return false;
     }
     if (!*fixed) return true;  // nothing to change
@@ -48,7 +48,7 @@ bool fix_catalog(const std::filesystem::path& path, const std::vector<FixRequest
         if (written.error().replaced) {
             report_changed(path, err);
         } else {
-            write_text(err, fmt::format("error: {}: {}\n", display_path(path), written.error().message));
+            write_line(err, fmt::format("error: {}: {}", display_path(path), written.error().message));
         }
         return false;
     }

@@ -12,6 +12,7 @@
 #include "cli/check/paint.h"
 #include "cli/check/report_escape.h"
 #include "concurrency/parallel_for.h"
+#include "util/control_escape.h"
 #include "util/file_io.h"
 #include "util/lines.h"
 #include "util/path_key.h"
@@ -76,38 +77,59 @@ private:
     std::map<PathKey, std::vector<std::string>> cache_;
 };
 
+// The human formats write paths, messages (which quote msgids) and source
+// lines for a terminal: their control characters are escaped, so that no
+// file name or msgid can end a line early or send an escape sequence.
 void write_concise(std::string& out, const Finding& f, const std::string& p, bool colour) {
-    out += fmt::format("{}:{}:{}: {}\n", p, f.line, f.column,
-                       paint_severity(colour, f.severity, fmt::format("{} {}", f.code, f.message)));
+    out +=
+        fmt::format("{}:{}:{}: {}\n", p, f.line, f.column,
+                    paint_severity(colour, f.severity, fmt::format("{} {}", f.code, escape_control_chars(f.message))));
+}
+
+// A 1-based byte column of a source line, as it falls in the line's escaped form.
+std::uint64_t shown_column(std::string_view text, std::uint64_t column) {
+    const std::uint64_t before = column >= 1 ? column - 1 : 0;
+    if (before > text.size()) return column;
+    return escape_control_chars(text.substr(0, before), Tabs::Keep).size() + 1;
 }
 
 void write_full(std::string& out, const Finding& f, const std::string& p, bool colour, const ExcerptFiles& files) {
     const std::string bar = paint_blue(colour, "|");
-    out += paint_severity(colour, f.severity, fmt::format("{}: {}", f.code, f.message)) + "\n";
+    const std::string message = escape_control_chars(f.message);
+    out += paint_severity(colour, f.severity, fmt::format("{}: {}", f.code, message)) + "\n";
     out += fmt::format("  {} {}:{}:{}\n", paint_blue(colour, "-->"), p, f.line, f.column);
     out += fmt::format("   {}\n", bar);
     const std::vector<std::string>& lines = files.lines_of(f.path);
     const auto exists = [&](std::uint64_t k) { return k >= 1 && k <= lines.size(); };
-    if (f.line >= 2 && exists(f.line - 1)) out += fmt::format("{:>4} {} {}\n", f.line - 1, bar, lines[f.line - 2]);
+    if (f.line >= 2 && exists(f.line - 1)) {
+        out += fmt::format("{:>4} {} {}\n", f.line - 1, bar, escape_control_chars(lines[f.line - 2], Tabs::Keep));
+    }
     if (exists(f.line)) {
-        const std::string& text = lines[f.line - 1];
+        const std::string& raw = lines[f.line - 1];
+        const std::string text = escape_control_chars(raw, Tabs::Keep);
+        // The finding's columns count bytes of the line as read.
+        std::uint64_t column = f.column;
+        std::uint64_t end_column = std::min<std::uint64_t>(f.end_column, raw.size() + 1);
+        if (text != raw) {
+            column = shown_column(raw, column);
+            end_column = shown_column(raw, end_column);
+        }
         std::uint64_t carets = 0;
         if (f.end_line == f.line) {
             // An end past the line's last byte means the end of the line.
-            const std::uint64_t end_column = std::min<std::uint64_t>(f.end_column, text.size() + 1);
-            carets = end_column > f.column ? end_column - f.column : 0;
+            carets = end_column > column ? end_column - column : 0;
         } else {
             const std::uint64_t chars = utf8_char_count(text);
-            const std::uint64_t skipped = f.column >= 1 ? f.column - 1 : 0;
+            const std::uint64_t skipped = column >= 1 ? column - 1 : 0;
             carets = chars > skipped ? chars - skipped : 0;
         }
         carets = std::max<std::uint64_t>(carets, 1);
         out += fmt::format("{:>4} {} {}\n", f.line, bar, text);
-        out += fmt::format("   {} {}{}\n", bar, std::string(static_cast<std::size_t>(f.column) + 1, ' '),
+        out += fmt::format("   {} {}{}\n", bar, std::string(static_cast<std::size_t>(column) + 1, ' '),
                            paint_severity(colour, f.severity, std::string(carets, '^')));
     }
     out += fmt::format("   {}\n", bar);
-    out += fmt::format("{} {}\n", paint_bold_yellow(colour, "help:"), f.message);
+    out += fmt::format("{} {}\n", paint_bold_yellow(colour, "help:"), message);
     out += "\n";
 }
 
@@ -179,7 +201,8 @@ std::string junit_case(const Finding& f, const std::string& p) {
 // file's answer is tried first.
 class ReportPaths {
 public:
-    ReportPaths(const std::vector<Finding>& findings, const std::filesystem::path& root) {
+    // `for_terminal`: as the human formats write them, control characters escaped.
+    ReportPaths(const std::vector<Finding>& findings, const std::filesystem::path& root, bool for_terminal) {
         slot_of_finding_.reserve(findings.size());
         std::unordered_map<std::string_view, std::size_t> slot_of_spelling;
         const std::filesystem::path* last = nullptr;
@@ -187,7 +210,10 @@ public:
             const std::filesystem::path& path = f.path;
             if (last == nullptr || (&path != last && path.native() != last->native())) {
                 auto [it, inserted] = slot_of_spelling.try_emplace(path.native(), texts_.size());
-                if (inserted) texts_.push_back(report_path(path, root));
+                if (inserted) {
+                    std::string text = report_path(path, root);
+                    texts_.push_back(for_terminal ? escape_control_chars(text) : std::move(text));
+                }
                 current_ = it->second;
             }
             last = &path;
@@ -261,8 +287,9 @@ void write_grouped(const std::vector<Finding>& findings, const ReportPaths& path
         out += paint_bold(colour, paths.of(members.front())) + "\n";
         for (std::size_t i : members) {
             const Finding& f = findings[i];
-            out += fmt::format("{} {}\n", paint_dim(colour, fmt::format("  {}:{}", f.line, f.column)),
-                               paint_severity(colour, f.severity, fmt::format("{} {}", f.code, f.message)));
+            out += fmt::format(
+                "{} {}\n", paint_dim(colour, fmt::format("  {}:{}", f.line, f.column)),
+                paint_severity(colour, f.severity, fmt::format("{} {}", f.code, escape_control_chars(f.message))));
         }
         out += "\n";
     });
@@ -299,7 +326,9 @@ std::string gitlab_fingerprint(const Finding& f, const std::filesystem::path& ro
 
 void write_check_report(const std::vector<Finding>& findings, OutputFormat format, bool colour,
                         const std::filesystem::path& root, const ReportSink& sink) {
-    const ReportPaths paths(findings, root);
+    const bool for_terminal = format == OutputFormat::Concise || format == OutputFormat::Full ||
+                              format == OutputFormat::Grouped || format == OutputFormat::Pylint;
+    const ReportPaths paths(findings, root, for_terminal);
     const auto each = [&](auto&& line) {
         write_pieces(findings.size(), sink,
                      [&](std::size_t i, std::string& out) { line(findings[i], paths.of(i), out); });
@@ -338,7 +367,7 @@ void write_check_report(const std::vector<Finding>& findings, OutputFormat forma
         case OutputFormat::Grouped: write_grouped(findings, paths, colour, sink); break;
         case OutputFormat::Pylint:
             each([](const Finding& f, const std::string& p, std::string& out) {
-                out += fmt::format("{}:{}: [{}] {}\n", p, f.line, f.code, f.message);
+                out += fmt::format("{}:{}: [{}] {}\n", p, f.line, f.code, escape_control_chars(f.message));
             });
             break;
     }

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "cli/check/report_escape.h"
+#include "util/control_escape.h"
 #include "util/utf8.h"
 
 namespace vorlane {
@@ -93,7 +94,8 @@ std::uint32_t stats_percentage(const LocaleStats& stats) {
 std::string write_stats_table(const std::map<std::string, LocaleStats>& rows) {
     std::string out(kStatsTableHeader);
     for (const auto& [locale, stats] : rows) {
-        out += pad(locale, 8, false);
+        // A locale is a directory's name, which may hold anything but "/".
+        out += pad(escape_control_chars(locale), 8, false);
         out += ' ';
         out += pad(fmt::format("{}", stats.total), 8, true);
         out += "   ";

@@ -17,6 +17,7 @@
 #include "concurrency/parallel_for.h"
 #include "config/config.h"
 #include "config/project_root.h"
+#include "util/control_escape.h"
 #include "util/leave_unfreed.h"
 
 namespace vorlane {
@@ -42,7 +43,7 @@ int run_stats(const StatsArgs& args, std::FILE* out, std::FILE* err) {
     for (auto& load : loads) {
         if (!load) continue;
         if (!*load) {
-            errors += "error: " + load->error().message() + "\n";
+            errors += escape_control_chars("error: " + load->error().message()) + "\n";
             continue;
         }
         files.push_back(std::move(load->value()));

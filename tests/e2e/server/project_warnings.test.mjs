@@ -1,6 +1,7 @@
 // What the server tells the user about the project: problems in its
-// configuration files (at start-up and at each reload, shown again only when
-// they change) and a workspace whose gettext calls have no catalog at all.
+// configuration files (at start-up and at each reload, shown and logged
+// again only when they change) and a workspace whose gettext calls have no
+// catalog at all.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -29,11 +30,17 @@ test('configuration problems are logged and shown once per change', async () => 
     });
     assert.match(session.stderr(), new RegExp(`WARN vorlane::server: configuration: ${toml}:3: unknown key 'diagnostics\\.selct' \\(ignored\\)$`, 'm'));
 
-    // A reload with the same problems logs them again and shows nothing;
-    // batches are handled in order, so a second message would come before
-    // the one for the changed file.
-    await reload();
-    await eventually(() => session.stderr().match(/unknown key 'locale_dir'/g).length === 2, 'the reload');
+    // A reload with the same problems shows nothing and logs one line, not
+    // the problems again; batches are handled in order, so a second message
+    // would come before the one for the changed file.
+    const configurationLines = () => session.stderr().match(/vorlane::server: configuration: /g).length;
+    assert.equal(configurationLines(), 2);
+    for (let reloads = 1; reloads <= 3; reloads++) {
+      await reload();
+      await eventually(() => configurationLines() === 2 + reloads, `reload ${reloads}`);
+    }
+    assert.equal(session.stderr().match(/unknown key 'locale_dir'/g).length, 1);
+    assert.match(session.stderr(), / WARN vorlane::server: configuration: the same 2 problems as at the last load \(not logged again\)$/m);
     writeFileSync(toml, 'locale_dirs = "locales"\n');
     await reload();
     await eventually(() => shown(session).length >= 2, 'the second warning');

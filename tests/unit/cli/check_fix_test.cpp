@@ -103,6 +103,28 @@ TEST(CheckFix, CatalogChangedSinceTheCheckIsLeftAlone) {
     }
 }
 
+// The line names the catalog with the control characters of its path
+// escaped: a directory name cannot send the terminal an escape sequence.
+TEST(CheckFix, ChangedCatalogIsNamedWithControlCharactersEscaped) {
+    TempDir dir;
+    const fs::path project = dir.mkdir("p\x1b]0;title\x07");
+    dir.write("p\x1b]0;title\x07/setup.py", "");
+    const fs::path de = dir.write("p\x1b]0;title\x07/locales/de/LC_MESSAGES/messages.po", kGerman);
+    const fs::path root = fs::canonical(project);
+    const CheckOutcome outcome =
+        run_check(root, Config{}, DiagnosticsConfig{}, {}, false, /*keep_catalogs_as_read=*/true);
+    dir.write("p\x1b]0;title\x07/locales/de/LC_MESSAGES/messages.po", kGermanSavedMeanwhile);
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    EXPECT_FALSE(apply_fixes(outcome.findings, outcome.catalogs_as_read, err));
+    const std::string errors = text_of(err);
+    std::fclose(err);
+    EXPECT_EQ(errors, "error: " + fs::canonical(dir.path()).string() +
+                          "/p\\u001B]0;title\\u0007/locales/de/LC_MESSAGES/messages.po changed while it was checked; "
+                          "not fixed\n");
+    EXPECT_EQ(*read_file(de), kGermanSavedMeanwhile);
+}
+
 TEST(CheckFix, WithoutFixNothingIsKept) {
     TempDir dir;
     dir.write("setup.py", "");

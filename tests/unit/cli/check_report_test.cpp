@@ -251,6 +251,46 @@ TEST(CheckReport, CaretCounts) {
     }
 }
 
+// Paths, msgids and source lines come from the project: in the formats
+// written for a terminal, none of their control characters (an escape
+// sequence that recolours or rewrites the screen, a CR that draws over the
+// line, a C1 CSI) reaches the output raw; the carets still stand under
+// what the finding covers.
+TEST(CheckReport, HumanFormatsWriteNoControlCharacters) {
+    TempDir dir;
+    const std::string hostile =
+        "\x1b[2J\r\x7f\xc2\x9b"
+        "31m\xff";
+    const auto file = dir.write("evil" + hostile + ".py", "a = '\x1b[31m\x7f'; b = _(\"Hi\")\n");
+    const Finding f{file, "msg/unknown-id", "msgid '" + hostile + "' is in no catalog", 1, 21, 1, 25, 2};
+    for (const OutputFormat format :
+         {OutputFormat::Concise, OutputFormat::Full, OutputFormat::Grouped, OutputFormat::Pylint}) {
+        for (const bool colour : {false, true}) {
+            std::string out = write_check_report({f}, format, colour, dir.path());
+            if (colour) {
+                // The report's own colours are the only escape sequences.
+                for (const char* paint :
+                     {"\x1b[1m", "\x1b[31m", "\x1b[33m", "\x1b[34m", "\x1b[39m", "\x1b[0m", "\x1b[2m"}) {
+                    for (std::size_t at = out.find(paint); at != std::string::npos; at = out.find(paint, at)) {
+                        out.erase(at, std::string_view(paint).size());
+                    }
+                }
+            }
+            const std::string name(output_format_name(format));
+            EXPECT_EQ(out.find_first_of(std::string("\x1b\r\x7f\x01", 4)), std::string::npos) << name << ": " << out;
+            EXPECT_EQ(out.find("\xc2\x9b"), std::string::npos) << name;
+            EXPECT_EQ(out.find('\xff'), std::string::npos) << name;
+            EXPECT_THAT(out, HasSubstr("msgid '\\u001B[2J\\r\\u007F\\u009B31m\xef\xbf\xbd' is in no catalog")) << name;
+            EXPECT_THAT(out, HasSubstr("evil\\u001B[2J\\r\\u007F\\u009B31m\xef\xbf\xbd.py")) << name;
+        }
+    }
+    const std::string full = write_check_report({f}, OutputFormat::Full, false, dir.path());
+    const std::string excerpt = "   1 | a = '\\u001B[31m\\u007F'; b = _(\"Hi\")\n";
+    ASSERT_THAT(full, HasSubstr(excerpt));
+    const std::size_t literal = excerpt.find("\"Hi\"");
+    EXPECT_THAT(full, HasSubstr(excerpt + "   |" + std::string(literal - 4, ' ') + "^^^^\n")) << full;
+}
+
 TEST(CheckReport, PaintSequences) {
     EXPECT_EQ(paint_severity(true, 1, "x"), "\x1b[1m\x1b[31mx\x1b[39m\x1b[0m");
     EXPECT_EQ(paint_severity(true, 2, "x"), "\x1b[1m\x1b[33mx\x1b[39m\x1b[0m");

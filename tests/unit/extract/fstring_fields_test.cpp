@@ -116,6 +116,33 @@ TEST(FstringsAround, AnswersEachRangeInOrder) {
               (std::vector<Quotes>{{kTripleDouble}, {kTripleDouble}}));
 }
 
+// Lines joined by backslashes: the answers for all calls at once are those
+// for each call alone, wherever the join starts and ends (an f-string
+// opened on a joined line before holds a call; one opened before a line that
+// ends without a backslash does not).
+TEST(FstringsAround, JoinedLinesAnswerAsEachCallAlone) {
+    std::string joined = "a = f\"{_('a0')} \\\n";
+    for (int i = 1; i < 200; ++i) joined += "{_('a" + std::to_string(i) + "')} \\" + (i % 2 ? "\r\n" : "\n");
+    joined += "end\"\n";
+    const std::string source = joined +
+                               "b = _('b') + \\\n  _('c')\n"
+                               "c = f'{x}' + \\\n  \\\n  _('d')\n"
+                               "d = f'{_(\"e\")}' \\\n  f'{_(\"f\")}'\n"
+                               "e = _('g')\n";
+    std::vector<ByteRange> ranges;
+    for (const ExtractedCall& call : extract_python(source, build_keyword_map({}))) {
+        ASSERT_TRUE(call.msgid_range);
+        ranges.push_back(*call.msgid_range);
+    }
+    ASSERT_EQ(ranges.size(), 206u);
+    const std::vector<Quotes> together = fstrings_around(source, ranges);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const Quotes expected = i < 200 ? Quotes{kDouble} : i == 203 || i == 204 ? Quotes{kSingle} : Quotes{};
+        EXPECT_EQ(together[i], expected) << i;
+        EXPECT_EQ(fstrings_around(source, {&ranges[i], 1}).front(), expected) << i;
+    }
+}
+
 // The byte scan passes over a place only when no f-string that Python
 // before 3.12 accepts can hold it (the place is marked ^).
 TEST(MayBeInFstring, PassesOverOnlyPlacesNoFstringCanHold) {
@@ -129,6 +156,12 @@ TEST(MayBeInFstring, PassesOverOnlyPlacesNoFstringCanHold) {
         {"f\"a\\\n{^x}\"", true},  // a line joined by a backslash
         {"f\"a\\\r\n{^x}\"", true},
         {"f\"\"\"\n\n{^x}\"\"\"", true},  // a triple-quoted one opens on any line before
+        {"f\"a\\\n\\\r\n\\\nb {^x}\"", true},  // joined over several lines, also CR LF ones
+        {"f'{y}' \\\n\\\n^x", true},  // an f-string on a joined line before
+        {"f'{y}' \\\nz\n^x", false},  // a line without a backslash ends the join
+        {"f'{y}' \\ \n^x", false},  // a blank after the backslash ends it too
+        {"y = 1 \\\n\\\n^x", false},
+        {"\\\n^x + f'{y}'", false},
         {"^", false},
         {"^x", false},
         {"y = f\"{z}\"\n^x", false},  // single-quoted, on a line before

@@ -4,7 +4,10 @@
 
 #include <cctype>
 #include <chrono>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vorlane {
 namespace {
@@ -44,6 +47,34 @@ TEST(Logging, LineFormat) {
     }
     const std::string now = format_log_line(system_clock::now(), LogLevel::Warn, "t", "m", {{"n", -3}});
     EXPECT_TRUE(stamped_line(now, "  WARN t: m n=-3")) << now;
+}
+
+// A message and a field value are written with their control characters
+// escaped alike: a line stays one line and sends no escape sequence to the
+// terminal that shows the log. Only a quoted value escapes quotes and
+// backslashes besides.
+TEST(Logging, EscapesControlCharactersInMessagesAndFields) {
+    using namespace std::chrono;
+    const system_clock::time_point time = system_clock::time_point(seconds(1790087333)) + microseconds(42);
+    const std::string prefix = "2026-09-22T14:28:53.000042Z  WARN vorlane::server: ";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain text, \"quoted\", C:\\dir", "plain text, \"quoted\", C:\\dir"},
+        {"two\nlines\r\n", "two\\nlines\\r\\n"},
+        {"tab\there", "tab\\there"},
+        {std::string("nul\0end", 7), "nul\\0end"},
+        {"\x1b[2J\x1b]0;title\x07", "\\u{1b}[2J\\u{1b}]0;title\\u{7}"},
+        {"del\x7f c1\xc2\x9b"
+         "31m",
+         "del\\u{7f} c1\\u{9b}31m"},
+        {"caf\xc3\xa9 \xe2\x80\xa6 ok", "caf\xc3\xa9 \xe2\x80\xa6 ok"},
+        {"bad\xff\x9b byte", "bad\xef\xbf\xbd\xef\xbf\xbd byte"},
+    };
+    for (const auto& [message, written] : cases) {
+        EXPECT_EQ(format_log_line(time, LogLevel::Warn, "vorlane::server", message), prefix + written) << written;
+    }
+    EXPECT_EQ(
+        format_log_line(time, LogLevel::Warn, "vorlane::server", "m", {{"path", "a\"b\\c\x1b[1m\xc2\x85\xff\nd"}}),
+        prefix + "m path=\"a\\\"b\\\\c\\u{1b}[1m\\u{85}\xef\xbf\xbd\\nd\"");
 }
 
 TEST(Logging, FilterDirectives) {
