@@ -29,12 +29,15 @@ std::optional<StopRequest::Work> StopRequest::begin_work() {
 }
 
 void StopRequest::request() noexcept {
-    requested_.store(true, std::memory_order_release);
+    // The descriptor first: whoever sees the flag may rely on the descriptor
+    // being readable too (one that sees the descriptor first polls again
+    // until the flag follows).
     if (fd_ >= 0) {
         const std::uint64_t one = 1;
         // Only fails when the counter is full, and then it is readable anyway.
         [[maybe_unused]] ssize_t written = ::write(fd_, &one, sizeof one);
     }
+    requested_.store(true, std::memory_order_release);
 }
 
 void StopRequest::request_and_wait() {

@@ -460,10 +460,15 @@ TEST(PybabelRun, AnInterruptedRunStopsTheToolAndRemovesItsFilesBeforeItLetsGoOfT
     ::setenv("TMPDIR", temp.c_str(), 1);  // where the copy of babel.cfg goes
 
     // Writes the template as pybabel does, starts a process of its own,
-    // records both pids, and waits.
+    // records both pids (one write of a whole line, by a builtin: every
+    // process the tool ever had is recorded), and waits.
     const std::filesystem::path pids = dir.path() / "pids";
-    const std::string body = "printf 'partial' > \"$5\"; sleep 60 & echo $$ $! > '" + pids.string() + ".part'; mv '" +
-                             pids.string() + ".part' '" + pids.string() + "'; wait";
+    const std::string body = "printf 'partial' > \"$5\"; sleep 60 & echo $$ $! > '" + pids.string() + "'; wait";
+    const auto recorded = [&] {
+        std::ifstream in(pids);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return !text.empty() && text.back() == '\n';
+    };
     const PybabelRequest request = request_in(root, fake_pybabel(dir, body));
     for (PybabelCommand command : {PybabelCommand::Extract, PybabelCommand::Update}) {
         std::filesystem::remove(pids);
@@ -471,7 +476,7 @@ TEST(PybabelRun, AnInterruptedRunStopsTheToolAndRemovesItsFilesBeforeItLetsGoOfT
         PybabelHooks hooks;
         hooks.interrupt = &interrupt;
         std::thread asker([&] {
-            while (!std::filesystem::exists(pids)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            while (!recorded()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
             interrupt.request();
         });
         auto outcome = run_pybabel(command, request, hooks);
