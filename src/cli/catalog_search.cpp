@@ -2,15 +2,14 @@
 
 #include <fmt/format.h>
 
-#include "config/config_problem.h"
 #include "config/project_root.h"
-#include "util/utf8.h"
+#include "util/control_escape.h"
 
 namespace vorlane {
 
 namespace {
 
-std::string shown(const std::filesystem::path& path) { return escape_control_chars(to_valid_utf8(path.native())); }
+std::string shown(const std::filesystem::path& path) { return escape_control_chars(path.native()); }
 
 }  // namespace
 

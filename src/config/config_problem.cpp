@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "util/utf8.h"
+#include "util/control_escape.h"
 
 namespace vorlane {
 
@@ -19,29 +19,6 @@ std::string control_escape(unsigned char c) {
         default: return fmt::format("\\u{:04X}", c);
     }
 }
-
-}  // namespace
-
-std::string escape_control_chars(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (is_control(c)) {
-            out += control_escape(c);
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            // U+0080 to U+009F, the C1 controls (U+009B opens a terminal
-            // command as ESC "[" does), in their UTF-8 form.
-            out += fmt::format("\\u{:04X}", static_cast<unsigned char>(text[++i]));
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-namespace {
 
 bool is_bare_key_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -69,7 +46,7 @@ std::string toml_key_text(std::string_view key) {
 }
 
 std::string describe_config_problem(const ConfigProblem& problem) {
-    std::string text = to_valid_utf8(problem.file.native());
+    std::string text = problem.file.native();
     if (problem.line) text += fmt::format(":{}", *problem.line);
     text += ": ";
     text += problem.message;
@@ -78,7 +55,7 @@ std::string describe_config_problem(const ConfigProblem& problem) {
         case ConfigIgnored::WholeFile: text += "; the whole file is ignored"; break;
         case ConfigIgnored::Nothing: break;
     }
-    return escape_control_chars(to_valid_utf8(text));
+    return escape_control_chars(text);
 }
 
 }  // namespace vorlane

@@ -37,12 +37,6 @@ struct ConfigProblem {
 // come from (a path, a key, the reader's message), are written as escapes.
 std::string describe_config_problem(const ConfigProblem& problem);
 
-// `text` for one line of a terminal or a log: every control character (C0,
-// DEL and, in UTF-8, the C1 controls) written as an escape ("\n", "\t",
-// "\u001B", "\u009B"), so that a path or a configured value can neither
-// break the line nor steer the terminal.
-std::string escape_control_chars(std::string_view text);
-
 // A key path segment as TOML would accept it: bare when it consists of ASCII
 // letters, digits, "_" and "-" only, else quoted with backslash escapes.
 std::string toml_key_text(std::string_view key);

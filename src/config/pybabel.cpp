@@ -11,19 +11,19 @@
 #include <system_error>
 
 #include "config/config_file.h"
+#include "util/control_escape.h"
 #include "util/directory_lock.h"
 #include "util/file_io.h"
 #include "util/process.h"
 #include "util/unicode.h"
 #include "util/utf8.h"
-#include "util/visible_text.h"
 
 namespace vorlane {
 
 namespace {
 
 // A path in a message of ours: one line, nothing a terminal would obey.
-std::string shown(const std::filesystem::path& path) { return visible_text(path.native()); }
+std::string shown(const std::filesystem::path& path) { return escape_control_chars(path.native()); }
 
 // A temporary file, removed when this goes out of scope unless released.
 class TempFile {
@@ -316,7 +316,7 @@ Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const P
         // would block on a pipe or read a device without end.
         Result<std::string, ConfigFileError> cfg = read_config_file(request.root / "babel.cfg");
         if (!cfg && cfg.error().os_error != ENOENT) {
-            return R::err(failed_to_start(fmt::format("babel.cfg: {}", visible_text(cfg.error().message))));
+            return R::err(failed_to_start(fmt::format("babel.cfg: {}", escape_control_chars(cfg.error().message))));
         }
         if (cfg) {
             if (std::optional<std::string> stripped = babel_cfg_without_own_section(*cfg)) {
@@ -326,7 +326,7 @@ Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const P
                 Result<std::monostate> written = write_file_atomic(mapping.path(), *stripped);
                 if (!written) {
                     return R::err(
-                        failed_to_start(fmt::format("temporary babel.cfg: {}", visible_text(written.error()))));
+                        failed_to_start(fmt::format("temporary babel.cfg: {}", escape_control_chars(written.error()))));
                 }
                 spec.arguments[2] = mapping.path().native();
             }

@@ -6,8 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "util/control_escape.h"
 #include "util/logging.h"
-#include "util/utf8.h"
 
 namespace vorlane {
 
@@ -31,7 +31,7 @@ void report_missing_root(const Server& server, const std::filesystem::path* unus
         message = fmt::format(
             "the workspace root the editor announced, {}, {}, so no configuration or catalog is loaded and gettext "
             "calls cannot be checked",
-            escape_control_chars(to_valid_utf8(unusable->native())), exists ? "is not a directory" : "does not exist");
+            escape_control_chars(unusable->native()), exists ? "is not a directory" : "does not exist");
     }
     log_event(LogLevel::Warn, kServerLogTarget, message);
     show_warning(server, "vorlane: " + message);
@@ -73,14 +73,13 @@ void report_missing_catalogs(const Server& server, const std::filesystem::path& 
     const std::string files =
         fmt::format("{} {} that {} gettext", scan.source_files, scan.source_files == 1 ? "source file" : "source files",
                     scan.source_files == 1 ? "uses" : "use");
-    const std::string message =
-        fmt::format("no catalog (.po) or template (.pot) found anywhere under {}, so {}",
-                    escape_control_chars(to_valid_utf8(root.native())),
-                    unknown_id_reported
-                        ? fmt::format("until one is, every gettext call with a literal msgid in its {} is reported as "
-                                      "msg/unknown-id",
-                                      files)
-                        : fmt::format("the gettext calls in its {} have nothing to be checked against", files));
+    const std::string message = fmt::format(
+        "no catalog (.po) or template (.pot) found anywhere under {}, so {}", escape_control_chars(root.native()),
+        unknown_id_reported
+            ? fmt::format("until one is, every gettext call with a literal msgid in its {} is reported as "
+                          "msg/unknown-id",
+                          files)
+            : fmt::format("the gettext calls in its {} have nothing to be checked against", files));
     log_event(LogLevel::Warn, kServerLogTarget, message);
     show_warning(server, "vorlane: " + message);
 }

@@ -8,28 +8,30 @@ namespace vorlane {
 
 namespace {
 
-bool is_control(char32_t c, Tabs tabs) {
-    if (c == '\t') return tabs == Tabs::Escape;
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+bool is_kept(char32_t c, Kept kept) {
+    if (c == '\t') return kept != Kept::Nothing;
+    return c == '\n' && kept == Kept::TabsAndLineFeeds;
 }
 
+bool is_control(char32_t c, Kept kept) { return (c < 0x20 || (c >= 0x7F && c <= 0x9F)) && !is_kept(c, kept); }
+
 // Printable ASCII, the common case, needs no decoding.
-bool plain_ascii(std::string_view text, Tabs tabs) {
+bool plain_ascii(std::string_view text, Kept kept) {
     for (const char ch : text) {
         const auto byte = static_cast<unsigned char>(ch);
-        if (byte >= 0x7F || (byte < 0x20 && !(ch == '\t' && tabs == Tabs::Keep))) return false;
+        if (byte >= 0x7F || (byte < 0x20 && !is_kept(static_cast<char32_t>(byte), kept))) return false;
     }
     return true;
 }
 
 }  // namespace
 
-std::string escape_control_chars(std::string_view text, Tabs tabs) {
-    if (plain_ascii(text, tabs)) return std::string(text);
+std::string escape_control_chars(std::string_view text, Kept kept) {
+    if (plain_ascii(text, kept)) return std::string(text);
     std::string out;
     out.reserve(text.size() + 8);
     for_each_char(text, [&](char32_t c, std::size_t offset, std::size_t length) {
-        if (!is_control(c, tabs)) {
+        if (!is_control(c, kept)) {
             if (c == kReplacementChar) {
                 append_utf8(out, c);  // also stands for an invalid byte
             } else {

@@ -9,14 +9,18 @@
 
 namespace vorlane {
 
-enum class Tabs { Escape, Keep };
+// The control characters that keep their layout instead of being escaped.
+enum class Kept {
+    Nothing,
+    Tabs,  // a quoted source line keeps its indentation
+    TabsAndLineFeeds,  // another program's message of several lines
+};
 
 // `text` with every control character escaped: line feed, carriage return
 // and tab as \n, \r and \t, the other C0 characters, DEL and the C1 range
 // (U+0080 to U+009F, which some terminals obey as well) as \u001B and the
-// like. Bytes that are not valid UTF-8 become U+FFFD. Backslashes stay as
-// they are. With Tabs::Keep a tab is kept (a quoted source line keeps its
-// indentation).
-std::string escape_control_chars(std::string_view text, Tabs tabs = Tabs::Escape);
+// like, but for those `kept`. Bytes that are not valid UTF-8 become U+FFFD.
+// Backslashes stay as they are.
+std::string escape_control_chars(std::string_view text, Kept kept = Kept::Nothing);
 
 }  // namespace vorlane

@@ -90,7 +90,7 @@ void write_concise(std::string& out, const Finding& f, const std::string& p, boo
 std::uint64_t shown_column(std::string_view text, std::uint64_t column) {
     const std::uint64_t before = column >= 1 ? column - 1 : 0;
     if (before > text.size()) return column;
-    return escape_control_chars(text.substr(0, before), Tabs::Keep).size() + 1;
+    return escape_control_chars(text.substr(0, before), Kept::Tabs).size() + 1;
 }
 
 void write_full(std::string& out, const Finding& f, const std::string& p, bool colour, const ExcerptFiles& files) {
@@ -102,11 +102,11 @@ void write_full(std::string& out, const Finding& f, const std::string& p, bool c
     const std::vector<std::string>& lines = files.lines_of(f.path);
     const auto exists = [&](std::uint64_t k) { return k >= 1 && k <= lines.size(); };
     if (f.line >= 2 && exists(f.line - 1)) {
-        out += fmt::format("{:>4} {} {}\n", f.line - 1, bar, escape_control_chars(lines[f.line - 2], Tabs::Keep));
+        out += fmt::format("{:>4} {} {}\n", f.line - 1, bar, escape_control_chars(lines[f.line - 2], Kept::Tabs));
     }
     if (exists(f.line)) {
         const std::string& raw = lines[f.line - 1];
-        const std::string text = escape_control_chars(raw, Tabs::Keep);
+        const std::string text = escape_control_chars(raw, Kept::Tabs);
         // The finding's columns count bytes of the line as read.
         std::uint64_t column = f.column;
         std::uint64_t end_column = std::min<std::uint64_t>(f.end_column, raw.size() + 1);

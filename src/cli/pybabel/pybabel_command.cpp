@@ -8,7 +8,7 @@
 #include "config/config.h"
 #include "config/project_root.h"
 #include "extract/pybabel_keywords.h"
-#include "util/visible_text.h"
+#include "util/control_escape.h"
 
 namespace vorlane {
 
@@ -49,7 +49,7 @@ int run_pybabel_command(PybabelCommand command, const std::optional<std::filesys
     hooks.interrupt = interrupt;
     hooks.unlocked = [err](const std::filesystem::path& directory, std::string_view reason) {
         write_text(err, fmt::format("warning: cannot lock {} ({}); running pybabel without the lock\n",
-                                    visible_text(directory.native()), visible_text(reason)));
+                                    escape_control_chars(directory.native()), escape_control_chars(reason)));
     };
     // The end of the process waits for this run (and its clean-up); once that
     // end has begun, nothing starts.
@@ -61,7 +61,7 @@ int run_pybabel_command(PybabelCommand command, const std::optional<std::filesys
         for (const std::filesystem::path& catalog : outcome->fuzzy_catalogs) {
             write_text(err,
                        fmt::format("warning: {}: header marked fuzzy (or missing), so pybabel did not compile it\n",
-                                   visible_text(catalog.native())));
+                                   escape_control_chars(catalog.native())));
         }
         return 0;
     }
@@ -70,7 +70,8 @@ int run_pybabel_command(PybabelCommand command, const std::optional<std::filesys
         message = fmt::format("error: {}\n", kPybabelNotFoundMessage);
     } else if (const auto* failed = std::get_if<PybabelFailed>(&outcome.error())) {
         // The tool's own text, lines and all; nothing a terminal would obey.
-        message = fmt::format("pybabel error (exit {}):\n{}\n", failed->exit_code, visible_lines(failed->message));
+        message = fmt::format("pybabel error (exit {}):\n{}\n", failed->exit_code,
+                              escape_control_chars(failed->message, Kept::TabsAndLineFeeds));
     } else {
         return 1;  // stopped by the interrupt: the process is ending by a signal
     }

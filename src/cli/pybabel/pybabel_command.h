@@ -19,7 +19,7 @@ namespace vorlane {
 // cannot lock the locale directory it goes on without the lock after one
 // warning line on `err`. Paths in these lines have their control characters
 // escaped, and so has the tool's error output but for its line breaks and
-// tabs (util/visible_text.h).
+// tabs (util/control_escape.h).
 //
 // `interrupt`, when given, is the end of the process by a termination
 // signal (util/termination_signals.h): the run counts as its work in flight

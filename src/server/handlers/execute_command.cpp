@@ -7,9 +7,9 @@
 
 #include "config/project_root.h"
 #include "extract/pybabel_keywords.h"
+#include "util/control_escape.h"
 #include "util/logging.h"
 #include "util/utf8.h"
-#include "util/visible_text.h"
 
 namespace vorlane {
 
@@ -41,7 +41,7 @@ void show_message(const Server& server, int type, std::string_view message) {
 std::string shown_path(const std::filesystem::path& path, const std::filesystem::path& root) {
     const std::filesystem::path relative = path.lexically_relative(root);
     const bool below = !relative.empty() && *relative.begin() != "..";
-    return visible_text((below ? relative : path).native());
+    return escape_control_chars((below ? relative : path).native());
 }
 
 // The catalogs a compile left out because pybabel counts their header as fuzzy.
@@ -96,7 +96,7 @@ void run_command(const Server& server, PybabelCommand command, const std::filesy
         show_message(server, kErrorMessage, kPybabelNotFoundMessage);
     } else if (const auto* failed = std::get_if<PybabelFailed>(&outcome.error())) {
         // The tool's own text, lines and all; nothing an editor would obey.
-        show_message(server, kErrorMessage, visible_lines(failed->message));
+        show_message(server, kErrorMessage, escape_control_chars(failed->message, Kept::TabsAndLineFeeds));
     }
 }
 

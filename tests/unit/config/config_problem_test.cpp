@@ -41,19 +41,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "/p/\xef\xbf\xbd/babel.cfg:2: unknown key 'k' (ignored)"}),
     [](const ::testing::TestParamInfo<DescribeCase>& info) { return std::string(info.param.name); });
 
-// Every control character, C1 ones included, becomes an escape; text
-// around it, other non-ASCII text and an invalid lone byte stay as they are.
-TEST(EscapeControlChars, LeavesNoCharacterThatSteersATerminal) {
-    EXPECT_EQ(escape_control_chars("plain/path \xc3\xa9"), "plain/path \xc3\xa9");
-    EXPECT_EQ(escape_control_chars("\x1b]0;title\x07"), "\\u001B]0;title\\u0007");
-    EXPECT_EQ(escape_control_chars(std::string("a\0b\x7f", 4)), "a\\u0000b\\u007F");
-    EXPECT_EQ(escape_control_chars("\r\n\t"), "\\r\\n\\t");
-    EXPECT_EQ(escape_control_chars("\xc2\x9b"
-                                   "2J\xc2\x80\xc2\x9f\xc2\xa0"),
-              "\\u009B2J\\u0080\\u009F\xc2\xa0");
-    EXPECT_EQ(escape_control_chars("end\xc2"), "end\xc2");
-}
-
 TEST(TomlKeyText, QuotesOnlyWhatABareKeyCannotHold) {
     EXPECT_EQ(toml_key_text("locale_dirs"), "locale_dirs");
     EXPECT_EQ(toml_key_text("a-B_9"), "a-B_9");
