@@ -10,7 +10,8 @@ namespace {
 
 bool is_kept(char32_t c, Kept kept) {
     if (c == '\t') return kept != Kept::Nothing;
-    return c == '\n' && kept == Kept::TabsAndLineFeeds;
+    if (c == '\n') return kept == Kept::TabsAndLineFeeds || kept == Kept::TabsAndLineBreaks;
+    return c == '\r' && kept == Kept::TabsAndLineBreaks;
 }
 
 bool is_control(char32_t c, Kept kept) { return (c < 0x20 || (c >= 0x7F && c <= 0x9F)) && !is_kept(c, kept); }

@@ -14,6 +14,7 @@ enum class Kept {
     Nothing,
     Tabs,  // a quoted source line keeps its indentation
     TabsAndLineFeeds,  // another program's message of several lines
+    TabsAndLineBreaks,  // line feeds and carriage returns too: for a format that encodes them itself
 };
 
 // `text` with every control character escaped: line feed, carriage return

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "util/control_escape.h"
 #include "util/utf8.h"
 
 namespace vorlane {
@@ -56,9 +57,13 @@ std::string xml_escape(std::string_view text) {
 namespace {
 
 std::string github_escape(std::string_view text, bool property) {
+    // The runner unescapes only these: any other control character (an
+    // escape sequence would recolour the job's log) is written as \u001B,
+    // as on a terminal.
+    const std::string shown = escape_control_chars(text, Kept::TabsAndLineBreaks);
     std::string out;
-    out.reserve(text.size() + 8);
-    for (const char c : text) {
+    out.reserve(shown.size() + 8);
+    for (const char c : shown) {
         if (c == '%') {
             out += "%25";
         } else if (c == '\r') {

@@ -18,7 +18,9 @@ std::string json_escape(std::string_view text);
 std::string xml_escape(std::string_view text);
 
 // The message of a GitHub workflow command: "%", CR and LF percent-encoded
-// (%25, %0D, %0A), so no input ends the command line or starts another.
+// (%25, %0D, %0A), so no input ends the command line or starts another;
+// other control characters written as on a terminal (\u001B), since the
+// job's log obeys escape sequences.
 std::string github_message_escape(std::string_view text);
 
 // A property value of a workflow command (title, file): as a message, and

@@ -167,6 +167,9 @@ TEST(CheckReport, GithubEscaping) {
         {"one\ntwo", "one%0Atwo"},
         {"cr\rlf\r\n", "cr%0Dlf%0D%0A"},
         {"tab\t\xc3\xa9", "tab\t\xc3\xa9"},
+        {"red\x1b[31m\xc2\x9b"
+         "2J\x07",
+         "red\\u001B[31m\\u009B2J\\u0007"},
     };
     for (const auto& [text, escaped] : messages) EXPECT_EQ(github_message_escape(text), escaped) << text;
 
@@ -178,6 +181,7 @@ TEST(CheckReport, GithubEscaping) {
         {"x\n::error title=Injected::spoofed\n", "x%0A%3A%3Aerror title=Injected%3A%3Aspoofed%0A"},
         {"line=9,col=9", "line=9%2Ccol=9"},
         {"cr\r", "cr%0D"},
+        {"dir\x1b]0;title\x07/a.po", "dir\\u001B]0;title\\u0007/a.po"},
     };
     for (const auto& [text, escaped] : properties) EXPECT_EQ(github_property_escape(text), escaped) << text;
 }
