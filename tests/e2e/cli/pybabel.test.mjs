@@ -10,6 +10,7 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { eventually } from '../server/support.mjs';
+import { alive } from '../support/processes.mjs';
 
 const BIN = process.env.VORLANE_BIN;
 const FIXTURES = process.env.VORLANE_FIXTURES;
@@ -406,16 +407,6 @@ test('paths and pybabel\'s error text reach the terminal without their control c
     rmSync(join(p.root, '..'), { recursive: true, force: true });
   }
 });
-
-// Whether process `pid` still runs (a zombie has ended: nobody may reap it here).
-function alive(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return !/^[ZX]$/.test(stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3));
-  } catch {
-    return false;
-  }
-}
 
 // A pybabel for the project that, while the file "slow" exists, records its
 // pid, starts a child of its own (recording that pid too), says "started"

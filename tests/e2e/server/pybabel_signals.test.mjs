@@ -8,17 +8,8 @@ import { chmodSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { BIN, startSession } from '../support/lsp_client.mjs';
+import { alive } from '../support/processes.mjs';
 import { copyFixture, eventually, firstRebuild } from './support.mjs';
-
-// Whether process `pid` still runs (a zombie has ended: nobody may reap it here).
-function alive(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return !/^[ZX]$/.test(stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3));
-  } catch {
-    return false;
-  }
-}
 
 // A pybabel that writes the template (for extract), records its pid, starts
 // a child of its own and waits for it, while the file "slow" exists.
