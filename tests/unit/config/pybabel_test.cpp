@@ -50,6 +50,29 @@ std::filesystem::path fake_pybabel(const TempDir& dir, std::string_view body, st
     return path;
 }
 
+// TMPDIR set to `directory` for as long as this lives (where run_pybabel
+// puts its copy of babel.cfg), then restored, even when an assertion ends
+// the test early.
+class ScopedTmpdir {
+public:
+    explicit ScopedTmpdir(const std::filesystem::path& directory) {
+        if (const char* old = std::getenv("TMPDIR")) saved_ = old;
+        ::setenv("TMPDIR", directory.c_str(), 1);
+    }
+    ScopedTmpdir(const ScopedTmpdir&) = delete;
+    ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
+    ~ScopedTmpdir() {
+        if (saved_) {
+            ::setenv("TMPDIR", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
 PybabelRequest request_in(const std::filesystem::path& root, std::filesystem::path program) {
     PybabelRequest request;
     request.root = root;
@@ -387,9 +410,7 @@ TEST(PybabelRun, ExtractMakesNoFileBeforeItHasTheLock) {
     const std::filesystem::path locales = dir.mkdir("root/locales");
     const std::filesystem::path temp = dir.mkdir("tmp");
     dir.write("root/babel.cfg", "[python: **.py]\n[vorlane]\nlocale_dirs = locales\n");
-    const char* old_tmpdir = std::getenv("TMPDIR");
-    const std::optional<std::string> saved = old_tmpdir ? std::optional<std::string>(old_tmpdir) : std::nullopt;
-    ::setenv("TMPDIR", temp.c_str(), 1);  // where the copy of babel.cfg goes
+    const ScopedTmpdir tmpdir(temp);  // where the copy of babel.cfg goes
 
     auto held = lock_directory(locales);
     ASSERT_TRUE(held);
@@ -422,12 +443,6 @@ TEST(PybabelRun, ExtractMakesNoFileBeforeItHasTheLock) {
     EXPECT_THAT(listed, ::testing::Contains(::testing::StartsWith("vorlane-babel-")));
     EXPECT_THAT(names_in(locales), ElementsAre("messages.pot"));
     EXPECT_THAT(names_in(temp), ElementsAre());
-
-    if (saved) {
-        ::setenv("TMPDIR", saved->c_str(), 1);
-    } else {
-        ::unsetenv("TMPDIR");
-    }
 }
 
 TEST(PybabelRun, TheToolGetsTheRootAndPathsAsTheirBytes) {
@@ -455,9 +470,7 @@ TEST(PybabelRun, AnInterruptedRunStopsTheToolAndRemovesItsFilesBeforeItLetsGoOfT
     const std::filesystem::path locales = dir.mkdir("root/locales");
     const std::filesystem::path temp = dir.mkdir("tmp");
     dir.write("root/babel.cfg", "[python: **.py]\n[vorlane]\nlocale_dirs = locales\n");
-    const char* old_tmpdir = std::getenv("TMPDIR");
-    const std::optional<std::string> saved = old_tmpdir ? std::optional<std::string>(old_tmpdir) : std::nullopt;
-    ::setenv("TMPDIR", temp.c_str(), 1);  // where the copy of babel.cfg goes
+    const ScopedTmpdir tmpdir(temp);  // where the copy of babel.cfg goes
 
     // Writes the template as pybabel does, starts a process of its own,
     // records both pids (one write of a whole line, by a builtin: every
@@ -512,12 +525,6 @@ TEST(PybabelRun, AnInterruptedRunStopsTheToolAndRemovesItsFilesBeforeItLetsGoOfT
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "record"));
     EXPECT_THAT(names_in(locales), ElementsAre());
     EXPECT_THAT(names_in(temp), ElementsAre());
-
-    if (saved) {
-        ::setenv("TMPDIR", saved->c_str(), 1);
-    } else {
-        ::unsetenv("TMPDIR");
-    }
 }
 
 TEST(PybabelRun, TheToolsProcessesKeepTheLockUntilTheLastHasEnded) {
