@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "test_support/eventually.h"
+#include "test_support/processes.h"
 #include "test_support/temp_dir.h"
 #include "test_support/unprivileged.h"
 #include "util/directory_lock.h"
@@ -454,14 +455,6 @@ TEST(PybabelRun, TheToolGetsTheRootAndPathsAsTheirBytes) {
     EXPECT_EQ(slurp(dir.path() / "record"), root.string() + "\nupdate\n-i\n" +
                                                 (root / "locales/messages.pot").string() + "\n-d\n" +
                                                 (root / "locales").string() + "\n");
-}
-
-// Whether process `pid` still runs: a zombie has ended (and may have nobody to reap it here).
-bool alive(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
 }
 
 TEST(PybabelRun, AnInterruptedRunStopsTheToolAndRemovesItsFilesBeforeItLetsGoOfTheLock) {

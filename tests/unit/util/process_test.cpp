@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "test_support/eventually.h"
+#include "test_support/processes.h"
 #include "test_support/temp_dir.h"
 
 namespace vorlane {
@@ -103,14 +104,6 @@ TEST(RunProcess, ArgumentsAndPathsAreHandedOverAsTheirBytes) {
     ProcessOutcome outcome = run_process(spec);
     ASSERT_TRUE(std::holds_alternative<ProcessExit>(outcome));
     EXPECT_EQ(std::get<ProcessExit>(outcome).stdout_bytes, odd.native() + "\n\xff\xfe|\xc3(|a\nb|");
-}
-
-// Whether process `pid` still runs: a zombie has ended (and may have nobody to reap it here).
-bool alive(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
 }
 
 std::vector<pid_t> pids_in(const std::filesystem::path& file) {
