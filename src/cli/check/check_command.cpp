@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -76,6 +77,10 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
         return kCheckUsageError;
     }
     if (report_missing_paths(args.paths, err)) return kCheckUsageError;
+    // Accepted, as in the configuration, but never a code: it drops nothing.
+    if (std::find(args.ignore.begin(), args.ignore.end(), "all") != args.ignore.end()) {
+        write_line(err, "warning: 'all' in --ignore ignores nothing: only --select reads it as every code");
+    }
     use_own_mappings_for_large_blocks();
 
     const std::vector<std::filesystem::path> paths =

@@ -124,8 +124,12 @@ test('select and ignore', () => {
   const ignored = JSON.parse(check(['--select', 'all', '--ignore', 'po/fuzzy', '--output-format', 'json']).stdout);
   assert.deepEqual(ignored, all.filter((f) => f.code !== 'po/fuzzy'));
 
-  // "all" in ignore matches no code: nothing is ignored.
-  assert.deepEqual(JSON.parse(check(['--ignore', 'all', '--output-format', 'json']).stdout), all);
+  // "all" in ignore matches no code: nothing is ignored, and check says so.
+  const ignoreAll = check(['--ignore', 'all', '--output-format', 'json']);
+  assert.deepEqual(JSON.parse(ignoreAll.stdout), all);
+  assert.equal(ignoreAll.stderr, "warning: 'all' in --ignore ignores nothing: only --select reads it as every code\n");
+  assert.equal(ignoreAll.code, check(['--output-format', 'json']).code);
+  assert.doesNotMatch(check(['--select', 'all', '--ignore', 'po/fuzzy']).stderr, /'all'/);
 });
 
 test('paths restrict the findings; the first path decides the project', () => {

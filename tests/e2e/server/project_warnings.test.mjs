@@ -117,6 +117,28 @@ test('a configured name that cannot take effect is shown, and the rest applies',
   }
 });
 
+// "all" in ignore drops nothing: told as check tells it, applied as before.
+test('"all" in diagnostics.ignore is shown, and ignores nothing', async () => {
+  const fixture = copyFixture('basic');
+  const toml = fixture.file('vorlane.toml');
+  writeFileSync(toml, '[diagnostics]\nignore = ["all"]\n');
+  const session = await startSession({ rootPath: fixture.root });
+  try {
+    await eventually(() => shown(session).length === 1, 'the warning');
+    const problem = `${toml}:2: 'all' in 'diagnostics.ignore' ignores nothing: only 'diagnostics.select' reads it as `
+      + 'every code';
+    assert.deepEqual(shown(session)[0], { type: 2, message: `vorlane configuration: ${problem}` });
+    assert.ok(session.stderr().includes(`WARN vorlane::server: configuration: ${problem}\n`), session.stderr());
+    const po = await session.waitForNotification('textDocument/publishDiagnostics',
+      (d) => d.uri === fixture.uri('locales/de/LC_MESSAGES/messages.po'));
+    assert.equal(po.diagnostics.filter((d) => d.code === 'po/fuzzy').length, 1);
+    await session.stop();
+  } finally {
+    session.kill();
+    fixture.remove();
+  }
+});
+
 test('a src/ layout needs no locale_dirs in the editor, and a valid configuration shows nothing', async () => {
   const p = project({
     'pyproject.toml': '[project]\nname = "app"\n[tool.black]\nline-length = 88\n[tool.vorlane]\ndefault_locale = "en"\n',
