@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "cli/config_warnings.h"
@@ -33,8 +35,24 @@ std::filesystem::path command_start_path(const std::optional<std::filesystem::pa
 
 int run_pybabel_command(PybabelCommand command, const std::optional<std::filesystem::path>& path,
                         const std::optional<std::string>& locale, std::FILE* err, StopRequest* interrupt) {
+    // pybabel runs in the project's directory: without one it never starts,
+    // and what failed is the path, not pybabel.
+    if (path) {
+        std::error_code error;
+        if (std::filesystem::status(*path, error).type() == std::filesystem::file_type::not_found) {
+            write_text(err,
+                       fmt::format("error: {}: {}\n", escape_control_chars(path->native()), std::strerror(ENOENT)));
+            return 1;
+        }
+    }
     const std::filesystem::path start = command_start_path(path);
     const std::filesystem::path root = find_project_root(start).value_or(start);
+    if (std::error_code error; std::filesystem::is_regular_file(root, error)) {
+        // A file outside any project: it is its own root, and no directory.
+        write_text(err, fmt::format("error: {}: {}\n", escape_control_chars(path.value_or(root).native()),
+                                    std::strerror(ENOTDIR)));
+        return 1;
+    }
     const Config config = load_command_config(root, err);
 
     PybabelRequest request;

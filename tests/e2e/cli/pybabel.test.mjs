@@ -102,6 +102,34 @@ test('a missing or failing pybabel', () => {
   }
 });
 
+test('a path that does not exist, or a file outside any project, is an error before pybabel runs', () => {
+  const parent = mkdtempSync(join(tmpdir(), 'vorlane-pybabel-'));
+  try {
+    // A stand-in that would leave a trace had it run.
+    const tool = join(parent, 'pybabel');
+    writeFileSync(tool, `#!/bin/sh\ntouch "${join(parent, 'ran')}"\n`);
+    chmodSync(tool, 0o755);
+    const env = { PATH: `${parent}:${process.env.PATH}` };
+    const missing = join(parent, 'no/such\x1b[31mdir');
+    const notes = join(parent, 'notes.txt');
+    writeFileSync(notes, 'not a project\n');
+    for (const command of [['extract'], ['update'], ['update', '-l', 'de'], ['compile']]) {
+      assert.deepEqual(run([...command, missing], { env }),
+        { code: 1, stdout: '', stderr: `error: ${parent}/no/such\\u001B[31mdir: No such file or directory\n` },
+        command.join(' '));
+      assert.deepEqual(run([...command, notes], { env }),
+        { code: 1, stdout: '', stderr: `error: ${notes}: Not a directory\n` }, command.join(' '));
+    }
+    assert.ok(!existsSync(join(parent, 'ran')), 'pybabel never ran');
+    // A file inside a project names the project, as before.
+    writeFileSync(join(parent, 'setup.py'), '');
+    assert.deepEqual(run(['compile', notes], { env }), { code: 0, stdout: '', stderr: '' });
+    assert.ok(existsSync(join(parent, 'ran')));
+  } finally {
+    rmSync(parent, { recursive: true, force: true });
+  }
+});
+
 test('extract refuses a babel.cfg that is a pipe or a device instead of hanging or reading without end', () => {
   const cases = [
     ['a pipe without a writer', (cfg) => assert.equal(spawnSync('mkfifo', [cfg]).status, 0)],
