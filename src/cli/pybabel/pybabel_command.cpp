@@ -6,6 +6,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "analysis/catalog_layout.h"
+#include "catalog/discovery.h"
 #include "cli/config_warnings.h"
 #include "config/config.h"
 #include "config/project_root.h"
@@ -62,6 +64,17 @@ int run_pybabel_command(PybabelCommand command, const std::optional<std::filesys
     request.domains = config.domains;
     request.locale = locale;
     request.keywords = pybabel_extract_keywords(config.extra_keywords);
+
+    // update and compile read the catalogs pybabel's way, which is ours:
+    // files outside that layout are neither updated nor compiled.
+    if (command != PybabelCommand::Extract) {
+        const std::filesystem::path directory = root / pybabel_locale_dir(request);  // an absolute one as it is
+        std::string lines;
+        for (const UnreadCatalogs& unread : unread_catalogs(discover_catalogs({directory}), {directory})) {
+            lines += "warning: " + describe_unread_catalogs(unread) + "\n";
+        }
+        write_text(err, lines);
+    }
 
     PybabelHooks hooks;
     hooks.interrupt = interrupt;

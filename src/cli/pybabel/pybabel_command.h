@@ -17,7 +17,9 @@ namespace vorlane {
 // `err` naming each catalog a compile left out for its fuzzy header; one
 // message on `err` for a missing tool or a failed run (1). A path that does
 // not exist, or a file outside any project, is one "error: " line on `err`
-// and 1, before anything runs. When the run
+// and 1, before anything runs. Update and compile warn first about the
+// ".po" files of the locale directory that are outside the catalog layout
+// (pybabel does not read them either). When the run
 // cannot lock the locale directory it goes on without the lock after one
 // warning line on `err`. Paths in these lines have their control characters
 // escaped, and so has the tool's error output but for its line breaks and
