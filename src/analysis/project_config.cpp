@@ -21,6 +21,19 @@ namespace {
 
 bool is_code(std::string_view name) { return find_diagnostic_code(name) != nullptr; }
 
+// The last segment of a dotted key path ("tool.vorlane.diagnostics.ignore").
+std::string_view last_segment(std::string_view key) {
+    const std::size_t dot = key.rfind('.');
+    return dot == std::string_view::npos ? key : key.substr(dot + 1);
+}
+
+bool is_ignore_list(std::string_view key) { return last_segment(key) == "ignore"; }
+
+// The select list of the same table as the ignore list `key`.
+std::string select_list_beside(std::string_view key) {
+    return std::string(key.substr(0, key.size() - last_segment(key).size())) + "select";
+}
+
 // Why a keyword can never name a call, and the name it was probably meant to
 // be (empty when none can be told). The entry is taken apart the way people
 // write keywords elsewhere: a comment after it, TOML's brackets and quotes in
@@ -66,8 +79,16 @@ ConfigProblem problem_at(const ConfiguredName& name, std::string message, Config
 std::optional<ConfigProblem> problem_of(const ConfiguredName& name) {
     switch (name.kind) {
         case ConfiguredName::Kind::Code:
-            // "all" is what select means by default; ignore accepts it as `check --ignore` does.
-            if (name.name == "all" || is_code(name.name)) return std::nullopt;
+            if (name.name == "all") {
+                // Only select reads "all" as every code; ignore compares codes
+                // exactly, so there it drops nothing (and stays accepted).
+                if (!is_ignore_list(name.key)) return std::nullopt;
+                return problem_at(name,
+                                  fmt::format("'all' in '{}' ignores nothing: only '{}' reads it as every code",
+                                              name.key, select_list_beside(name.key)),
+                                  ConfigIgnored::Nothing);
+            }
+            if (is_code(name.name)) return std::nullopt;
             return problem_at(name, fmt::format("unknown diagnostic code '{}' in '{}'", name.name, name.key),
                               ConfigIgnored::Key);
         case ConfiguredName::Kind::Severity:

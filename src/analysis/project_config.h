@@ -13,7 +13,8 @@
 namespace vorlane {
 
 // The problems of the configured names, in their order: a code of a code
-// list that is neither a diagnostic code nor "all"; a code of the severity
+// list that is neither a diagnostic code nor "all"; "all" in an ignore list,
+// where it ignores nothing (only select reads it); a code of the severity
 // table that is no diagnostic code; a severity name the filter does not know
 // (given to a known code); a keyword that cannot name a call, with the name
 // it was probably meant to be when one can be told.

@@ -27,4 +27,13 @@ std::string catalog_search_places(const std::filesystem::path& root,
     return configured ? fmt::format("the configured locale_dirs ({})", places) : places;
 }
 
+std::string unloaded_catalogs_sentence(const std::string& places, std::size_t catalogs, std::size_t templates) {
+    const std::size_t total = catalogs + templates;
+    if (total == 1) {
+        return fmt::format("the {} found in {} could not be loaded", catalogs == 1 ? "catalog" : "template", places);
+    }
+    const char* files = templates == 0 ? "catalogs" : catalogs == 0 ? "templates" : "catalogs and templates";
+    return fmt::format("none of the {} {} found in {} could be loaded", total, files, places);
+}
+
 }  // namespace vorlane

@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 
+#include "analysis/catalog_layout.h"
 #include "util/control_escape.h"
 #include "util/logging.h"
 
@@ -17,6 +19,12 @@ constexpr int kMessageTypeWarning = 2;
 
 void show_warning(const Server& server, const std::string& message) {
     server.client.notify("window/showMessage", nlohmann::json{{"type", kMessageTypeWarning}, {"message", message}});
+}
+
+// Whether any file the scan found is read as a catalog or template.
+bool reads_a_catalog(const WorkspaceCatalogScan& scan) {
+    return std::any_of(scan.catalog_paths.begin(), scan.catalog_paths.end(),
+                       [](const std::filesystem::path& path) { return catalog_locale_domain(path).has_value(); });
 }
 
 }  // namespace
@@ -69,19 +77,36 @@ void report_config_problems(const Server& server, const std::vector<ConfigProble
 
 void report_missing_catalogs(const Server& server, const std::filesystem::path& root, const WorkspaceCatalogScan& scan,
                              bool unknown_id_reported) {
-    if (!scan.catalog_paths.empty() || scan.source_files == 0) return;
+    if (reads_a_catalog(scan) || scan.source_files == 0) return;
     const std::string files =
         fmt::format("{} {} that {} gettext", scan.source_files, scan.source_files == 1 ? "source file" : "source files",
                     scan.source_files == 1 ? "uses" : "use");
-    const std::string message = fmt::format(
-        "no catalog (.po) or template (.pot) found anywhere under {}, so {}", escape_control_chars(root.native()),
-        unknown_id_reported
-            ? fmt::format("until one is, every gettext call with a literal msgid in its {} is reported as "
-                          "msg/unknown-id",
-                          files)
-            : fmt::format("the gettext calls in its {} have nothing to be checked against", files));
+    const std::string message =
+        fmt::format("no catalog (.po) or template (.pot) {}found anywhere under {}, so {}",
+                    scan.catalog_paths.empty() ? "" : "that vorlane reads ", escape_control_chars(root.native()),
+                    unknown_id_reported
+                        ? fmt::format("until one is, every gettext call with a literal msgid in its {} is reported as "
+                                      "msg/unknown-id",
+                                      files)
+                        : fmt::format("the gettext calls in its {} have nothing to be checked against", files));
     log_event(LogLevel::Warn, kServerLogTarget, message);
     show_warning(server, "vorlane: " + message);
+}
+
+void report_unread_catalogs(const Server& server, const WorkspaceCatalogScan& scan,
+                            const std::vector<std::filesystem::path>& locale_dirs) {
+    std::vector<UnreadCatalogs> unread = unread_catalogs(scan.catalog_paths, locale_dirs);
+    if (reads_a_catalog(scan)) std::erase_if(unread, [](const UnreadCatalogs& group) { return !group.in_locale_dir; });
+    if (unread.empty()) return;
+    for (const UnreadCatalogs& group : unread) {
+        log_event(LogLevel::Warn, kServerLogTarget, describe_unread_catalogs(group));
+    }
+    std::string message = "vorlane: " + describe_unread_catalogs(unread.front());
+    if (unread.size() > 1) {
+        message += fmt::format(" ({} more {}, see the log)", unread.size() - 1,
+                               unread.size() == 2 ? "directory" : "directories");
+    }
+    show_warning(server, message);
 }
 
 }  // namespace vorlane

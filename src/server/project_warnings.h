@@ -25,11 +25,21 @@ void report_missing_root(const Server& server, const std::filesystem::path* unus
 void report_config_problems(const Server& server, const std::vector<ConfigProblem>& problems);
 
 // After the first workspace scan: when it found no ".po" or ".pot" file
-// anywhere under `root` while it counted source files, logs and shows that
-// their gettext calls have nothing to be checked against: with
+// that the server reads anywhere under `root` (none at all, or only ".po"
+// files outside the catalog layout) while it counted source files, logs and
+// shows that their gettext calls have nothing to be checked against: with
 // `unknown_id_reported`, that each call with a literal msgid is reported as
 // msg/unknown-id until a catalog is found.
 void report_missing_catalogs(const Server& server, const std::filesystem::path& root, const WorkspaceCatalogScan& scan,
                              bool unknown_id_reported);
+
+// After the first workspace scan: the ".po" files it found that are not read
+// for their layout, counted by directory (analysis/catalog_layout.h). Those
+// in `locale_dirs` are always told, since check and stats look there too;
+// the others (test data, vendored files) only when the server reads no
+// catalog or template at all. One log line per directory, one message
+// naming the first and counting the others.
+void report_unread_catalogs(const Server& server, const WorkspaceCatalogScan& scan,
+                            const std::vector<std::filesystem::path>& locale_dirs);
 
 }  // namespace vorlane

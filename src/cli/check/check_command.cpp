@@ -2,15 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
+#include "analysis/catalog_layout.h"
 #include "cli/check/check_core.h"
 #include "cli/check/check_fix.h"
 #include "cli/check/check_output.h"
 #include "cli/check/check_paths.h"
 #include "cli/check/report.h"
+#include "cli/check/unchecked_paths.h"
 #include "cli/config_warnings.h"
 #include "cli/write_text.h"
 #include "config/config.h"
@@ -76,6 +79,10 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
         return kCheckUsageError;
     }
     if (report_missing_paths(args.paths, err)) return kCheckUsageError;
+    // Accepted, as in the configuration, but never a code: it drops nothing.
+    if (std::find(args.ignore.begin(), args.ignore.end(), "all") != args.ignore.end()) {
+        write_line(err, "warning: 'all' in --ignore ignores nothing: only --select reads it as every code");
+    }
     use_own_mappings_for_large_blocks();
 
     const std::vector<std::filesystem::path> paths =
@@ -94,10 +101,21 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
         writes_failed = !apply_fixes(outcome.findings, outcome.catalogs_as_read, err);
         outcome = run_check(root, config, diagnostics, paths, restrict);
     }
+    if (restrict) write_text(err, unchecked_path_warnings(args.paths, paths, root, config, outcome));
     for (const std::string& error : outcome.catalog_errors) write_line(err, "error: " + error);
-    if (outcome.catalog_files == 0 && outcome.gettext_calls > 0) {
-        write_text(err, no_catalog_warning(root, outcome.locale_dirs, !config.locale_dirs.empty(),
-                                           reports_code(diagnostics, "msg/unknown-id")));
+    for (const UnreadCatalogs& unread : outcome.unread_catalogs) {
+        write_line(err, "warning: " + describe_unread_catalogs(unread));
+    }
+    if (outcome.loaded_catalog_files == 0 && outcome.gettext_calls > 0) {
+        const bool configured = !config.locale_dirs.empty();
+        const bool unknown_id_reported = reports_code(diagnostics, "msg/unknown-id");
+        if (outcome.catalog_files == 0) {
+            write_text(err, no_catalog_warning(root, outcome.locale_dirs, configured, unknown_id_reported));
+        } else {
+            write_text(err, unloaded_catalog_warning(root, outcome.locale_dirs, configured,
+                                                     outcome.catalog_files - outcome.template_files,
+                                                     outcome.template_files, unknown_id_reported));
+        }
     }
 
     sort_findings(outcome.findings);

@@ -21,7 +21,10 @@ std::optional<std::string> first_unknown_code(const std::vector<std::string>& se
 // Runs the command, writing the report to `out` and errors to `err`; returns
 // the exit code: 0 clean (or --exit-zero), 1 findings, an unloadable catalog,
 // or a catalog --fix left alone (changed during the run, fixes refused, write
-// failed), 2 an unknown code or a path that does not exist.
+// failed), 2 an unknown code or a path that does not exist. Warnings that
+// change neither: "all" in --ignore, given paths under which nothing was read
+// (cli/check/unchecked_paths.h), ".po" files outside the catalog layout, and
+// gettext calls without any catalog or template loaded to check them against.
 int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err);
 
 inline int check_command(const CheckArgs& args) { return check_command(args, stdout, stderr); }

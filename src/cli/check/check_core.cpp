@@ -1,5 +1,6 @@
 #include "cli/check/check_core.h"
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "concurrency/work_pool.h"
 #include "config/project_root.h"
 #include "features/diagnostics/diagnostic_filter.h"
+#include "util/file_kind.h"
 #include "util/path_key.h"
 
 namespace vorlane {
@@ -65,6 +67,10 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     outcome.locale_dirs = resolve_locale_dirs(root, config);
     input.catalog_paths = distinct_paths(discover_catalogs(outcome.locale_dirs));
     outcome.catalog_files = input.catalog_paths.size();
+    outcome.template_files = static_cast<std::size_t>(
+        std::count_if(input.catalog_paths.begin(), input.catalog_paths.end(),
+                      [](const std::filesystem::path& path) { return file_extension(path) == "pot"; }));
+    outcome.unread_catalogs = unread_catalogs(input.catalog_paths, outcome.locale_dirs);
     input.keep_catalogs_as_read = keep_catalogs_as_read;
     input.scan = std::make_shared<SourceScan>(root, config, pool);
     input.source_rules = true;
@@ -95,7 +101,11 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     hooks.project_calls = [&](const std::vector<ScannedSource>& sources) {
         // Sized here, before the source rules run, so their slots stay put.
         source_results.resize(sources.size());
-        for (const ScannedSource& source : sources) outcome.gettext_calls += source.file.calls.size();
+        outcome.sources_with_calls.reserve(sources.size());
+        for (const ScannedSource& source : sources) {
+            outcome.gettext_calls += source.file.calls.size();
+            outcome.sources_with_calls.push_back(source.path);
+        }
         return calls_of_sources(*pool, sources);
     };
     hooks.on_source = [&](std::size_t source, const ScannedSource& scanned, std::vector<Diagnostic> found) {
@@ -105,10 +115,14 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     for (const CatalogLoadFailure& failure : analysis.catalog_failures) {
         outcome.catalog_errors.push_back(failure.error.message());
     }
+    std::size_t unread = 0;
+    for (const UnreadCatalogs& group : outcome.unread_catalogs) unread += group.count;
+    outcome.loaded_catalog_files = outcome.catalog_files - unread - analysis.catalog_failures.size();
     // A scan that failed would otherwise read as a project without findings.
     if (const std::optional<std::string>& failure = input.scan->failure()) {
         outcome.catalog_errors.push_back(root.string() + ": source scan failed: " + *failure);
     }
+    outcome.catalog_paths = input.catalog_paths;
     outcome.catalogs_as_read = std::move(analysis.catalogs_as_read);
     outcome.analysis = std::move(analysis.inputs);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/catalog_layout.h"
 #include "cli/check/finding.h"
 #include "config/config.h"
 #include "features/diagnostics/diagnostic.h"
@@ -40,6 +41,16 @@ struct CheckOutcome {
     std::vector<std::filesystem::path> locale_dirs;
     std::size_t catalog_files = 0;
     std::size_t gettext_calls = 0;
+    // Of those files: the templates, the ".po" files outside the catalog
+    // layout (never read), by locale directory, and how many files loaded.
+    std::size_t template_files = 0;
+    std::vector<UnreadCatalogs> unread_catalogs;
+    std::size_t loaded_catalog_files = 0;
+    // What the check read, for telling which given paths it read nothing
+    // under: the catalog files found (distinct, discovery order) and the
+    // sources that hold calls (walk order).
+    std::vector<std::filesystem::path> catalog_paths;
+    std::vector<std::filesystem::path> sources_with_calls;
 };
 
 // `paths` restrict the findings when `restrict` is set (see keep_findings_under_paths).

@@ -112,15 +112,31 @@ std::string summary_line(std::size_t findings, bool catalogs_failed, bool colour
     return paint_severity(colour, 2, fmt::format("Found {} {}.", findings, findings == 1 ? "error" : "errors")) + "\n";
 }
 
+namespace {
+
+std::string what_follows_for_calls(bool unknown_id_reported, std::string_view until) {
+    if (!unknown_id_reported) return "the gettext calls have nothing to be checked against";
+    return fmt::format("{}every gettext call with a literal msgid is reported as msg/unknown-id", until);
+}
+
+}  // namespace
+
 std::string no_catalog_warning(const std::filesystem::path& root, const std::vector<std::filesystem::path>& locale_dirs,
                                bool configured, bool unknown_id_reported) {
     std::string line = fmt::format("warning: no catalog (.po) or template (.pot) found in {}, so {}.",
                                    catalog_search_places(root, locale_dirs, configured),
-                                   unknown_id_reported ? "until catalogs are found there every gettext call with a "
-                                                         "literal msgid is reported as msg/unknown-id"
-                                                       : "the gettext calls have nothing to be checked against");
+                                   what_follows_for_calls(unknown_id_reported, "until catalogs are found there "));
     if (!configured) line += fmt::format(" {}", kSetLocaleDirsAdvice);
     return line + "\n";
+}
+
+std::string unloaded_catalog_warning(const std::filesystem::path& root,
+                                     const std::vector<std::filesystem::path>& locale_dirs, bool configured,
+                                     std::size_t catalogs, std::size_t templates, bool unknown_id_reported) {
+    return fmt::format(
+        "warning: {}, so {}.\n",
+        unloaded_catalogs_sentence(catalog_search_places(root, locale_dirs, configured), catalogs, templates),
+        what_follows_for_calls(unknown_id_reported, ""));
 }
 
 }  // namespace vorlane

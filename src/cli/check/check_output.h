@@ -41,4 +41,12 @@ std::string summary_line(std::size_t findings, bool catalogs_failed, bool colour
 std::string no_catalog_warning(const std::filesystem::path& root, const std::vector<std::filesystem::path>& locale_dirs,
                                bool configured, bool unknown_id_reported);
 
+// The same for a project whose calls have no catalog to be checked against
+// because none of the `catalogs` and `templates` found in `locale_dirs`
+// could be loaded (the lines before it say why): no advice, since setting
+// `locale_dirs` does not mend them.
+std::string unloaded_catalog_warning(const std::filesystem::path& root,
+                                     const std::vector<std::filesystem::path>& locale_dirs, bool configured,
+                                     std::size_t catalogs, std::size_t templates, bool unknown_id_reported);
+
 }  // namespace vorlane

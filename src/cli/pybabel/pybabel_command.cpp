@@ -2,8 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
+#include "analysis/catalog_layout.h"
+#include "catalog/discovery.h"
 #include "cli/config_warnings.h"
 #include "config/config.h"
 #include "config/project_root.h"
@@ -33,8 +37,24 @@ std::filesystem::path command_start_path(const std::optional<std::filesystem::pa
 
 int run_pybabel_command(PybabelCommand command, const std::optional<std::filesystem::path>& path,
                         const std::optional<std::string>& locale, std::FILE* err, StopRequest* interrupt) {
+    // pybabel runs in the project's directory: without one it never starts,
+    // and what failed is the path, not pybabel.
+    if (path) {
+        std::error_code error;
+        if (std::filesystem::status(*path, error).type() == std::filesystem::file_type::not_found) {
+            write_text(err,
+                       fmt::format("error: {}: {}\n", escape_control_chars(path->native()), std::strerror(ENOENT)));
+            return 1;
+        }
+    }
     const std::filesystem::path start = command_start_path(path);
     const std::filesystem::path root = find_project_root(start).value_or(start);
+    if (std::error_code error; std::filesystem::is_regular_file(root, error)) {
+        // A file outside any project: it is its own root, and no directory.
+        write_text(err, fmt::format("error: {}: {}\n", escape_control_chars(path.value_or(root).native()),
+                                    std::strerror(ENOTDIR)));
+        return 1;
+    }
     const Config config = load_command_config(root, err);
 
     PybabelRequest request;
@@ -44,6 +64,17 @@ int run_pybabel_command(PybabelCommand command, const std::optional<std::filesys
     request.domains = config.domains;
     request.locale = locale;
     request.keywords = pybabel_extract_keywords(config.extra_keywords);
+
+    // update and compile read the catalogs pybabel's way, which is ours:
+    // files outside that layout are neither updated nor compiled.
+    if (command != PybabelCommand::Extract) {
+        const std::filesystem::path directory = root / pybabel_locale_dir(request);  // an absolute one as it is
+        std::string lines;
+        for (const UnreadCatalogs& unread : unread_catalogs(discover_catalogs({directory}), {directory})) {
+            lines += "warning: " + describe_unread_catalogs(unread) + "\n";
+        }
+        write_text(err, lines);
+    }
 
     PybabelHooks hooks;
     hooks.interrupt = interrupt;

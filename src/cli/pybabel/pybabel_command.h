@@ -15,7 +15,11 @@ namespace vorlane {
 // current directory without one), its configuration and locale directories,
 // then one pybabel run. Nothing on success (0), but for a warning line on
 // `err` naming each catalog a compile left out for its fuzzy header; one
-// message on `err` for a missing tool or a failed run (1). When the run
+// message on `err` for a missing tool or a failed run (1). A path that does
+// not exist, or a file outside any project, is one "error: " line on `err`
+// and 1, before anything runs. Update and compile warn first about the
+// ".po" files of the locale directory that are outside the catalog layout
+// (pybabel does not read them either). When the run
 // cannot lock the locale directory it goes on without the lock after one
 // warning line on `err`. Paths in these lines have their control characters
 // escaped, and so has the tool's error output but for its line breaks and

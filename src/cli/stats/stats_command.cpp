@@ -2,10 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "analysis/catalog_layout.h"
 #include "catalog/catalog_index.h"
 #include "catalog/discovery.h"
 #include "catalog/loader.h"
@@ -18,11 +22,34 @@
 #include "config/config.h"
 #include "config/project_root.h"
 #include "util/control_escape.h"
+#include "util/file_kind.h"
 #include "util/leave_unfreed.h"
+#include "util/path_key.h"
+#include "util/utf8.h"
 
 namespace vorlane {
 
+namespace {
+
+// The ".po" files among `paths`, each counted once.
+std::size_t catalog_count(const std::vector<std::filesystem::path>& paths) {
+    std::size_t count = 0;
+    for (const std::filesystem::path& path : distinct_paths(paths)) count += file_extension(path) == "po" ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
 int run_stats(const StatsArgs& args, std::FILE* out, std::FILE* err) {
+    // The path only tells where the project is; one that does not exist tells nothing.
+    if (!args.paths.empty()) {
+        std::error_code error;
+        if (std::filesystem::symlink_status(args.paths.front(), error).type() ==
+            std::filesystem::file_type::not_found) {
+            write_line(
+                err, fmt::format("warning: {}: {}", to_valid_utf8(args.paths.front().native()), std::strerror(ENOENT)));
+        }
+    }
     const std::filesystem::path start =
         command_start_path(args.paths.empty() ? std::nullopt : std::optional(args.paths.front()));
     const std::filesystem::path root = find_project_root(start).value_or(start);
@@ -48,14 +75,24 @@ int run_stats(const StatsArgs& args, std::FILE* out, std::FILE* err) {
         }
         files.push_back(std::move(load->value()));
     }
+    for (const UnreadCatalogs& unread : unread_catalogs(catalog_paths, locale_dirs)) {
+        errors += "warning: " + describe_unread_catalogs(unread) + "\n";
+    }
     if (!errors.empty()) write_text(err, errors);
     CatalogIndex index = CatalogIndex::build_from_files(std::move(files));
     const auto report = [&] {
         if (index.locales.empty()) {
             const bool configured = !config.locale_dirs.empty();
-            write_text(err,
-                       fmt::format("no catalogs found in {}{}\n", catalog_search_places(root, locale_dirs, configured),
-                                   configured ? "" : fmt::format(". {}", kSetLocaleDirsAdvice)));
+            const std::string places = catalog_search_places(root, locale_dirs, configured);
+            // Catalogs that are there but could not be loaded (named above)
+            // are not mended by setting `locale_dirs`.
+            const std::size_t found = catalog_count(catalog_paths);
+            if (found > 0) {
+                write_text(err, unloaded_catalogs_sentence(places, found, 0) + "\n");
+            } else {
+                write_text(err, fmt::format("no catalogs found in {}{}\n", places,
+                                            configured ? "" : fmt::format(". {}", kSetLocaleDirsAdvice)));
+            }
             write_text(out, args.output_format == StatsFormat::Json ? std::string_view("[]\n") : kStatsTableHeader);
             return;
         }

@@ -95,6 +95,7 @@ void initialized_task(const Server& server) {
     }
     log_event(LogLevel::Info, kServerLogTarget, "workspace scan complete",
               {{"source_files", scan.source_files}, {"catalog_files", scan.catalog_paths.size()}});
+    report_unread_catalogs(server, scan, locale_dirs);
     report_missing_catalogs(server, root, scan, unknown_id_reported);
 
     // Every catalog the server reads is watched, wherever the scan found it.

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { chmodSync, cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, cpSync, existsSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -13,6 +13,10 @@ const PROJECT = join(FIXTURES, 'check/project');
 const GOLDENS = join(FIXTURES, 'check/goldens');
 const FORMATS = ['concise', 'full', 'json', 'json-lines', 'github', 'gitlab', 'junit', 'grouped', 'pylint'];
 const URL_BASE_PLACEHOLDER = '{RULES_URL_BASE}';
+// The fixture keeps locales/de/stray.po outside the catalog layout: it is
+// never read, and check says so.
+const strayWarning = (project) => `warning: ${realpathSync(project)}/locales holds 1 .po file that is not read: `
+  + 'vorlane reads a catalog only as <locale>/LC_MESSAGES/<domain>.po in a locale directory\n';
 
 function check(args, { cwd = PROJECT, env = {} } = {}) {
   const r = spawnSync(BIN, ['check', ...args], {
@@ -52,7 +56,7 @@ test('every format matches its golden, without colour when stdout is not a termi
     delete env.NO_COLOR;
     const r = spawnSync(BIN, ['check', '--output-format', format], { cwd: PROJECT, encoding: 'utf8', env });
     assert.equal(r.status, 1, format);
-    assert.equal(r.stderr, '', format);
+    assert.equal(r.stderr, strayWarning(PROJECT), format);
     assert.ok(!r.stdout.includes('\x1b'), format);
     expectGolden(`${format}.txt`, withPlaceholder(r.stdout));
   }
@@ -124,8 +128,13 @@ test('select and ignore', () => {
   const ignored = JSON.parse(check(['--select', 'all', '--ignore', 'po/fuzzy', '--output-format', 'json']).stdout);
   assert.deepEqual(ignored, all.filter((f) => f.code !== 'po/fuzzy'));
 
-  // "all" in ignore matches no code: nothing is ignored.
-  assert.deepEqual(JSON.parse(check(['--ignore', 'all', '--output-format', 'json']).stdout), all);
+  // "all" in ignore matches no code: nothing is ignored, and check says so.
+  const ignoreAll = check(['--ignore', 'all', '--output-format', 'json']);
+  assert.deepEqual(JSON.parse(ignoreAll.stdout), all);
+  assert.equal(ignoreAll.stderr, "warning: 'all' in --ignore ignores nothing: only --select reads it as every code\n"
+    + strayWarning(PROJECT));
+  assert.equal(ignoreAll.code, check(['--output-format', 'json']).code);
+  assert.doesNotMatch(check(['--select', 'all', '--ignore', 'po/fuzzy']).stderr, /'all'/);
 });
 
 test('paths restrict the findings; the first path decides the project', () => {
@@ -195,7 +204,7 @@ test('--fix leaves a read-only catalog intact and reports it', () => {
     chmodSync(catalog, 0o444);
     const r = check(['--fix', '--exit-zero'], { cwd: dir });
     assert.equal(r.code, 1);
-    assert.equal(r.stderr, `error: ${catalog}: Permission denied\n`);
+    assert.equal(r.stderr, `error: ${catalog}: Permission denied\n${strayWarning(dir)}`);
     assert.equal(readFileSync(catalog, 'utf8'), before);
     assert.match(r.stdout, /po\/fuzzy/);
     assert.ok(existsSync(catalog));

@@ -69,7 +69,13 @@ const BROKEN = [
       + 'severity = { "po/nah" = "hint", "msg/unknown-id" = "WARNING" }\n',
     lines: ["warning: ROOT/vorlane.toml:2: unknown diagnostic code 'po/fuzy' in 'diagnostics.select' (ignored)",
       "warning: ROOT/vorlane.toml:3: unknown diagnostic code 'msg/nope' in 'diagnostics.ignore' (ignored)",
+      "warning: ROOT/vorlane.toml:3: 'all' in 'diagnostics.ignore' ignores nothing: only 'diagnostics.select' reads "
+        + 'it as every code',
       "warning: ROOT/vorlane.toml:4: unknown diagnostic code 'po/nah' in 'diagnostics.severity' (ignored)"] },
+  { name: '"all" in [tool.vorlane] ignore, which drops nothing', file: 'pyproject.toml',
+    text: '[tool.vorlane.diagnostics]\nselect = ["all"]\nignore = [\n  "all",\n]\n',
+    lines: ["warning: ROOT/pyproject.toml:4: 'all' in 'tool.vorlane.diagnostics.ignore' ignores nothing: only "
+      + "'tool.vorlane.diagnostics.select' reads it as every code"] },
   { name: 'a severity name that does not exist', file: 'pyproject.toml',
     text: '[tool.vorlane.diagnostics.severity]\n"msg/unknown-id" = "bogus"\n',
     lines: ["warning: ROOT/pyproject.toml:2: unknown severity 'bogus' for 'msg/unknown-id' in "
@@ -125,7 +131,7 @@ test('a valid configuration prints nothing', () => {
     ...BASIC,
     'babel.cfg': '[python: **.py]\n[vorlane]\nlocale_dirs = locales\nextra_keywords = lazy_gettext, _l\n',
     'vorlane.toml': 'default_locale = "de"\nextra_keywords = ["lazy_gettext", "_l", "\u00fcbersetze"]\n'
-      + '[diagnostics]\nselect = ["all"]\nignore = ["po/fuzzy", "all"]\n'
+      + '[diagnostics]\nselect = ["all"]\nignore = ["po/fuzzy"]\n'
       + 'severity = { "msg/unknown-id" = "Error", "po/blank" = "warn", "proj/unused-id" = "info" }\n'
       + '[unchanged]\nignore = []\n',
     'pyproject.toml': '[project]\nname = "app"\n[tool.black]\nline-length = 88\n[tool.vorlane]\ndomains = ["messages"]\n'

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import {
   chmodSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, renameSync, rmSync,
-  symlinkSync, writeFileSync,
+  realpathSync, symlinkSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -99,6 +99,56 @@ test('a missing or failing pybabel', () => {
     assert.deepEqual(run(['compile', p.root]), { code: 1, stdout: '', stderr: 'pybabel error (exit -1):\nPermission denied\n' });
   } finally {
     p.remove();
+  }
+});
+
+test('a path that does not exist, or a file outside any project, is an error before pybabel runs', () => {
+  const parent = mkdtempSync(join(tmpdir(), 'vorlane-pybabel-'));
+  try {
+    // A stand-in that would leave a trace had it run.
+    const tool = join(parent, 'pybabel');
+    writeFileSync(tool, `#!/bin/sh\ntouch "${join(parent, 'ran')}"\n`);
+    chmodSync(tool, 0o755);
+    const env = { PATH: `${parent}:${process.env.PATH}` };
+    const missing = join(parent, 'no/such\x1b[31mdir');
+    const notes = join(parent, 'notes.txt');
+    writeFileSync(notes, 'not a project\n');
+    for (const command of [['extract'], ['update'], ['update', '-l', 'de'], ['compile']]) {
+      assert.deepEqual(run([...command, missing], { env }),
+        { code: 1, stdout: '', stderr: `error: ${parent}/no/such\\u001B[31mdir: No such file or directory\n` },
+        command.join(' '));
+      assert.deepEqual(run([...command, notes], { env }),
+        { code: 1, stdout: '', stderr: `error: ${notes}: Not a directory\n` }, command.join(' '));
+    }
+    assert.ok(!existsSync(join(parent, 'ran')), 'pybabel never ran');
+    // A file inside a project names the project, as before.
+    writeFileSync(join(parent, 'setup.py'), '');
+    assert.deepEqual(run(['compile', notes], { env }), { code: 0, stdout: '', stderr: '' });
+    assert.ok(existsSync(join(parent, 'ran')));
+  } finally {
+    rmSync(parent, { recursive: true, force: true });
+  }
+});
+
+test('update and compile name the .po files of the locale directory they do not read for their layout', () => {
+  const parent = mkdtempSync(join(tmpdir(), 'vorlane-pybabel-'));
+  try {
+    writeFileSync(join(parent, 'setup.py'), '');
+    writeFileSync(join(parent, 'vorlane.toml'), 'locale_dirs = ["i18n/core", "i18n/other"]\npybabel_path = "/bin/true"\n');
+    mkdirSync(join(parent, 'i18n/core/de/LC_MESSAGES'), { recursive: true });
+    mkdirSync(join(parent, 'i18n/other'), { recursive: true });
+    for (const rel of ['i18n/core/fr.po', 'i18n/core/nl.po', 'i18n/core/de/LC_MESSAGES/messages.po', 'i18n/other/it.po']) {
+      writeFileSync(join(parent, rel), 'msgid ""\nmsgstr ""\n');
+    }
+    const warning = `warning: ${realpathSync(parent)}/i18n/core holds 2 .po files that are not read: vorlane reads a `
+      + 'catalog only as <locale>/LC_MESSAGES/<domain>.po in a locale directory\n';
+    // Only the directory pybabel works on (the first) is looked at.
+    for (const command of [['update'], ['compile'], ['compile', '-l', 'de']]) {
+      assert.deepEqual(run(command, { cwd: parent }), { code: 0, stdout: '', stderr: warning }, command.join(' '));
+    }
+    assert.deepEqual(run(['extract'], { cwd: parent }), { code: 0, stdout: '', stderr: '' });
+  } finally {
+    rmSync(parent, { recursive: true, force: true });
   }
 });
 

@@ -117,6 +117,48 @@ test('a configured name that cannot take effect is shown, and the rest applies',
   }
 });
 
+// "all" in ignore drops nothing: told as check tells it, applied as before.
+test('"all" in diagnostics.ignore is shown, and ignores nothing', async () => {
+  const fixture = copyFixture('basic');
+  const toml = fixture.file('vorlane.toml');
+  writeFileSync(toml, '[diagnostics]\nignore = ["all"]\n');
+  const session = await startSession({ rootPath: fixture.root });
+  try {
+    await eventually(() => shown(session).length === 1, 'the warning');
+    const problem = `${toml}:2: 'all' in 'diagnostics.ignore' ignores nothing: only 'diagnostics.select' reads it as `
+      + 'every code';
+    assert.deepEqual(shown(session)[0], { type: 2, message: `vorlane configuration: ${problem}` });
+    assert.ok(session.stderr().includes(`WARN vorlane::server: configuration: ${problem}\n`), session.stderr());
+    const po = await session.waitForNotification('textDocument/publishDiagnostics',
+      (d) => d.uri === fixture.uri('locales/de/LC_MESSAGES/messages.po'));
+    assert.equal(po.diagnostics.filter((d) => d.code === 'po/fuzzy').length, 1);
+    await session.stop();
+  } finally {
+    session.kill();
+    fixture.remove();
+  }
+});
+
+test('.po files outside the catalog layout are named, and count as no catalog', async () => {
+  const p = project({ 'setup.py': '', 'app.py': VIEWS, 'i18n/core/fr.po': CATALOG, 'i18n/core/de.po': CATALOG });
+  const session = await startSession({ rootPath: p.root });
+  try {
+    await eventually(() => shown(session).length === 2, 'the warnings');
+    const unread = `${p.root}/i18n/core holds 2 .po files that are not read: vorlane reads a catalog only as `
+      + '<locale>/LC_MESSAGES/<domain>.po in a locale directory';
+    const none = `no catalog (.po) or template (.pot) that vorlane reads found anywhere under ${p.root}, so until one `
+      + 'is, every gettext call with a literal msgid in its 1 source file that uses gettext is reported as '
+      + 'msg/unknown-id';
+    assert.deepEqual(shown(session), [{ type: 2, message: `vorlane: ${unread}` }, { type: 2, message: `vorlane: ${none}` }]);
+    assert.ok(session.stderr().includes(`WARN vorlane::server: ${unread}\n`), session.stderr());
+    assert.ok(session.stderr().includes(`WARN vorlane::server: ${none}\n`), session.stderr());
+    await session.stop();
+  } finally {
+    session.kill();
+    p.remove();
+  }
+});
+
 test('a src/ layout needs no locale_dirs in the editor, and a valid configuration shows nothing', async () => {
   const p = project({
     'pyproject.toml': '[project]\nname = "app"\n[tool.black]\nline-length = 88\n[tool.vorlane]\ndefault_locale = "en"\n',

@@ -27,7 +27,12 @@ TEST(ConfiguredNameProblems, OneLinePerNameThatCannotTakeEffect) {
     const NameCase cases[] = {
         {"known code", named(K::Code, "diagnostics.select", "po/fuzzy"), std::nullopt},
         {"all in select", named(K::Code, "diagnostics.select", "all"), std::nullopt},
-        {"all in ignore", named(K::Code, "diagnostics.ignore", "all"), std::nullopt},
+        {"all in ignore drops nothing", named(K::Code, "diagnostics.ignore", "all"),
+         "/p/vorlane.toml:4: 'all' in 'diagnostics.ignore' ignores nothing: only 'diagnostics.select' reads it as "
+         "every code"},
+        {"all in the ignore of [tool.vorlane]", named(K::Code, "tool.vorlane.diagnostics.ignore", "all"),
+         "/p/vorlane.toml:4: 'all' in 'tool.vorlane.diagnostics.ignore' ignores nothing: only "
+         "'tool.vorlane.diagnostics.select' reads it as every code"},
         {"misspelt code", named(K::Code, "diagnostics.select", "po/fuzy"),
          "/p/vorlane.toml:4: unknown diagnostic code 'po/fuzy' in 'diagnostics.select' (ignored)"},
         {"code in another case", named(K::Code, "tool.vorlane.diagnostics.ignore", "PO/FUZZY"),

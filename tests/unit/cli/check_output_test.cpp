@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "cli/catalog_search.h"
 #include "cli/check/check_paths.h"
 #include "test_support/temp_dir.h"
 
@@ -105,6 +106,23 @@ TEST(CheckOutput, NoCatalogWarningSaysWhereItLookedAndWhatFollows) {
         "(/p/\\u001B]0;x\\u0007\\n\\u009B)";
     EXPECT_EQ(no_catalog_warning("/p", {"/p/\x1b]0;x\x07\n\xc2\x9b"}, true, true).substr(0, escaped.size()), escaped);
     EXPECT_EQ(no_catalog_warning(std::string("/p\0q", 4), {}, false, true).find('\0'), std::string::npos);
+}
+
+// Catalogs that are there but could not be loaded: no advice about
+// locale_dirs, which would not mend them.
+TEST(CheckOutput, UnloadedCatalogWarningCountsWhatWasFound) {
+    EXPECT_EQ(unloaded_catalog_warning("/p", {"/p/locale"}, false, 1, 0, true),
+              "warning: the catalog found in /p/locale could not be loaded, so every gettext call with a literal "
+              "msgid is reported as msg/unknown-id.\n");
+    EXPECT_EQ(unloaded_catalog_warning("/p", {"/p/i18n"}, true, 2, 0, false),
+              "warning: none of the 2 catalogs found in the configured locale_dirs (/p/i18n) could be loaded, so the "
+              "gettext calls have nothing to be checked against.\n");
+    EXPECT_EQ(unloaded_catalog_warning("/p", {"/p/locale", "/p/app/locale"}, false, 2, 1, true),
+              "warning: none of the 3 catalogs and templates found in /p/locale, /p/app/locale could be loaded, so "
+              "every gettext call with a literal msgid is reported as msg/unknown-id.\n");
+    EXPECT_EQ(unloaded_catalog_warning("/p", {"/p/locale"}, false, 0, 1, true).substr(0, 45),
+              "warning: the template found in /p/locale coul");
+    EXPECT_EQ(unloaded_catalogs_sentence("X", 0, 2), "none of the 2 templates found in X could be loaded");
 }
 
 TEST(CheckPaths, RestrictionComparesWholeComponents) {

@@ -63,6 +63,49 @@ TEST(ReportMissingCatalogs, OnlyWhenSourcesHaveNoCatalogAtAll) {
                                    "gettext is reported as msg/unknown-id"));
 }
 
+TEST(ReportMissingCatalogs, CatalogsOutsideTheLayoutAreNoCatalogs) {
+    TestServer t;
+    report_missing_catalogs(t.server, "/p", WorkspaceCatalogScan{2, {"/p/i18n/core/fr.po", "/p/i18n/core/de.po"}},
+                            true);
+    ASSERT_EQ(shown(t).size(), 1u);
+    EXPECT_EQ(shown(t)[0], warning("vorlane: no catalog (.po) or template (.pot) that vorlane reads found anywhere "
+                                   "under /p, so until one is, every gettext call with a literal msgid in its 2 "
+                                   "source files that use gettext is reported as msg/unknown-id"));
+    report_missing_catalogs(
+        t.server, "/p", WorkspaceCatalogScan{2, {"/p/i18n/core/fr.po", "/p/i18n/de/LC_MESSAGES/messages.po"}}, true);
+    EXPECT_EQ(shown(t).size(), 1u) << "one catalog is read";
+}
+
+// Files in the locale directories are always named; others (test data,
+// vendored packages) only when nothing else is read.
+TEST(ReportUnreadCatalogs, NamesTheDirectoriesWhereTheyMatter) {
+    const std::string rule =
+        "not read: vorlane reads a catalog only as <locale>/LC_MESSAGES/<domain>.po in a "
+        "locale directory";
+    TestServer t;
+    report_unread_catalogs(t.server, WorkspaceCatalogScan{1, {"/p/locale/de/LC_MESSAGES/messages.po"}}, {"/p/locale"});
+    report_unread_catalogs(t.server,
+                           WorkspaceCatalogScan{1, {"/p/locale/de/LC_MESSAGES/messages.po", "/p/tests/data/fr.po"}},
+                           {"/p/locale"});
+    EXPECT_TRUE(shown(t).empty());
+
+    report_unread_catalogs(
+        t.server,
+        WorkspaceCatalogScan{1, {"/p/locale/de/LC_MESSAGES/messages.po", "/p/tests/data/fr.po", "/p/locale/fr.po"}},
+        {"/p/locale"});
+    report_unread_catalogs(
+        t.server,
+        WorkspaceCatalogScan{
+            1, {"/p/i18n/core/fr.po", "/p/i18n/core/de.po", "/p/i18n/extra/nl.po", "/p/tests/data/fr.po"}},
+        {});
+    EXPECT_EQ(
+        shown(t),
+        (std::vector<nlohmann::json>{
+            warning("vorlane: /p/locale holds 1 .po file that is " + rule),
+            warning("vorlane: /p/i18n/core holds 2 .po files that are " + rule + " (2 more directories, see the log)"),
+        }));
+}
+
 TEST(ReportMissingCatalogs, SaysWhatFollowsAndEscapesTheRoot) {
     TestServer t;
     // msg/unknown-id filtered out: the calls are not reported, only unchecked.
