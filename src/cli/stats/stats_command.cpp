@@ -25,7 +25,6 @@
 #include "util/file_kind.h"
 #include "util/leave_unfreed.h"
 #include "util/path_key.h"
-#include "util/utf8.h"
 
 namespace vorlane {
 
@@ -46,8 +45,8 @@ int run_stats(const StatsArgs& args, std::FILE* out, std::FILE* err) {
         std::error_code error;
         if (std::filesystem::symlink_status(args.paths.front(), error).type() ==
             std::filesystem::file_type::not_found) {
-            write_line(
-                err, fmt::format("warning: {}: {}", to_valid_utf8(args.paths.front().native()), std::strerror(ENOENT)));
+            write_line(err, fmt::format("warning: {}: {}", escape_control_chars(args.paths.front().native()),
+                                        std::strerror(ENOENT)));
         }
     }
     const std::filesystem::path start =
