@@ -94,9 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(decode_new_name(written, kind) == value, "a literal written in a typed style reads back");
         }
     }
-    if (auto body = write_trans_body(free_literal, value)) {
-        require(body->find("{%") == std::string::npos && body->find("{#") == std::string::npos,
-                "a trans body never carries template syntax it did not write");
+    for (const bool plural_prints : {false, true}) {
+        if (auto body = write_trans_body(free_literal, value, plural_prints)) {
+            require(body->find("{%") == std::string::npos && body->find("{#") == std::string::npos,
+                    "a trans body never carries template syntax it did not write");
+        }
     }
     return 0;
 }

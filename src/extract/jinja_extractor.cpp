@@ -37,11 +37,23 @@ std::vector<CallArgument> jinja_call_arguments(TSNode call, std::string_view sou
 // The record of a call node of the given kind.
 ExtractedCall jinja_call_record(TSNode call, KeywordKind kind, const std::vector<CallArgument>& arguments);
 
-// The message text of a run of trans block children: text as written, a
-// print of a plain name as "%(name)s", any other print as its whole text,
-// everything else nothing; then every run of whitespace becomes one space and
-// the ends are trimmed.
-std::string trans_body_text(std::span<const TSNode> nodes, std::string_view source);
+// How Jinja2 reads one part of a trans block (the singular or the plural).
+struct TransPart {
+    // Whether the block has variables: then Jinja2 writes every "%" of the
+    // text as "%%", in both parts, since the translation is %-formatted.
+    bool escape_percent = false;
+    // Whether the tag before the part ends in "-%}" and the tag after it
+    // begins with "{%-": the whitespace next to them is not part of the text.
+    bool strip_start = false;
+    bool strip_end = false;
+};
+
+// The message text of a run of trans block children: text as written (with
+// "%" doubled when the block has variables, and without the whitespace that
+// a "-" of the tag beside it strips), a print of a plain name as "%(name)s",
+// any other print as its whole text, everything else nothing; then every run
+// of whitespace becomes one space and the ends are trimmed.
+std::string trans_body_text(std::span<const TSNode> nodes, std::string_view source, const TransPart& part);
 
 std::vector<TSNode> named_children(TSNode node) {
     std::vector<TSNode> children;
@@ -70,6 +82,28 @@ std::optional<ExtractedCall> print_record(TSNode print, std::string_view source,
     return jinja_call_record(*call, *kind, jinja_call_arguments(*call, source));
 }
 
+// Whether a tag's opening delimiter is "{{-" or "{%-", which strips the
+// whitespace right before the tag.
+bool strips_before(TSNode tag, std::string_view source) {
+    if (ts_node_child_count(tag) == 0) return false;
+    const TSNode begin = ts_node_child(tag, 0);
+    if (!kind_is(begin, "print_begin") && !kind_is(begin, "statement_begin")) return false;
+    const std::string_view text = node_text(begin, source);
+    return text.size() == 3 && text.back() == '-';
+}
+
+// Whether a tag's closing delimiter is "-}}" or "-%}", which strips the
+// whitespace right after the tag. The delimiter's token may start with the
+// blanks before it.
+bool strips_after(TSNode tag, std::string_view source) {
+    const std::uint32_t count = ts_node_child_count(tag);
+    if (count == 0) return false;
+    const TSNode end = ts_node_child(tag, count - 1);
+    if (!kind_is(end, "print_end") && !kind_is(end, "statement_end")) return false;
+    const std::string_view text = node_text(end, source);
+    return text.size() >= 3 && text[text.size() - 3] == '-';
+}
+
 std::optional<ExtractedCall> trans_record(TSNode statement, std::string_view source) {
     const std::vector<TSNode> children = named_children(statement);
     if (children.empty() || !kind_is(children.front(), "trans_open")) return std::nullopt;
@@ -92,14 +126,23 @@ std::optional<ExtractedCall> trans_record(TSNode statement, std::string_view sou
     const std::span<const TSNode> all(children);
     const std::size_t body_end = pluralize ? *pluralize : close;
     const std::span<const TSNode> body = all.subspan(1, body_end - 1);
-    record.msgid = trans_body_text(body, source);
+    const bool has_close = close < children.size();
+    // Jinja2 counts the names printed in either part; names only assigned
+    // in the opening tag do not make the block one with variables.
+    const bool escape_percent = std::any_of(all.begin() + 1, all.begin() + static_cast<std::ptrdiff_t>(close),
+                                            [](TSNode child) { return kind_is(child, "print"); });
+    const TransPart singular{escape_percent, strips_after(children.front(), source),
+                             body_end < children.size() && strips_before(children[body_end], source)};
+    record.msgid = trans_body_text(body, source, singular);
     if (!body.empty()) {
         record.msgid_range = ByteRange{node_range(body.front()).start, node_range(body.back()).end};
     }
     if (pluralize) {
         const std::size_t plural_start = *pluralize + 1;
         const std::size_t plural_end = std::max(close, plural_start);
-        record.msgid_plural = trans_body_text(all.subspan(plural_start, plural_end - plural_start), source);
+        const TransPart plural{escape_percent, strips_after(children[*pluralize], source),
+                               has_close && strips_before(children[close], source)};
+        record.msgid_plural = trans_body_text(all.subspan(plural_start, plural_end - plural_start), source, plural);
     }
 
     const bool plural = pluralize.has_value();
@@ -120,6 +163,44 @@ std::optional<std::string_view> placeholder_name(TSNode print, std::string_view 
         if (is_valid_utf8(text)) return text;
     }
     return std::nullopt;
+}
+
+// The whitespace that Jinja2's whitespace control strips (Python's `\s` and
+// str.strip()): White_Space and the separators U+001C to U+001F.
+bool is_stripped_space(char32_t code_point) {
+    return is_unicode_white_space(code_point) || (code_point >= 0x1C && code_point <= 0x1F);
+}
+
+std::string_view strip_space_start(std::string_view text) {
+    std::size_t start = text.size();
+    bool found = false;
+    for_each_char(text, [&](char32_t code_point, std::size_t offset, std::size_t) {
+        if (!found && !is_stripped_space(code_point)) {
+            start = offset;
+            found = true;
+        }
+    });
+    return text.substr(start);
+}
+
+std::size_t stripped_end(std::string_view text) {
+    std::size_t end = 0;
+    for_each_char(text, [&](char32_t code_point, std::size_t offset, std::size_t length) {
+        if (!is_stripped_space(code_point)) end = offset + length;
+    });
+    return end;
+}
+
+// Appends trans body text as Jinja2 reads it into the msgid.
+void append_data(std::string& out, std::string_view data, bool escape_percent) {
+    if (!escape_percent) {
+        out += data;
+        return;
+    }
+    for (const char c : data) {
+        out += c;
+        if (c == '%') out += '%';
+    }
 }
 
 // Joins the whitespace-separated pieces of `text` with single spaces. Bytes
@@ -271,12 +352,24 @@ ExtractedCall jinja_call_record(TSNode call, KeywordKind kind, const std::vector
     return map_call_arguments(node_range(call), kind, arguments);
 }
 
-std::string trans_body_text(std::span<const TSNode> nodes, std::string_view source) {
+std::string trans_body_text(std::span<const TSNode> nodes, std::string_view source, const TransPart& part) {
     std::string text;
+    std::size_t data_start = 0;  // where the text since the last print begins
+    bool strip_next = part.strip_start;  // the tag before strips the whitespace after it
+    const auto strip_data_end = [&] {
+        text.resize(data_start + stripped_end(std::string_view(text).substr(data_start)));
+    };
     for (const TSNode node : nodes) {
         if (kind_is(node, "text")) {
-            text += node_text(node, source);
+            std::string_view data = node_text(node, source);
+            if (strip_next) {
+                data = strip_space_start(data);
+                // Text is cut at every "{": the stripping goes on into the next piece.
+                strip_next = data.empty();
+            }
+            append_data(text, data, part.escape_percent);
         } else if (kind_is(node, "print")) {
+            if (strips_before(node, source)) strip_data_end();
             if (const auto name = placeholder_name(node, source)) {
                 text += "%(";
                 text += *name;
@@ -284,8 +377,11 @@ std::string trans_body_text(std::span<const TSNode> nodes, std::string_view sour
             } else {
                 text += node_text(node, source);
             }
+            data_start = text.size();
+            strip_next = strips_after(node, source);
         }
     }
+    if (part.strip_end) strip_data_end();
     return collapse_whitespace(text);
 }
 

@@ -135,6 +135,13 @@ std::size_t placeholder_length(std::string_view text) {
     return 0;
 }
 
+bool has_placeholder(std::string_view text) {
+    for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
+        if (placeholder_length(text.substr(i)) > 0) return true;
+    }
+    return false;
+}
+
 bool is_ascii_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 }  // namespace
@@ -173,8 +180,11 @@ std::optional<std::string> write_literal_content(std::string_view old_literal, s
     return python_literal_content(python_style(old_literal), value);
 }
 
-std::optional<std::string> write_trans_body(std::string_view old_body, std::string_view value) {
-    // The body as text pieces and placeholders, "%%" read as "%".
+Result<std::string, TransBodyRefusal> write_trans_body(std::string_view old_body, std::string_view value,
+                                                       bool plural_prints) {
+    using Written = Result<std::string, TransBodyRefusal>;
+    const bool has_variables = plural_prints || has_placeholder(value);
+    // The body as text pieces and placeholders.
     std::string body;
     std::string piece;  // the text since the last placeholder
     const auto piece_is_writable = [&](bool followed_by_tag) {
@@ -186,14 +196,15 @@ std::optional<std::string> write_trans_body(std::string_view old_body, std::stri
     };
     for (std::size_t i = 0; i < value.size();) {
         if (const std::size_t length = placeholder_length(value.substr(i))) {
-            if (!piece_is_writable(true)) return std::nullopt;
+            if (!piece_is_writable(true)) return Written::err(TransBodyRefusal::TagInText);
             body += piece;
             piece.clear();
             body += "{{ ";
             body += value.substr(i + 2, length - 4);
             body += " }}";
             i += length;
-        } else if (value.substr(i).starts_with("%%")) {
+        } else if (has_variables && value[i] == '%') {
+            if (!value.substr(i).starts_with("%%")) return Written::err(TransBodyRefusal::SinglePercent);
             piece += '%';
             i += 2;
         } else {
@@ -206,12 +217,12 @@ std::optional<std::string> write_trans_body(std::string_view old_body, std::stri
     std::size_t trail = old_body.size();
     while (trail > lead && is_ascii_blank(old_body[trail - 1])) --trail;
     const bool trailing_blank = trail < old_body.size();
-    if (!piece_is_writable(!trailing_blank)) return std::nullopt;
+    if (!piece_is_writable(!trailing_blank)) return Written::err(TransBodyRefusal::TagInText);
     body += piece;
     std::string out(old_body.substr(0, lead));
     out += body;
     out += old_body.substr(trail);
-    return out;
+    return Written::ok(std::move(out));
 }
 
 }  // namespace vorlane

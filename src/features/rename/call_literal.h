@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "util/file_kind.h"
+#include "util/result.h"
 
 namespace vorlane {
 
@@ -42,10 +43,19 @@ std::string write_call_literal(std::string_view old_literal, std::string_view va
 // follows it inside the literal is still read as before.
 std::optional<std::string> write_literal_content(std::string_view old_literal, std::string_view value, SourceKind kind);
 
+// Why a value cannot be written as the body of a trans block.
+enum class TransBodyRefusal {
+    TagInText,  // the text would hold "{{", "{%" or "{#"
+    SinglePercent,  // a "%" not written "%%" in a block with variables
+};
+
 // The body of a Jinja2 trans block holding `value`: "%(name)s" placeholders
-// become "{{ name }}", "%%" becomes "%", and the old body's leading and
-// trailing white space is kept around it. None when the value holds "{{",
-// "{%" or "{#", which a trans body cannot carry as text.
-std::optional<std::string> write_trans_body(std::string_view old_body, std::string_view value);
+// become "{{ name }}", and the old body's leading and trailing white space is
+// kept around it. A block with variables (the value has a placeholder, or
+// `plural_prints`: the block's plural part prints one) reads every "%" of its
+// text as "%%", so there "%%" is written "%" and a single "%" cannot be
+// written; without variables the text is written as it is.
+Result<std::string, TransBodyRefusal> write_trans_body(std::string_view old_body, std::string_view value,
+                                                       bool plural_prints);
 
 }  // namespace vorlane

@@ -190,12 +190,18 @@ Result<std::vector<DocumentEdits>, RenameRefusal> rename_msgid(const CatalogKey&
                 }
                 written = std::move(*literal);
             } else if (starts_trans_block(call, rows, source.kind)) {
-                auto body = write_trans_body(old_text, new_msgid);
+                // The body is the singular; a print after it is one of the plural part.
+                const bool plural_prints =
+                    rows.slice(ByteRange{call.msgid_range->end, call.range.end}).find("{{") != std::string_view::npos;
+                auto body = write_trans_body(old_text, new_msgid, plural_prints);
                 if (!body) {
+                    const bool tag = body.error() == TransBodyRefusal::TagInText;
                     return Answer::err(new_name_refusal(
                         "Cannot rename: '" + shown_name + "' cannot be written into the trans block in " +
                         display_path(source.file.uri) +
-                        " (a trans block's text cannot hold \"{{\", \"{%\" or \"{#\")"));
+                        (tag ? " (a trans block's text cannot hold \"{{\", \"{%\" or \"{#\")"
+                             : " (a trans block with variables reads every \"%\" of its text as \"%%\", so a "
+                               "single \"%\" cannot be written)")));
                 }
                 written = std::move(*body);
             } else {

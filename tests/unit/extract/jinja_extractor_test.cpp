@@ -169,6 +169,50 @@ TEST(JinjaExtractor, TransBlocks) {
     });
 }
 
+// Percent signs and whitespace control as Jinja2 reads them: every msgid and
+// plural here is what pybabel extracts from the same template. The msgid
+// range still spans the body nodes, stripped whitespace included.
+TEST(JinjaExtractor, TransBlocksPercentAndWhitespaceControl) {
+    expect_cases({
+        // With variables the translation is %-formatted, so "%" is written "%%";
+        // one already written "%%" becomes "%%%%".
+        {"{% trans %}{{ x }} is 50% done{% endtrans %}",
+         {Record(on(0, 0, 44)).id("%(x)s is 50%% done", on(0, 11, 30))}},
+        {"{% trans %}{{ x }} at 50%%{% endtrans %}", {Record(on(0, 0, 40)).id("%(x)s at 50%%%%", on(0, 11, 26))}},
+        // Without variables the text stays as written.
+        {"{% trans %}50% done{% endtrans %}", {Record(on(0, 0, 33)).id("50% done", on(0, 11, 19))}},
+        {"{% trans %}50%% done{% endtrans %}", {Record(on(0, 0, 34)).id("50%% done", on(0, 11, 20))}},
+        // A name only assigned in the opening tag is no variable of the text.
+        {"{% trans x=1 %}50%{% endtrans %}", {Record(on(0, 0, 32)).id("50%", on(0, 15, 18))}},
+        // A print in either part doubles the "%" of both.
+        {"{% trans count=n %}One at 5%{% pluralize %}{{ count }} at 5%{% endtrans %}",
+         {Record(on(0, 0, 74), K::Ngettext).id("One at 5%%", on(0, 19, 28)).plural("%(count)s at 5%%")}},
+        {"{% trans count=n %}One at 5%{% pluralize %}Many at 5%{% endtrans %}",
+         {Record(on(0, 0, 67), K::Ngettext).id("One at 5%", on(0, 19, 28)).plural("Many at 5%")}},
+        {"{% trans trimmed %}{{ x }}\n  is 50%\n done{% endtrans %}",
+         {Record(span(0, 0, 2, 19)).id("%(x)s is 50%% done", span(0, 19, 2, 5))}},
+        {"{% trans \"ctx\" %}{{ x -}} 100%{% endtrans %}",
+         {Record(on(0, 0, 44), K::Pgettext).ctx("ctx").id("%(x)s100%%", on(0, 17, 30))}},
+        // "-}}" strips the whitespace after the print, "{{-" the whitespace before it.
+        {"{% trans %}{{ x -}} <b>glued</b>{% endtrans %}",
+         {Record(on(0, 0, 46)).id("%(x)s<b>glued</b>", on(0, 11, 32))}},
+        {"{% trans %}{{ x-}} y{% endtrans %}", {Record(on(0, 0, 34)).id("%(x)sy", on(0, 11, 20))}},
+        {"{% trans %}a {{- x }} b{% endtrans %}", {Record(on(0, 0, 37)).id("a%(x)s b", on(0, 11, 23))}},
+        {"{% trans %}{{ x -}}   {{ y }}{% endtrans %}", {Record(on(0, 0, 43)).id("%(x)s%(y)s", on(0, 11, 29))}},
+        {"{% trans %}{{ x -}}\n   {{- y }}{% endtrans %}",
+         {Record(span(0, 0, 1, 25)).id("%(x)s%(y)s", span(0, 11, 1, 11))}},
+        // Text is cut at every "{": the stripping goes on into the next piece.
+        {"{% trans %}{{ x -}}  {b {{ y }}{% endtrans %}", {Record(on(0, 0, 45)).id("%(x)s{b %(y)s", on(0, 11, 31))}},
+        // Python's whitespace: Unicode spaces and the separators U+001C to U+001F.
+        {"{% trans %}{{ x -}}\u00a0\u2003y {{x}}\x1c{{- y }}{% endtrans %}",
+         {Record(on(0, 0, 54)).id("%(x)sy %(x)s%(y)s", on(0, 11, 40))}},
+        // At the tags of the block the whitespace goes anyway.
+        {"{% trans %}{{ n }} a {%- pluralize -%} b {{- n }}{% endtrans %}",
+         {Record(on(0, 0, 63), K::Ngettext).id("%(n)s a", on(0, 11, 21)).plural("b%(n)s")}},
+        {"{%- trans -%}  {{ x }} a  {%- endtrans -%}", {Record(on(0, 0, 42)).id("%(x)s a", on(0, 13, 26))}},
+    });
+}
+
 TEST(JinjaExtractor, BrokenTransBlocks) {
     expect_cases({
         // A closing tag cut short still closes the block.

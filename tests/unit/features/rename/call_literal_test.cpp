@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "extract/jinja_extractor.h"
@@ -146,39 +147,70 @@ TEST(DecodeNewName, UndoesTheWriter) {
 struct TransCase {
     std::string old_body;
     std::string value;
-    std::optional<std::string> written;
+    std::variant<std::string, TransBodyRefusal> written;
+    bool plural_prints = false;
 };
 
+// A body that Jinja2 reads back as the value: in a block with variables it
+// doubles every "%" of the text, without variables it keeps the text as written.
 TEST(WriteTransBody, PlaceholdersPercentAndRefusals) {
+    using enum TransBodyRefusal;
     const std::vector<TransCase> cases = {
         {"Hello", "Hi", "Hi"},
         {" Hello {{ name }} ", "Bye %(name)s!", " Bye {{ name }}! "},
         {"\n  Hello\n", "Hi", "\n  Hi\n"},
-        {"x", "100%% sure", "100% sure"},
-        {"x", "100% sure", "100% sure"},
         {"x", "%(a)s%(b_2)s", "{{ a }}{{ b_2 }}"},
         {"x", "%(not valid)s %()s", "%(not valid)s %()s"},
-        {"x", "a {{ b }}", std::nullopt},
-        {"x", "a {% if %}", std::nullopt},
-        {"x", "a {# c #}", std::nullopt},
-        {"x", "a {%% b", std::nullopt},  // "%%" becomes "%": the text would open a tag
-        {"x", "brace {%(n)s", std::nullopt},  // "{" + "{{ n }}"
-        {"x", "ends {", std::nullopt},  // "{" + the closing "{% endtrans %}"
+        // Without variables "%" and "%%" stay as they are.
+        {"x", "100% sure", "100% sure"},
+        {"x", "100%% sure", "100%% sure"},
+        // With variables "%%" is one "%" of the text, and a single "%" cannot be written.
+        {"x", "%(n)s at 100%%", "{{ n }} at 100%"},
+        {"x", "%(n)s at 100%%%%", "{{ n }} at 100%%"},
+        {"x", "%(n)s%%(x)s", "{{ n }}%(x)s"},
+        {"x", "%(n)s at 100%", SinglePercent},
+        {"x", "%d of %(n)s", SinglePercent},
+        // A print in the plural part makes a block with variables too.
+        {"x", "One at 100%%", "One at 100%", true},
+        {"x", "One at 100%", SinglePercent, true},
+        {"x", "a {{ b }}", TagInText},
+        {"x", "a {% if %}", TagInText},
+        {"x", "a {# c #}", TagInText},
+        {"x", "a {%% b", TagInText},
+        {"x", "a {%% %(b)s", TagInText},  // "%%" becomes "%": the text would open a tag
+        {"x", "brace {%(n)s", TagInText},  // "{" + "{{ n }}"
+        {"x", "ends {", TagInText},  // "{" + the closing "{% endtrans %}"
         {"x ", "ends {", "ends { "},
-        {"x", "a } b {", std::nullopt},
+        {"x", "a } b {", TagInText},
         {"x", "a } b", "a } b"},
     };
-    for (const TransCase& c : cases) EXPECT_EQ(write_trans_body(c.old_body, c.value), c.written) << c.value;
+    for (const TransCase& c : cases) {
+        const auto written = write_trans_body(c.old_body, c.value, c.plural_prints);
+        if (const auto* text = std::get_if<std::string>(&c.written)) {
+            ASSERT_TRUE(written) << c.value;
+            EXPECT_EQ(*written, *text) << c.value;
+        } else {
+            ASSERT_FALSE(written) << c.value;
+            EXPECT_EQ(written.error(), std::get<TransBodyRefusal>(c.written)) << c.value;
+        }
+    }
 }
 
 TEST(WriteTransBody, ExtractorReadsBackTheValue) {
     const KeywordMap keywords = build_keyword_map({});
-    for (const std::string value : {"Hi", "Hello %(name)s, you have %(count)s", "100% sure", "a } b"}) {
-        const std::string source = "{% trans %}" + *write_trans_body("x", value) + "{% endtrans %}";
+    for (const std::string value : {"Hi", "Hello %(name)s, you have %(count)s", "100% sure", "100%% sure",
+                                    "%(n)s at 100%%", "%(n)s at 100%%%%", "a } b"}) {
+        const std::string source = "{% trans %}" + *write_trans_body("x", value, false) + "{% endtrans %}";
         const auto calls = extract_jinja(source, keywords);
         ASSERT_EQ(calls.size(), 1u) << source;
         EXPECT_EQ(calls[0].msgid, value) << source;
     }
+    // The singular of a block whose plural part prints a variable.
+    const std::string source =
+        "{% trans %}" + *write_trans_body("x", "One at 100%%", true) + "{% pluralize %}{{ n }}{% endtrans %}";
+    const auto calls = extract_jinja(source, keywords);
+    ASSERT_EQ(calls.size(), 1u) << source;
+    EXPECT_EQ(calls[0].msgid, "One at 100%%") << source;
 }
 
 }  // namespace

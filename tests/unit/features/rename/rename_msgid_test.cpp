@@ -157,6 +157,45 @@ TEST(RenameMsgid, CrlfCatalogKeepsItsLineBreaks) {
               "msgid \"Hi\"\r\nmsgstr \"Hallo\"\r\n");
 }
 
+// Jinja2 doubles the "%" of a trans block's text when the block prints a
+// variable, in either part: the written body reads back as the new msgid.
+TEST(RenameMsgid, TransBodyPercentFollowsTheBlocksVariables) {
+    Project project;
+    project.catalogs = {{"/p/messages.pot", std::string(kHeader) +
+                                                "msgid \"One at 5%%\"\nmsgid_plural \"%(n)s at 5%%\"\n"
+                                                "msgstr[0] \"\"\nmsgstr[1] \"\"\n\n"
+                                                "msgid \"Off by 5%\"\nmsgstr \"\"\n"}};
+    project.add_jinja("file:///p/t.html",
+                      "{% trans n=n %}One at 5%{% pluralize %}{{ n }} at 5%{% endtrans %}\n"
+                      "{% trans %}Off by 5%{% endtrans %}\n");
+    const CatalogIndex index = project.index();
+    const auto reread = [&](const std::vector<DocumentEdits>& edits) {
+        std::vector<std::string> msgids;
+        for (const ExtractedCall& call : extract_jinja(edited(project, edits, "file:///p/t.html"), {})) {
+            msgids.push_back(*call.msgid);
+        }
+        return msgids;
+    };
+
+    const auto plural =
+        rename_msgid({"One at 5%%", std::nullopt}, "One at 6%%", "One at 6%%", index, project.texts(), project.sources);
+    ASSERT_TRUE(plural) << plural.error().message;
+    EXPECT_EQ(reread(*plural), (std::vector<std::string>{"One at 6%%", "Off by 5%"}));
+    const auto plain =
+        rename_msgid({"Off by 5%", std::nullopt}, "Off by 6%", "Off by 6%", index, project.texts(), project.sources);
+    ASSERT_TRUE(plain) << plain.error().message;
+    EXPECT_EQ(reread(*plain), (std::vector<std::string>{"One at 5%%", "Off by 6%"}));
+
+    const auto refused =
+        rename_msgid({"One at 5%%", std::nullopt}, "One at 6%", "One at 6%", index, project.texts(), project.sources);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              (RenameRefusal{RenameRefusalKind::NewName,
+                             "Cannot rename: 'One at 6%' cannot be written into the trans block in /p/t.html (a trans "
+                             "block with variables reads every \"%\" of its text as \"%%\", so a single \"%\" cannot "
+                             "be written)"}));
+}
+
 struct RefusalCase {
     std::string what;
     CatalogKey key;
