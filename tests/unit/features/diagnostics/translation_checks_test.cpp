@@ -51,9 +51,7 @@ TEST(CheckTranslation, CodesPerCase) {
         {"form 1 without the plural's placeholder",
          entry_of("one file", "{n} files", {"eine Datei", "Dateien"}),
          {"po/format-mismatch"}},
-        {"repeated brace placeholder",
-         entry_of("{name} and {name}", std::nullopt, {"{name}"}),
-         {"po/format-mismatch", "po/bracket-count"}},
+        {"repeated brace placeholder", entry_of("{name} and {name}", std::nullopt, {"{name}"}), {"po/format-mismatch"}},
         {"%d against %s",
          entry_of("%d items", std::nullopt, {"%s Elemente"}),
          {"po/format-mismatch", "po/extra-variable"}},
@@ -132,10 +130,10 @@ TEST(CheckTranslation, MessagesAndPlacement) {
     };
     const Case cases[] = {
         {entry_of("%(name)s has %d", std::nullopt, {"(hat)"}),
-         {"printf placeholder(s) %(name)s, %d missing from translation"}},
+         {"printf placeholder(s) %(name)s, %d missing from translation", "bracket count differs from the source"}},
         {entry_of("{count} files", std::nullopt, {"{count} {count} Dateien"}),
          {"translation has extra brace placeholder(s) {count} not in source",
-          "translation repeats a word consecutively", "bracket count differs from the source"}},
+          "translation repeats a word consecutively"}},
         {entry_of("a\nb", std::nullopt, {"ab"}), {"\\n count: source has 1, translation has 0"}},
         {entry_of("Save &As", std::nullopt, {"&&Speichern &unter"}),
          {"source has 1 accelerator marker (&), translation has 3"}},
