@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstring>
+#include <span>
 #include <unordered_set>
 #include <utility>
 
@@ -133,12 +134,12 @@ std::optional<std::string_view> as_view(const std::optional<std::string>& s) {
 }
 
 // What one pass over the raw text knows about a key: the line of its first
-// msgid (as the line map counts it; 0 when the line map lacks the key) and
-// whether the occurrence scan, which skips obsolete blocks, saw it once and on
-// which line it saw it a second time (0 when not).
+// msgid (as the line map counts it; 0 when the line map lacks the key),
+// whether the occurrence scan, which skips obsolete blocks, saw it, and the
+// lines on which it saw it again, in order.
 struct KeyLines {
     std::uint32_t first = 0;
-    std::uint32_t second_occurrence = 0;
+    std::vector<std::uint32_t> later_occurrences;
     bool occurred = false;
 };
 using KeyLineTable = std::unordered_map<CatalogKey, KeyLines, CatalogKeyHash, CatalogKeyEqual>;
@@ -204,8 +205,8 @@ KeyLineTable scan_key_lines(std::string_view text) {
         KeyLines& seen = same_key ? lines : lines_of(table, value, seen_context);
         if (!seen.occurred) {
             seen.occurred = true;
-        } else if (seen.second_occurrence == 0) {
-            seen.second_occurrence = number;
+        } else {
+            seen.later_occurrences.push_back(number);
         }
     }
     return table;
@@ -329,8 +330,48 @@ LoadResult<PoCatalog> parse_po_text(std::string_view text, const std::filesystem
 
 namespace {
 
-// The entries of a parsed catalog; `lines_of_key` gives a key's msgid line
-// (0 when unknown) and its second-occurrence line (0 when none).
+// Where a message's msgid stands: the line of its first occurrence (0 when
+// unknown) and those of its later occurrences.
+struct MessageLines {
+    std::uint32_t line = 0;
+    std::span<const std::uint32_t> later;
+};
+
+// The keys (context and id) that more than one message of the parser has:
+// the same id with and without a plural, or with two plural ids. The line
+// scan, which reads no plural ids, cannot tell their occurrences apart. The
+// keys are copies: the messages' texts move into the entries.
+using SharedKeys = std::unordered_set<CatalogKey, CatalogKeyHash, CatalogKeyEqual>;
+
+SharedKeys keys_of_several_messages(const PoCatalog& parsed) {
+    std::unordered_map<CatalogKeyView, unsigned, CatalogKeyHash, CatalogKeyEqual> counts;
+    for (const PoMessage& message : parsed.messages) {
+        if (message.msgid.empty()) continue;
+        ++counts[CatalogKeyView{
+            message.msgid, message.msgctxt.empty() ? std::nullopt : std::optional<std::string_view>(message.msgctxt)}];
+    }
+    SharedKeys shared;
+    for (const auto& [key, count] : counts) {
+        if (count < 2) continue;
+        shared.insert(
+            CatalogKey{std::string(key.msgid), key.msgctxt ? std::optional<std::string>(*key.msgctxt) : std::nullopt});
+    }
+    return shared;
+}
+
+// Lines from the line scan's table; the parser's own for a key that several
+// messages share, so that each message keeps its own occurrences.
+MessageLines scanned_lines(const KeyLineTable& table, const SharedKeys& shared, const PoMessage& message,
+                           const CatalogKeyView& key) {
+    if (shared.contains(key)) return MessageLines{message.line, message.later_lines};
+    auto lines = table.find(key);
+    if (lines == table.end()) return MessageLines{};
+    return MessageLines{lines->second.first, lines->second.later_occurrences};
+}
+
+// The entries of a parsed catalog; `lines_of_key` gives a key's MessageLines.
+// A message written more than once gives one entry per occurrence, each at
+// its own line, all with the content the parser kept (the last occurrence's).
 template <typename LinesOfKey>
 std::vector<CatalogEntry> build_entries(PoCatalog parsed, std::string_view text, const std::filesystem::path& path,
                                         std::string_view locale, std::string_view domain,
@@ -368,12 +409,13 @@ std::vector<CatalogEntry> build_entries(PoCatalog parsed, std::string_view text,
         for (const std::string& flag : message.flags) {
             if (flag == "fuzzy") entry.fuzzy = true;
         }
-        auto [line, second_line] = lines_of_key(message, CatalogKeyView{entry.msgid, as_view(entry.msgctxt)});
-        entry.line = line;
-        const bool duplicate = second_line != 0 && second_line != line;
-        if (duplicate) {
-            CatalogEntry copy = entry;
-            copy.line = second_line;
+        const MessageLines lines = lines_of_key(message, CatalogKeyView{entry.msgid, as_view(entry.msgctxt)});
+        entry.line = lines.line;
+        const std::size_t first = entries.size() - 1;
+        for (std::uint32_t later : lines.later) {
+            if (later == lines.line) continue;
+            CatalogEntry copy = entries[first];
+            copy.line = later;
             entries.push_back(std::move(copy));
         }
     }
@@ -391,15 +433,18 @@ std::vector<CatalogEntry> build_catalog_from_po(PoCatalog parsed, const LineMap&
                                                 const std::filesystem::path& path, std::string_view locale,
                                                 std::string_view domain) {
     const KeyLineTable table = scan_key_lines(text);
+    const SharedKeys shared = keys_of_several_messages(parsed);
     // Obsolete entries looked for in the whole text.
     parsed.first_obsolete_offset = 0;
     parsed.first_obsolete_line = 0;
     return build_entries(
-        std::move(parsed), text, path, locale, domain, [&](const PoMessage&, const CatalogKeyView& key) {
+        std::move(parsed), text, path, locale, domain, [&](const PoMessage& message, const CatalogKeyView& key) {
+            if (shared.contains(key)) return MessageLines{message.line, message.later_lines};
             auto line = line_map.find(key);
             auto lines = table.find(key);
-            return std::pair<std::uint32_t, std::uint32_t>{line == line_map.end() ? 0 : line->second,
-                                                           lines == table.end() ? 0 : lines->second.second_occurrence};
+            return MessageLines{line == line_map.end() ? 0 : line->second,
+                                lines == table.end() ? std::span<const std::uint32_t>()
+                                                     : std::span<const std::uint32_t>(lines->second.later_occurrences)};
         });
 }
 
@@ -410,19 +455,18 @@ LoadResult<std::vector<CatalogEntry>> load_catalog_text(std::string_view text, c
     if (!parsed) return R::err(parsed.error());
     if (parsed->lines_as_scanned) {
         // The parse itself found every key's lines: one pass over the text.
-        return R::ok(build_entries(
-            std::move(*parsed), text, path, locale, domain, [](const PoMessage& message, const CatalogKeyView&) {
-                return std::pair<std::uint32_t, std::uint32_t>{message.line, message.second_line};
-            }));
+        return R::ok(build_entries(std::move(*parsed), text, path, locale, domain,
+                                   [](const PoMessage& message, const CatalogKeyView&) {
+                                       return MessageLines{message.line, message.later_lines};
+                                   }));
     }
-    // One scan gives both the line map and the second occurrences.
+    // One scan gives both the line map and the later occurrences.
     const KeyLineTable table = scan_key_lines(text);
-    return R::ok(
-        build_entries(std::move(*parsed), text, path, locale, domain, [&](const PoMessage&, const CatalogKeyView& key) {
-            auto lines = table.find(key);
-            if (lines == table.end()) return std::pair<std::uint32_t, std::uint32_t>{0, 0};
-            return std::pair<std::uint32_t, std::uint32_t>{lines->second.first, lines->second.second_occurrence};
-        }));
+    const SharedKeys shared = keys_of_several_messages(*parsed);
+    return R::ok(build_entries(std::move(*parsed), text, path, locale, domain,
+                               [&](const PoMessage& message, const CatalogKeyView& key) {
+                                   return scanned_lines(table, shared, message, key);
+                               }));
 }
 
 LoadResult<std::vector<CatalogEntry>> load_catalog_file(const std::filesystem::path& path, std::string_view locale,

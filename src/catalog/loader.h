@@ -1,8 +1,8 @@
 #pragma once
 // Loading one catalog (".po") or template (".pot") into CatalogEntry records:
 // the header entry first, then the messages in order of first occurrence (a
-// key written twice gives a second entry carrying the second line), then the
-// obsolete "#~" entries. A catalog without a header is parsed again with a
+// key written more than once gives one entry per occurrence, each carrying
+// its own line), then the obsolete "#~" entries. A catalog without a header is parsed again with a
 // minimal header in front, so it still loads (without a header entry).
 // Failures say why and where (CatalogLoadError); nothing here throws.
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "catalog/plural_forms.h"
 
+#include <algorithm>
+
 #include "catalog/catalog_entry.h"
 #include "util/lines.h"
 #include "util/po_edit.h"
@@ -251,21 +253,78 @@ std::optional<PluralFormsHeader> find_plural_forms(std::string_view header_text)
     return std::nullopt;
 }
 
-bool form_zero_serves_plural(std::string_view header_text) {
-    // Every count up to here is evaluated: enough to see each rule's pattern
-    // (the rules repeat every 100 counts at most), and cheap once per catalog.
+namespace {
+
+// What the sample says of one form: how many counts chose it (two stands for
+// "several") and the first of them.
+struct FormTally {
+    std::uint64_t form = 0;
+    std::uint64_t first_count = 0;
+    unsigned counts = 0;
+};
+
+void tally(std::vector<FormTally>& tallies, std::uint64_t form, std::uint64_t n) {
+    for (FormTally& t : tallies) {
+        if (t.form != form) continue;
+        if (t.counts < 2) ++t.counts;
+        return;
+    }
+    tallies.push_back(FormTally{form, n, 1});
+}
+
+}  // namespace
+
+std::optional<PluralFormUsage> plural_form_usage(std::string_view header_text) {
+    // Every count up to here is evaluated, as the gettext tools do: enough to
+    // see each rule's pattern (the rules repeat every 100 counts at most), and
+    // cheap once per catalog.
     constexpr std::uint64_t kLastCount = 1000;
     const std::optional<PluralFormsHeader> header = find_plural_forms(header_text);
-    if (!header || !header->nplurals) return false;
+    if (!header || !header->nplurals) return std::nullopt;
     const std::optional<PluralExpression> expression = PluralExpression::parse(header->expression);
-    if (!expression) return false;
-    bool serves_plural = false;
+    if (!expression) return std::nullopt;
+
+    PluralFormUsage usage;
+    // At most one entry per form chosen; a rule has a handful of forms.
+    std::vector<FormTally> tallies;
     for (std::uint64_t n = 0; n <= kLastCount; ++n) {
         const std::optional<std::uint64_t> form = expression->evaluate(n);
-        if (!form || *form >= *header->nplurals) return false;
-        if (n >= 2 && *form == 0) serves_plural = true;
+        if (!form || *form >= *header->nplurals) return std::nullopt;
+        if (n >= 2 && *form == 0) usage.form_zero_serves_plural = true;
+        tally(tallies, *form, n);
     }
-    return serves_plural;
+    // Larger counts only tell whether a form that one count from 0 to 1000
+    // chose serves more: 1000, 2000, ..., 9 * 10^18, each also plus one.
+    std::uint64_t power = 1000;
+    for (int exponent = 3; exponent <= 18; ++exponent, power *= 10) {
+        for (std::uint64_t digit = 1; digit <= 9; ++digit) {
+            for (std::uint64_t n : {digit * power, digit * power + 1}) {
+                if (n <= kLastCount) continue;
+                const std::optional<std::uint64_t> form = expression->evaluate(n);
+                if (!form) continue;
+                for (FormTally& t : tallies) {
+                    if (t.form == *form) t.counts = 2;
+                }
+            }
+        }
+    }
+    for (const FormTally& t : tallies) {
+        if (t.counts == 1) usage.single_count_forms.push_back(SingleCountForm{t.form, t.first_count});
+    }
+    std::sort(usage.single_count_forms.begin(), usage.single_count_forms.end(),
+              [](const SingleCountForm& a, const SingleCountForm& b) { return a.form < b.form; });
+    return usage;
+}
+
+bool form_zero_serves_plural(std::string_view header_text) {
+    const std::optional<PluralFormUsage> usage = plural_form_usage(header_text);
+    return usage && usage->form_zero_serves_plural;
+}
+
+PluralSources PluralSources::from_header(std::string_view header_text) {
+    std::optional<PluralFormUsage> usage = plural_form_usage(header_text);
+    if (!usage) return PluralSources{};
+    return PluralSources{usage->form_zero_serves_plural, std::move(usage->single_count_forms)};
 }
 
 bool PluralSources::takes_plural(const CatalogEntry& entry, std::size_t form) const {
@@ -274,6 +333,14 @@ bool PluralSources::takes_plural(const CatalogEntry& entry, std::size_t form) co
 
 const std::string& PluralSources::source_of_form(const CatalogEntry& entry, std::size_t form) const {
     return takes_plural(entry, form) ? *entry.msgid_plural : entry.msgid;
+}
+
+std::optional<std::uint64_t> PluralSources::single_count(const CatalogEntry& entry, std::size_t form) const {
+    if (!entry.msgid_plural) return std::nullopt;
+    for (const SingleCountForm& single : single_count_forms) {
+        if (single.form == form) return single.count;
+    }
+    return std::nullopt;
 }
 
 }  // namespace vorlane

@@ -170,13 +170,14 @@ private:
         auto index = static_cast<std::uint32_t>(messages.size() - 1);
         auto [it, inserted] = seen_.insert(index);
         if (!inserted) {
-            // The key's first position keeps the last content, and its lines.
+            // The key's first position keeps the last content, and every line.
             PoMessage& first = messages[*it];
             const std::uint32_t line = first.line;
-            const std::uint32_t second_line = first.second_line == 0 ? messages.back().line : first.second_line;
+            std::vector<std::uint32_t> later_lines = std::move(first.later_lines);
+            later_lines.push_back(messages.back().line);
             first = std::move(messages.back());
             first.line = line;
-            first.second_line = second_line;
+            first.later_lines = std::move(later_lines);
             messages.pop_back();
         } else if (catalog_.lines_as_scanned) {
             // One id and context with and without a plural (or with two):

@@ -42,10 +42,10 @@ struct PoMessage {
     std::string msgstr;  // the singular translation (empty for plural messages)
     std::vector<std::string> msgstr_plural;  // plural translations, index order
     std::vector<std::string> flags;  // items of the "#," lines, trimmed
-    // 1-based lines of the msgid keyword of the key's first and second
-    // occurrence (0 when it occurs once).
+    // 1-based line of the msgid keyword of the key's first occurrence, and
+    // those of its later occurrences in order (none when it occurs once).
     std::uint32_t line = 0;
-    std::uint32_t second_line = 0;
+    std::vector<std::uint32_t> later_lines;
 };
 
 struct PoCatalog {
@@ -54,7 +54,7 @@ struct PoCatalog {
     // differently (a blank line inside an entry's context or id, a keyword
     // line among obsolete lines, a keyword without one space after it, one
     // id and context both with and without a plural): the loader then finds
-    // the lines by that scan instead of taking `line` and `second_line`.
+    // the lines by that scan instead of taking `line` and `later_lines`.
     bool lines_as_scanned = true;
     // Lines starting "#~ msgid " or "#~msgid " (after leading blanks); the byte
     // offset (the text's size when none) and the 1-based line of the first "#~" line.

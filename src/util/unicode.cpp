@@ -2,6 +2,7 @@
 
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/ustring.h>
 
 #include <vector>
@@ -27,6 +28,18 @@ bool is_unicode_numeric(char32_t c) {
         case U_OTHER_NUMBER: return true;
         default: return false;
     }
+}
+
+bool is_unspaced_script_char(char32_t c) {
+    static constexpr UScriptCode kUnspaced[] = {
+        USCRIPT_HAN,  USCRIPT_HIRAGANA, USCRIPT_KATAKANA, USCRIPT_HANGUL,
+        USCRIPT_THAI, USCRIPT_LAO,      USCRIPT_KHMER,    USCRIPT_MYANMAR,
+    };
+    const UChar32 code_point = static_cast<UChar32>(c);
+    for (UScriptCode script : kUnspaced) {
+        if (uscript_hasScript(code_point, script)) return true;
+    }
+    return false;
 }
 
 namespace {

@@ -15,6 +15,10 @@ bool is_unicode_xid_start(char32_t c);
 bool is_unicode_xid_continue(char32_t c);
 // General categories Nd, Nl and No (digits, letter numbers, other numbers such as "²").
 bool is_unicode_numeric(char32_t c);
+// Whether the character is used (by its Script_Extensions property) by a
+// script written without spaces between words, where numbers stand right
+// beside letters: Han, Hiragana, Katakana, Hangul, Thai, Lao, Khmer, Myanmar.
+bool is_unspaced_script_char(char32_t c);
 
 // Full (context-sensitive, possibly length-changing) lower-casing of UTF-8 text,
 // locale-independent. Invalid bytes become U+FFFD.

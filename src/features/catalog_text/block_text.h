@@ -49,7 +49,7 @@ bool block_agrees_with_entry(const CatalogLines& lines, const PoBlock& block, co
 
 // Message keys (context, msgid) written more than once in a catalog: found
 // twice among the blocks, or among the entries that are not obsolete (the
-// loader gives a key written twice a second entry).
+// loader gives a key written more than once an entry per occurrence).
 class RepeatedKeys {
 public:
     RepeatedKeys(const CatalogLines& lines, const std::vector<PoBlock>& blocks,

@@ -99,8 +99,13 @@ std::vector<Diagnostic> catalog_diagnostics(std::span<const CatalogEntry* const>
         const ByteRange range = entry_line_range(entry.line);
 
         if (!entry.obsolete) {
+            // Every later occurrence of a key is a duplicate of its first; an
+            // entry on the first one's own line is that occurrence itself.
             auto [it, inserted] = first_seen.try_emplace(key_view(entry), &entry);
-            if (!inserted) out.push_back(duplicate_diagnostic(entry, *it->second, uri));
+            const CatalogEntry& first = *it->second;
+            if (!inserted && (entry.line == 0 || entry.line != first.line)) {
+                out.push_back(duplicate_diagnostic(entry, first, uri));
+            }
         }
         if (entry.msgid.empty()) continue;
 

@@ -95,6 +95,73 @@ std::string_view trim_non_alphanumeric(std::string_view word) {
     return word.substr(first, last - first);
 }
 
+// A letter that glues a digit run to a word ("3rd", "h264"). Letters of the
+// scripts written without spaces do not: "10分", "在1到40之间" hold numbers.
+bool glues_to_digits(char32_t c) { return is_alphabetic(c) && !(c >= 0x80 && is_unspaced_script_char(c)); }
+
+// Calls found(begin, end) for each printf placeholder, [begin, end) being its
+// bytes, which are also its text ("%s", "%(name)d").
+template <typename Found>
+void scan_printf_placeholders(std::string_view text, Found&& found) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (text[i] != '%') {
+            ++i;
+            continue;
+        }
+        if (i + 1 == n) break;
+        const char next = text[i + 1];
+        if (next == '%') {
+            i += 2;
+        } else if (next == '(') {
+            const std::size_t close = text.find(')', i + 2);
+            if (close == std::string_view::npos || close + 1 == n) break;
+            if (is_printf_conversion(text[close + 1])) {
+                found(i, close + 2);
+                i = close + 2;
+            } else {
+                i = close + 1;
+            }
+        } else {
+            // A longer character is consumed byte by byte: its other bytes are
+            // never "%", so the result is the same.
+            if (is_printf_conversion(next)) found(i, i + 2);
+            i += 2;
+        }
+    }
+}
+
+// Calls found(begin, end, content, closed) for each brace placeholder:
+// [begin, end) its bytes from the "{" through the "}" (or to the end of the
+// text when no "}" closes it, then `closed` is false), `content` what stands
+// between them.
+template <typename Found>
+void scan_brace_placeholders(std::string_view text, Found&& found) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = text[i];
+        const bool doubled = i + 1 < n && text[i + 1] == c;
+        if (c == '}') {
+            i += doubled ? 2 : 1;
+        } else if (c == '{') {
+            if (doubled) {
+                i += 2;
+                continue;
+            }
+            const std::size_t content_start = i + 1;
+            const std::size_t close = text.find('}', content_start);
+            const std::size_t content_end = close == std::string_view::npos ? n : close;
+            const std::size_t end = content_end < n ? content_end + 1 : n;
+            found(i, end, text.substr(content_start, content_end - content_start), close != std::string_view::npos);
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> extract_urls(std::string_view text) {
@@ -118,7 +185,7 @@ std::vector<std::string> extract_urls(std::string_view text) {
 
 BracketCounts count_brackets(std::string_view text) {
     BracketCounts counts;
-    for (char ch : text) {
+    for (char ch : text_outside_placeholders(text)) {
         if (ch == '(' || ch == ')') ++counts.parentheses;
         if (ch == '[' || ch == ']') ++counts.square;
         if (ch == '{' || ch == '}') ++counts.curly;
@@ -158,7 +225,7 @@ std::vector<std::string> extract_numbers(std::string_view text) {
     std::size_t i = 0;
     while (i < n) {
         if (!is_ascii_digit(static_cast<unsigned char>(text[i])) ||
-            (i > 0 && is_alphabetic(char_before(text, i).code_point))) {
+            (i > 0 && glues_to_digits(char_before(text, i).code_point))) {
             ++i;
             continue;
         }
@@ -173,7 +240,7 @@ std::vector<std::string> extract_numbers(std::string_view text) {
             }
             ++end;
         }
-        if (end == n || !is_alphabetic(decode_utf8_at(text, end).code_point)) numbers.push_back(std::move(run));
+        if (end == n || !glues_to_digits(decode_utf8_at(text, end).code_point)) numbers.push_back(std::move(run));
         i = end;
     }
     std::sort(numbers.begin(), numbers.end());
@@ -182,31 +249,12 @@ std::vector<std::string> extract_numbers(std::string_view text) {
 
 std::vector<std::string> brace_placeholders(std::string_view text) {
     std::vector<std::string> placeholders;
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const char c = text[i];
-        const bool doubled = i + 1 < n && text[i + 1] == c;
-        if (c == '}') {
-            i += doubled ? 2 : 1;
-        } else if (c == '{') {
-            if (doubled) {
-                i += 2;
-                continue;
-            }
-            const std::size_t content_start = i + 1;
-            const std::size_t close = text.find('}', content_start);
-            const std::size_t content_end = close == std::string_view::npos ? n : close;
-            const std::string_view content = text.substr(content_start, content_end - content_start);
-            std::string placeholder = "{";
-            placeholder += trim_unicode(content.substr(0, content.find_first_of(":!")));
-            placeholder += "}";
-            placeholders.push_back(std::move(placeholder));
-            i = content_end < n ? content_end + 1 : n;
-        } else {
-            ++i;
-        }
-    }
+    scan_brace_placeholders(text, [&](std::size_t, std::size_t, std::string_view content, bool) {
+        std::string placeholder = "{";
+        placeholder += trim_unicode(content.substr(0, content.find_first_of(":!")));
+        placeholder += "}";
+        placeholders.push_back(std::move(placeholder));
+    });
     return placeholders;
 }
 
@@ -248,39 +296,28 @@ bool has_repeated_word(std::string_view text) {
 
 std::vector<std::string> printf_placeholders(std::string_view text) {
     std::vector<std::string> placeholders;
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        if (text[i] != '%') {
-            ++i;
-            continue;
-        }
-        if (i + 1 == n) break;
-        const char next = text[i + 1];
-        if (next == '%') {
-            i += 2;
-        } else if (next == '(') {
-            const std::size_t close = text.find(')', i + 2);
-            if (close == std::string_view::npos || close + 1 == n) break;
-            const char conversion = text[close + 1];
-            if (is_printf_conversion(conversion)) {
-                std::string placeholder = "%(";
-                placeholder += text.substr(i + 2, close - (i + 2));
-                placeholder += ')';
-                placeholder += conversion;
-                placeholders.push_back(std::move(placeholder));
-                i = close + 2;
-            } else {
-                i = close + 1;
-            }
-        } else {
-            // A longer character is consumed byte by byte: its other bytes are
-            // never "%", so the result is the same.
-            if (is_printf_conversion(next)) placeholders.push_back(std::string{'%', next});
-            i += 2;
-        }
-    }
+    scan_printf_placeholders(
+        text, [&](std::size_t begin, std::size_t end) { placeholders.emplace_back(text.substr(begin, end - begin)); });
     return placeholders;
+}
+
+std::string text_outside_placeholders(std::string_view text) {
+    if (text.find_first_of("%{") == std::string_view::npos) return std::string(text);
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    scan_printf_placeholders(text, [&](std::size_t begin, std::size_t end) { spans.emplace_back(begin, end); });
+    scan_brace_placeholders(text, [&](std::size_t begin, std::size_t end, std::string_view, bool closed) {
+        if (closed) spans.emplace_back(begin, end);
+    });
+    std::sort(spans.begin(), spans.end());
+    std::string outside;
+    outside.reserve(text.size());
+    std::size_t kept_from = 0;  // everything before it is copied or cut
+    for (const auto& [begin, end] : spans) {
+        if (begin > kept_from) outside.append(text.substr(kept_from, begin - kept_from));
+        kept_from = std::max(kept_from, end);
+    }
+    if (kept_from < text.size()) outside.append(text.substr(kept_from));
+    return outside;
 }
 
 std::vector<std::string> unmatched_placeholders(const std::vector<std::string>& a, const std::vector<std::string>& b) {

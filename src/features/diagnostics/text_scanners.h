@@ -23,12 +23,19 @@ struct BracketCounts {
     std::size_t curly = 0;  // "{" and "}"
     friend bool operator==(const BracketCounts&, const BracketCounts&) = default;
 };
+// Brackets outside printf and brace placeholders: the parentheses of
+// "%(name)s" and the braces of "{name}" are part of a placeholder, not of the
+// text, so a translation that leaves a placeholder out (or spells it out) does
+// not change these counts.
 BracketCounts count_brackets(std::string_view text);
 
 // Tag names (ASCII lower-cased) of opening and closing tags, with counts.
 std::map<std::string, std::size_t> collect_tags(std::string_view text);
 
-// Runs of ASCII digits (commas between digits removed), sorted byte-wise.
+// Runs of ASCII digits (commas between digits removed), sorted byte-wise. A
+// run glued to a letter ("3rd", the "2" of "h264") is no number, except
+// where the letter belongs to a script written without spaces (Han, kana,
+// Hangul, Thai, Lao, Khmer, Myanmar): "10分" holds the number 10.
 std::vector<std::string> extract_numbers(std::string_view text);
 
 // "{name}" placeholders (format options and conversion cut off, name trimmed), in
@@ -41,6 +48,10 @@ bool has_repeated_word(std::string_view text);
 
 // "%d" and "%(name)s" style placeholders, in order of appearance.
 std::vector<std::string> printf_placeholders(std::string_view text);
+
+// The text with its printf placeholders and its closed brace placeholders
+// (those a "}" ends) cut out; the rest joined in order.
+std::string text_outside_placeholders(std::string_view text);
 
 // The multiset difference a minus b, in a's order.
 std::vector<std::string> unmatched_placeholders(const std::vector<std::string>& a, const std::vector<std::string>& b);

@@ -44,8 +44,12 @@ std::vector<std::string> placeholders_of(PlaceholderStyle style, std::string_vie
     return style == PlaceholderStyle::Printf ? printf_placeholders(text) : brace_placeholders(text);
 }
 
-void check_placeholders(std::string_view source, std::string_view form, const ByteRange& range,
-                        std::vector<Diagnostic>& out) {
+// Reports the form's missing and extra placeholders; a form that serves a
+// single count may leave the source's placeholders out (it may spell the
+// count out), but never adds one. Returns how many it left out.
+std::size_t check_placeholders(std::string_view source, std::string_view form, bool may_leave_out,
+                               const ByteRange& range, std::vector<Diagnostic>& out) {
+    std::size_t left_out = 0;
     for (PlaceholderStyle style : {PlaceholderStyle::Printf, PlaceholderStyle::Brace}) {
         const std::vector<std::string> expected = placeholders_of(style, source);
         const std::vector<std::string> found = placeholders_of(style, form);
@@ -53,7 +57,8 @@ void check_placeholders(std::string_view source, std::string_view form, const By
         const std::vector<std::string> missing = unmatched_placeholders(expected, found);
         const std::vector<std::string> extra = unmatched_placeholders(found, expected);
         const std::string_view label = placeholder_style_label(style);
-        if (!missing.empty()) {
+        left_out += missing.size();
+        if (!missing.empty() && !may_leave_out) {
             out.push_back(
                 rules::formatted_code_diagnostic(range, "po/format-mismatch", label, fmt::join(missing, ", ")));
         }
@@ -61,8 +66,18 @@ void check_placeholders(std::string_view source, std::string_view form, const By
             out.push_back(rules::formatted_code_diagnostic(range, "po/extra-variable", label, fmt::join(extra, ", ")));
         }
     }
+    return left_out;
 }
 
+// What a form that serves a single count wrote in place of the source's
+// placeholders: that count, in digits, up to `times` times ("1 Datei" for
+// "%(num)d file"). The number comparison does not count it.
+struct SpelledOut {
+    std::string count;
+    std::size_t times = 0;
+};
+
+// Letters inside placeholders ("%s", "{name}") are not the text's own.
 bool has_lowercase_letter(std::string_view text) {
     std::size_t offset = 0;
     while (offset < text.size()) {
@@ -124,9 +139,14 @@ bool url_kept(std::string_view url, std::string_view translation, const std::vec
                        [&](const std::string& other) { return url_path(other) == path; });
 }
 
-bool numbers_differ(std::string_view source, std::string_view translation) {
+bool numbers_differ(std::string_view source, std::string_view translation, const SpelledOut& spelled_out) {
     const std::vector<std::string> a = extract_numbers(source);
-    const std::vector<std::string> b = extract_numbers(translation);
+    std::vector<std::string> b = extract_numbers(translation);
+    for (std::size_t dropped = 0; dropped < spelled_out.times; ++dropped) {
+        const auto it = std::find(b.begin(), b.end(), spelled_out.count);
+        if (it == b.end()) break;
+        b.erase(it);  // the list stays sorted
+    }
     if (a.size() != b.size()) return true;
     if (a == b) return false;
 
@@ -153,12 +173,14 @@ bool numbers_differ(std::string_view source, std::string_view translation) {
     return false;
 }
 
-void compare_texts(std::string_view source, std::string_view translation, const ByteRange& range,
-                   std::vector<Diagnostic>& out) {
+void compare_texts(std::string_view source, std::string_view translation, const SpelledOut& spelled_out,
+                   const ByteRange& range, std::vector<Diagnostic>& out) {
     const std::string_view s = source;
     const std::string_view t = translation;
 
-    if (has_lowercase_letter(s) && t == s) out.push_back(rules::code_diagnostic(range, "po/unchanged"));
+    if (t == s && has_lowercase_letter(text_outside_placeholders(s))) {
+        out.push_back(rules::code_diagnostic(range, "po/unchanged"));
+    }
 
     const auto source_newlines = std::count(s.begin(), s.end(), '\n');
     const auto translation_newlines = std::count(t.begin(), t.end(), '\n');
@@ -202,7 +224,7 @@ void compare_texts(std::string_view source, std::string_view translation, const 
         }
     }
 
-    if (numbers_differ(s, t)) out.push_back(rules::code_diagnostic(range, "po/number-mismatch"));
+    if (numbers_differ(s, t, spelled_out)) out.push_back(rules::code_diagnostic(range, "po/number-mismatch"));
 }
 
 // Whether a decimal literal that the parser found out of range is too large
@@ -282,12 +304,17 @@ std::vector<Diagnostic> check_translation(const CatalogEntry& entry, const Plura
     if (entry.msgid_plural) plural.emplace(*entry.msgid_plural);
 
     std::optional<std::size_t> first_translated;
+    SpelledOut spelled_out;
     for (std::size_t i = 0; i < entry.msgstr.size(); ++i) {
         if (entry.msgstr[i].empty()) continue;
-        if (!first_translated) first_translated = i;
         const CheckedText form(entry.msgstr[i]);
         const std::string_view source = sources.takes_plural(entry, i) ? plural->view() : msgid.view();
-        check_placeholders(source, form.view(), range, out);
+        const std::optional<std::uint64_t> single_count = sources.single_count(entry, i);
+        const std::size_t left_out = check_placeholders(source, form.view(), single_count.has_value(), range, out);
+        if (!first_translated) {
+            first_translated = i;
+            if (single_count) spelled_out = SpelledOut{std::to_string(*single_count), left_out};
+        }
     }
     if (first_translated) {
         // Form 0 of a language whose form 0 also serves plural counts
@@ -296,7 +323,7 @@ std::vector<Diagnostic> check_translation(const CatalogEntry& entry, const Plura
         // form 0 and is compared with the msgid.
         const bool form_zero_plural = *first_translated == 0 && sources.takes_plural(entry, 0);
         const CheckedText translation(entry.msgstr[*first_translated]);
-        compare_texts(form_zero_plural ? plural->view() : msgid.view(), translation.view(), range, out);
+        compare_texts(form_zero_plural ? plural->view() : msgid.view(), translation.view(), spelled_out, range, out);
     }
     return out;
 }

@@ -35,6 +35,9 @@ std::optional<double> parse_grouped_number(std::string_view text);
 // form's source text (`sources`, from the catalog's header), then
 // po/unchanged ... po/number-mismatch comparing the first non-empty form with
 // its source: the msgid, or msgid_plural for a form 0 that translates it.
+// A form that the catalog's plural rule chooses for a single count may leave
+// the source's placeholders out (not add any), and the count it then writes
+// in digits is not compared as a number.
 std::vector<Diagnostic> check_translation(const CatalogEntry& entry, const PluralSources& sources);
 
 }  // namespace vorlane

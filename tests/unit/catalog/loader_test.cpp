@@ -6,8 +6,10 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "test_support/temp_dir.h"
@@ -50,11 +52,14 @@ TEST(CatalogLoader, GoldenFileYieldsEveryEntryInOrder) {
     auto menu = entry("Open", {"Öffnen (Menü)"}, 24);
     menu.msgctxt = "menu";
     expected.push_back(menu);
-    // Written three times: two entries, both with the last content (and its flags).
+    // Written three times: an entry per occurrence, each with the last
+    // content (and its flags).
     auto save = entry("Save", {"Ablegen"}, 27);
     save.fuzzy = true;
     expected.push_back(save);
     save.line = 37;
+    expected.push_back(save);
+    save.line = 46;
     expected.push_back(save);
     auto files = entry("%d file", {"%d Datei", "%d Dateien", "%d Dateien (viele)"}, 30);
     files.msgid_plural = "%d files";
@@ -75,7 +80,7 @@ TEST(CatalogLoader, TextAndFileLoadsAgreeAndTemplatesHaveNoLocale) {
     ASSERT_TRUE(text);
     auto from_text = load_catalog_text(*text, "x/messages.pot", "", "messages");
     ASSERT_TRUE(from_text) << from_text.error().message();
-    ASSERT_EQ(from_text->size(), 11u);
+    ASSERT_EQ(from_text->size(), 12u);
     for (const auto& e : *from_text) {
         EXPECT_EQ(e.locale, "");
         EXPECT_EQ(e.path, fs::path("x/messages.pot"));
@@ -234,6 +239,37 @@ TEST(CatalogLoader, DuplicateLinesIgnoreObsoleteBlocks) {
     EXPECT_EQ((*hidden_loaded)[1].line, 6u);
     EXPECT_EQ((*hidden_loaded)[1].msgctxt, std::optional<std::string>("c"));
     EXPECT_EQ((*hidden_loaded)[1].msgstr, std::vector<std::string>{"2"});
+}
+
+TEST(CatalogLoader, EveryOccurrenceOfAnIdKeepsItsOwnLine) {
+    using Lines = std::vector<std::tuple<std::string, std::optional<std::string>, std::uint32_t>>;
+    auto lines_of = [](const std::string& text) {
+        Lines lines;
+        auto loaded = load_catalog_text(text, "t.po", "de", "t");
+        EXPECT_TRUE(loaded) << loaded.error().message();
+        if (!loaded) return lines;
+        for (const auto& e : *loaded) lines.emplace_back(e.msgid, e.msgid_plural, e.line);
+        return lines;
+    };
+    const std::string header = "msgid \"\"\nmsgstr \"X\"\n\n";  // lines 1 to 3
+    // One id with two plural ids (and without one): the parser keeps three
+    // messages, each at its own line, the repeated one twice.
+    EXPECT_EQ(lines_of(header + "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"a\"\nmsgstr[1] \"b\"\n\n"  // 4
+                                "msgid \"f\"\nmsgid_plural \"gs\"\nmsgstr[0] \"c\"\nmsgstr[1] \"d\"\n\n"  // 9
+                                "msgid \"f\"\nmsgstr \"e\"\n\n"  // 14
+                                "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"g\"\nmsgstr[1] \"h\"\n"),  // 17
+              (Lines{{"", std::nullopt, 1}, {"f", "fs", 4}, {"f", "fs", 17}, {"f", "gs", 9}, {"f", std::nullopt, 14}}));
+    // The same through the line scan (a blank line inside an id makes the
+    // parser's lines untrusted): four occurrences, four entries.
+    EXPECT_EQ(lines_of(header + "msgid \"s\"\nmsgstr \"1\"\n\nmsgid \"s\"\nmsgstr \"2\"\n\n"  // 4, 7
+                                "msgid \"s\"\nmsgstr \"3\"\n\nmsgid \"t\"\n\n\"\"\nmsgstr \"4\"\n\n"  // 10, 13
+                                "msgid \"s\"\nmsgstr \"5\"\n"),  // 18
+              (Lines{{"", std::nullopt, 1},
+                     {"s", std::nullopt, 4},
+                     {"s", std::nullopt, 7},
+                     {"s", std::nullopt, 10},
+                     {"s", std::nullopt, 18},
+                     {"t", std::nullopt, 13}}));
 }
 
 TEST(CatalogLoader, UnescapePoStringTable) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -155,14 +156,130 @@ TEST(PluralForms, FindsTheCountAndTheExpressionText) {
     EXPECT_FALSE(find_plural_forms("Language: de\n").has_value());
 }
 
+// The Plural-Forms lines of the real catalogs vorlane is tried on, each with
+// the forms that serve a single count and, beside them, the forms msgfmt -c
+// (gettext 0.21) lets leave out a python-format placeholder, found by
+// compiling a catalog per form. msgfmt lets a form off when fewer than five
+// counts from 0 to 1000 choose it; a form that serves two counts or more
+// must hold the number, so ours are never more than msgfmt's.
+TEST(PluralForms, SingleCountFormsOfRealCatalogs) {
+    using Forms = std::vector<SingleCountForm>;
+    const struct {
+        const char* language;
+        const char* plural_forms;
+        Forms single;
+        std::vector<std::uint64_t> msgfmt_lets_off;
+    } cases[] = {
+        {"de", "nplurals=2; plural=(n != 1);", {{0, 1}}, {0}},
+        {"de (searxng)", "nplurals=2; plural=n != 1;", {{0, 1}}, {0}},
+        {"fr: form 0 serves 0 and 1", "nplurals=2; plural=(n > 1);", {}, {0}},
+        {"ar (flask-admin)",
+         "nplurals=6; plural=(n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 && n%100<=99 ? "
+         "4 : 5);",
+         {{0, 0}, {1, 1}, {2, 2}},
+         {0, 1, 2}},
+        {"ar (searxng, securedrop)",
+         "nplurals=6; plural=n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5;",
+         {{0, 0}, {1, 1}, {2, 2}},
+         {0, 1, 2}},
+        {"uk",
+         "nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);",
+         {},
+         {}},
+        {"uk (searxng): form 3 serves no whole count",
+         "nplurals=4; plural=(n % 1 == 0 && n % 10 == 1 && n % 100 != 11 ? 0 : n % 1 == 0 && n % 10 >= 2 && n % 10 <= "
+         "4 && (n % 100 < 12 || n % 100 > 14) ? 1 : n % 1 == 0 && (n % 10 ==0 || (n % 10 >=5 && n % 10 <=9) || (n % "
+         "100 >=11 && n % 100 <=14 )) ? 2: 3);",
+         {},
+         {3}},
+        {"ru",
+         "nplurals=3; plural=n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2;",
+         {},
+         {}},
+        {"pl", "nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);", {{0, 1}}, {0}},
+        {"pl (searxng)",
+         "nplurals=4; plural=(n==1 ? 0 : (n%10>=2 && n%10<=4) && (n%100<12 || n%100>14) ? 1 : n!=1 && (n%10>=0 && "
+         "n%10<=1) || (n%10>=5 && n%10<=9) || (n%100>=12 && n%100<=14) ? 2 : 3);",
+         {{0, 1}},
+         {0, 3}},
+        {"ga: forms 2 and 3 serve four counts each",
+         "nplurals=5; plural=n==1 ? 0 : n==2 ? 1 : (n>2 && n<7) ? 2 :(n>6 && n<11) ? 3 : 4;",
+         {{0, 1}, {1, 2}},
+         {0, 1, 2, 3}},
+        {"ja", "nplurals=1; plural=0;", {}, {}},
+        {"cs: form 1 serves 2, 3 and 4", "nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;", {{0, 1}}, {0, 1}},
+        {"cy: form 3 serves 8 and 11",
+         "nplurals=4; plural=(n==1) ? 0 : (n==2) ? 1 : (n != 8 && n != 11) ? 2 : 3;",
+         {{0, 1}, {1, 2}},
+         {0, 1, 3}},
+        {"he (searxng)",
+         "nplurals=4; plural=(n == 1) ? 0 : ((n == 2) ? 1 : ((n > 10 && n % 10 == 0) ? 2 : 3));",
+         {{0, 1}, {1, 2}},
+         {0, 1}},
+        {"ro", "nplurals=3; plural=(n==1 ? 0 : (n==0 || (n%100>0 && n%100<20)) ? 1 : 2);", {{0, 1}}, {0}},
+        {"sl", "nplurals=4; plural=(n%100==1 ? 0 : n%100==2 ? 1 : n%100==3 || n%100==4 ? 2 : 3);", {}, {}},
+        {"es (indico): form 1 serves the millions",
+         "nplurals=3; plural=n == 1 ? 0 : n != 0 && n % 1000000 == 0 ? 1 : 2;",
+         {{0, 1}},
+         {0, 1}},
+        {"pt_BR (calibre-web): form 4 serves 0 and the millions",
+         "nplurals=6; plural=(n==1 ? 0 : n%10==1 && n%100!=11 && n%100!=71 && n%100!=91 ? 1 : n%10==2 && n%100!=12 && "
+         "n%100!=72 && n%100!=92 ? 2 : (n%10==3 || n%10==4 || n%10==9) && n%100!=13 && n%100!=14 && n%100!=19 && "
+         "n%100!=73 && n%100!=74 && n%100!=79 && n%100!=93 && n%100!=94 && n%100!=99 ? 3 : n%1000000==0 ? 4 : 5);",
+         {{0, 1}},
+         {0, 4}},
+    };
+    for (const auto& c : cases) {
+        const std::optional<PluralFormUsage> usage = plural_form_usage(header_with(c.plural_forms));
+        ASSERT_TRUE(usage.has_value()) << c.language;
+        EXPECT_EQ(usage->single_count_forms, c.single) << c.language;
+        for (const SingleCountForm& single : usage->single_count_forms) {
+            EXPECT_NE(std::find(c.msgfmt_lets_off.begin(), c.msgfmt_lets_off.end(), single.form),
+                      c.msgfmt_lets_off.end())
+                << c.language << ": form " << single.form << " is stricter in msgfmt";
+        }
+        EXPECT_EQ(PluralSources::from_header(header_with(c.plural_forms)).single_count_forms, c.single) << c.language;
+    }
+}
+
+TEST(PluralForms, UnusableRulesHaveNoSingleCountForms) {
+    for (const std::string& header :
+         {header_with("nplurals=2; plural=n/(n-n);"), header_with("nplurals=2; plural=n%3;"),
+          header_with("nplurals=2; plural=(n != 1"), header_with("plural=(n != 1);"),
+          std::string("Content-Type: text/plain; charset=UTF-8\n")}) {
+        EXPECT_FALSE(plural_form_usage(header).has_value()) << header;
+        EXPECT_EQ(PluralSources::from_header(header), PluralSources{}) << header;
+    }
+    // A larger count that divides by zero or gives no form is left out of
+    // the sample: form 0 still serves 1 only.
+    const auto usage = plural_form_usage(header_with("nplurals=2; plural=n > 5000 ? 7 / (n - n) : n != 1;"));
+    ASSERT_TRUE(usage.has_value());
+    EXPECT_EQ(usage->single_count_forms, (std::vector<SingleCountForm>{{0, 1}}));
+}
+
+TEST(PluralSources, SingleCountOfEachForm) {
+    CatalogEntry single;
+    single.msgid = "Save";
+    CatalogEntry plural;
+    plural.msgid = "%(num)d file";
+    plural.msgid_plural = "%(num)d files";
+    const PluralSources arabic =
+        PluralSources::from_header(header_with(std::string("nplurals=6; plural=") + kArabic + ";"));
+    EXPECT_EQ(arabic.single_count(plural, 0), 0u);
+    EXPECT_EQ(arabic.single_count(plural, 2), 2u);
+    EXPECT_EQ(arabic.single_count(plural, 3), std::nullopt);
+    EXPECT_EQ(arabic.single_count(plural, 9), std::nullopt);
+    EXPECT_EQ(arabic.single_count(single, 0), std::nullopt);
+}
+
 TEST(PluralSources, SourceOfEachForm) {
     CatalogEntry single;
     single.msgid = "Save";
     CatalogEntry plural;
     plural.msgid = "One file";
     plural.msgid_plural = "%(num)d files";
-    const PluralSources usual{false};
-    const PluralSources form_zero_plural{true};
+    const PluralSources usual{false, {}};
+    const PluralSources form_zero_plural{true, {}};
 
     EXPECT_EQ(usual.source_of_form(plural, 0), "One file");
     EXPECT_EQ(usual.source_of_form(plural, 1), "%(num)d files");
@@ -174,7 +291,8 @@ TEST(PluralSources, SourceOfEachForm) {
         EXPECT_FALSE(sources.takes_plural(single, 0));
     }
     EXPECT_EQ(PluralSources::from_header(header_with("nplurals=1; plural=0;")), form_zero_plural);
-    EXPECT_EQ(PluralSources::from_header(header_with("nplurals=2; plural=(n != 1);")), usual);
+    EXPECT_EQ(PluralSources::from_header(header_with("nplurals=2; plural=(n != 1);")),
+              (PluralSources{false, {{0, 1}}}));
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include "test_support/catalog_entries.h"
 
 #include "catalog/catalog_entry.h"
@@ -226,39 +230,84 @@ TEST(CatalogDiagnostics, DuplicateKeysTable) {
     for (const auto& c : cases) EXPECT_EQ(codes_of(check(c.entries)), c.codes) << c.name;
 }
 
+// Lines and "first defined" lines of the po/duplicate-id findings of a
+// catalog text, as the loader and the index hand its entries to the rule.
+std::vector<std::pair<std::uint32_t, std::string>> duplicates_of(const std::string& text) {
+    auto loaded = load_catalog_text(text, kPath, "de", "messages");
+    EXPECT_TRUE(loaded.has_value()) << loaded.error().message();
+    if (!loaded) return {};
+    const CatalogIndex index = CatalogIndex::build(std::move(*loaded));
+    std::vector<std::pair<std::uint32_t, std::string>> found;
+    for (const auto& d : catalog_diagnostics(entries_in_catalog_file(index, kPath), kUri, index)) {
+        if (*d.code_text() != "po/duplicate-id") continue;
+        EXPECT_TRUE(d.related_information.has_value() && d.related_information->size() == 1u) << d.message;
+        if (!d.related_information || d.related_information->size() != 1u) continue;
+        const DiagnosticRelatedInformation& related = d.related_information->front();
+        EXPECT_EQ(related.location.uri, kUri);
+        // The related item points at the first definition and says its line.
+        EXPECT_EQ(related.message, "first defined at line " + std::to_string(related.location.range.start.line + 1));
+        EXPECT_NE(related.location.range, d.range) << "an entry reported as a duplicate of itself";
+        found.emplace_back(d.range.start.line + 1, d.message);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// As msgfmt -c sees them: every later definition of a (context, msgid) is a
+// duplicate of the first, whatever its plural id.
 TEST(CatalogDiagnostics, DuplicatesThroughLoaderAndIndex) {
-    const std::string text =
+    using Found = std::vector<std::pair<std::uint32_t, std::string>>;
+    const std::string header =
         "msgid \"\"\n"
         "msgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
-        "\n"
-        "msgid \"Save\"\n"  // line 4
-        "msgstr \"Speichern\"\n"
-        "\n"
-        "msgid \"Open\"\n"
-        "msgstr \"Öffnen\"\n"
-        "\n"
-        "msgid \"Save\"\n"  // line 10
-        "msgstr \"Sichern\"\n"
-        "\n"
-        "msgid \"Save\"\n"  // line 13
-        "msgstr \"Ablegen\"\n";
-    auto loaded = load_catalog_text(text, kPath, "de", "messages");
-    ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
-    const CatalogIndex index = CatalogIndex::build(std::move(*loaded));
-    const auto diagnostics = catalog_diagnostics(entries_in_catalog_file(index, kPath), kUri, index);
-    Codes duplicates;
+        "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n"
+        "\n";  // lines 1 to 4
+    const std::string save = "duplicate msgid 'Save' \u2014 first defined at line 5";
+    const std::string file = "duplicate msgid '%d file' \u2014 first defined at line 5";
+    struct Case {
+        const char* name;
+        std::string body;  // from line 5
+        Found found;
+    };
+    const Case cases[] = {
+        {"four times",
+         "msgid \"Save\"\nmsgstr \"A\"\n\nmsgid \"Open\"\nmsgstr \"B\"\n\nmsgid \"Save\"\nmsgstr \"C\"\n\n"
+         "msgid \"Save\"\nmsgstr \"D\"\n\nmsgid \"Save\"\nmsgstr \"E\"\n",
+         {{11, save}, {14, save}, {17, save}}},
+        {"two plural ids",
+         "msgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"a\"\nmsgstr[1] \"b\"\n\n"
+         "msgid \"%d file\"\nmsgid_plural \"%d many files\"\nmsgstr[0] \"c\"\nmsgstr[1] \"d\"\n",
+         {{10, file}}},
+        {"three with plural: two plural ids and a singular",
+         "msgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"a\"\nmsgstr[1] \"b\"\n\n"
+         "msgid \"%d file\"\nmsgstr \"c\"\n\n"
+         "msgid \"%d file\"\nmsgid_plural \"%d many files\"\nmsgstr[0] \"d\"\nmsgstr[1] \"e\"\n",
+         {{10, file}, {13, file}}},
+        {"one plural id written twice around another",
+         "msgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"a\"\nmsgstr[1] \"b\"\n\n"
+         "msgid \"%d file\"\nmsgid_plural \"%d many files\"\nmsgstr[0] \"c\"\nmsgstr[1] \"d\"\n\n"
+         "msgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"e\"\nmsgstr[1] \"f\"\n",
+         {{10, file}, {15, file}}},
+        {"contexts make other keys",
+         "msgid \"Save\"\nmsgstr \"A\"\n\nmsgctxt \"menu\"\nmsgid \"Save\"\nmsgstr \"B\"\n\n"
+         "msgctxt \"menu\"\nmsgid \"Save\"\nmsgstr \"C\"\n",
+         {{13, "duplicate msgid 'Save' \u2014 first defined at line 9"}}},
+        {"an obsolete repeat is none", "msgid \"Save\"\nmsgstr \"A\"\n\n#~ msgid \"Save\"\n#~ msgstr \"B\"\n", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(duplicates_of(header + c.body), c.found) << c.name;
+}
+
+TEST(CatalogDiagnostics, AnEntryIsNoDuplicateOfItself) {
+    // The same occurrence handed in twice (as an older loader did for two
+    // plural ids) is reported once, at the later line only.
+    const auto diagnostics =
+        check({header(kGoodHeader, 1), plural("f", "fs", {"a", "b"}, 19), plural("f", "fs", {"a", "b"}, 25),
+               plural("f", "gs", {"a", "b"}, 19), plural("f", "gs", {"a", "b"}, 25)});
+    std::vector<ByteRange> ranges;
     for (const auto& d : diagnostics) {
-        if (*d.code_text() != "po/duplicate-id") continue;
-        duplicates.push_back(d.message);
-        ASSERT_TRUE(d.related_information.has_value());
-        ASSERT_EQ(d.related_information->size(), 1u);
-        EXPECT_EQ(d.related_information->front().location, (ByteLocation{kUri, ByteRange{{3, 0}, {3, 0}}}));
-        EXPECT_EQ(d.related_information->front().message, "first defined at line 4");
-        EXPECT_EQ(d.range, (ByteRange{{9, 0}, {9, 0}}));
+        if (*d.code_text() == "po/duplicate-id") ranges.push_back(d.range);
     }
-    // The loader yields one entry per occurrence up to the second, so the
-    // third occurrence adds no further entry and no further finding.
-    EXPECT_EQ(duplicates, Codes{"duplicate msgid 'Save' \u2014 first defined at line 4"});
+    EXPECT_EQ(ranges, (std::vector<ByteRange>{{{24, 0}, {24, 0}}, {{24, 0}, {24, 0}}}));
 }
 
 TEST(CatalogDiagnostics, ObsoleteEntriesAgainstTemplates) {

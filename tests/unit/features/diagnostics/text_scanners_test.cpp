@@ -38,9 +38,29 @@ TEST(ExtractUrls, Table) {
 
 TEST(CountBrackets, Table) {
     EXPECT_EQ(count_brackets(""), (BracketCounts{0, 0, 0}));
-    EXPECT_EQ(count_brackets("(a) [b] {c}"), (BracketCounts{2, 2, 2}));
+    EXPECT_EQ(count_brackets("(a) [b] {{c}}"), (BracketCounts{2, 2, 4}));
     EXPECT_EQ(count_brackets("))(( ]]] {"), (BracketCounts{4, 3, 1}));
     EXPECT_EQ(count_brackets("äöü（）"), (BracketCounts{0, 0, 0}));  // fullwidth parentheses are not counted
+    // Brackets of placeholders are not the text's.
+    EXPECT_EQ(count_brackets("%(num)d files"), (BracketCounts{0, 0, 0}));
+    EXPECT_EQ(count_brackets("{count} seats, {0[name]}"), (BracketCounts{0, 0, 0}));
+    EXPECT_EQ(count_brackets("Size (%(size)s) {{x}}"), (BracketCounts{2, 0, 4}));
+    EXPECT_EQ(count_brackets("%(x) and {unclosed (y)"), (BracketCounts{4, 0, 1}));
+}
+
+TEST(TextOutsidePlaceholders, Table) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"Save", "Save"},
+        {"%s", ""},
+        {"{location}: {temperature}, {condition}", ": , "},
+        {"%(name)s has %d files", " has  files"},
+        {"100%% {{literal}}", "100%% {{literal}}"},  // escapes are text
+        {"{%(a)s}", ""},  // overlapping placeholders cut once
+        {"%(a)y {b", "%(a)y {b"},  // no conversion letter, no closing brace: no placeholder
+        {"a {b} c", "a  c"},
+    };
+    for (const auto& [text, outside] : cases) EXPECT_EQ(text_outside_placeholders(text), outside) << text;
 }
 
 TEST(CollectTags, Table) {
@@ -77,13 +97,31 @@ TEST(ExtractNumbers, Table) {
         Texts numbers;
     };
     const Case cases[] = {
-        {"", {}},         {"1,000 files", {"1000"}}, {"3.14", {"14", "3"}},     {"h264", {"64"}},   {"3rd", {}},
-        {"12,a", {"12"}}, {"1,,2", {"1", "2"}},      {"9 and 10", {"10", "9"}}, {"1,2,3", {"123"}}, {"x,1", {"1"}},
+        {"", {}},
+        {"1,000 files", {"1000"}},
+        {"3.14", {"14", "3"}},
+        {"h264", {"64"}},
+        {"3rd", {}},
+        {"12,a", {"12"}},
+        {"1,,2", {"1", "2"}},
+        {"9 and 10", {"10", "9"}},
+        {"1,2,3", {"123"}},
+        {"x,1", {"1"}},
         {"ä1 1ä", {}},  // non-ASCII letters are alphabetic on both sides
         {"²5", {"5"}},  // "²" is numeric, not alphabetic: the run starts
         {"5²", {"5"}},  // and "²" ends a run without discarding it
         {"٣ 4", {"4"}},  // only ASCII digits form runs
         {"007", {"007"}},
+        // Letters of scripts written without spaces neither start nor end a
+        // skipped run; Latin, Greek and Cyrillic letters do.
+        {"10分で期限切れです", {"10"}},
+        {"在1到40之间", {"1", "40"}},
+        {"あと3つ", {"3"}},
+        {"カタカナ5ー6", {"5", "6"}},  // the prolonged sound mark is Common, used by kana
+        {"파일 3개", {"3"}},
+        {"ราคา100บาท", {"100"}},
+        {"α1 2β б3 4г", {}},
+        {"ا1 2ب", {}},  // Arabic is written with spaces
     };
     for (const auto& c : cases) {
         Texts numbers = extract_numbers(c.text);

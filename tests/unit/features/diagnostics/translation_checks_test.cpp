@@ -51,9 +51,7 @@ TEST(CheckTranslation, CodesPerCase) {
         {"form 1 without the plural's placeholder",
          entry_of("one file", "{n} files", {"eine Datei", "Dateien"}),
          {"po/format-mismatch"}},
-        {"repeated brace placeholder",
-         entry_of("{name} and {name}", std::nullopt, {"{name}"}),
-         {"po/format-mismatch", "po/bracket-count"}},
+        {"repeated brace placeholder", entry_of("{name} and {name}", std::nullopt, {"{name}"}), {"po/format-mismatch"}},
         {"%d against %s",
          entry_of("%d items", std::nullopt, {"%s Elemente"}),
          {"po/format-mismatch", "po/extra-variable"}},
@@ -125,6 +123,111 @@ TEST(CheckTranslation, CodesPerCase) {
     for (const auto& c : cases) EXPECT_EQ(codes_of(check_translation(c.entry, PluralSources{})), c.codes) << c.name;
 }
 
+PluralSources sources_of(const std::string& plural_forms) {
+    return PluralSources::from_header("Content-Type: text/plain; charset=UTF-8\nPlural-Forms: " + plural_forms + "\n");
+}
+
+// What msgfmt -c accepts and what translators write: a plural form that the
+// catalog's rule chooses for one count only may spell that count out; text
+// inside placeholders is neither brackets nor letters; digits beside letters
+// of scripts written without spaces are numbers.
+TEST(CheckTranslation, PluralFormsPlaceholdersAndScriptsAsTranslatorsWriteThem) {
+    const PluralSources german = sources_of("nplurals=2; plural=(n != 1);");
+    const PluralSources arabic = sources_of(
+        "nplurals=6; plural=(n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5);");
+    const PluralSources ukrainian = sources_of(
+        "nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);");
+    const PluralSources french = sources_of("nplurals=2; plural=(n > 1);");
+    const PluralSources unusable = sources_of("nplurals=2; plural=(n / 0);");
+    struct Case {
+        const char* name;
+        CatalogEntry entry;
+        PluralSources sources;
+        Codes codes;
+    };
+    const Case cases[] = {
+        {"de: form 0 serves 1 only and spells it out",
+         entry_of("%(num)d file", "%(num)d files", {"Eine Datei", "%(num)d Dateien"}),
+         german,
+         {}},
+        {"de: the count in digits is no other number",
+         entry_of("%(num)d file", "%(num)d files", {"1 Datei", "%(num)d Dateien"}),
+         german,
+         {}},
+        {"de: another number in the one-count form is",
+         entry_of("%(num)d file", "%(num)d files", {"2 Dateien", "%(num)d Dateien"}),
+         german,
+         {"po/number-mismatch"}},
+        {"de: form 1 serves every other count",
+         entry_of("%(num)d file", "%(num)d files", {"Eine Datei", "Dateien"}),
+         german,
+         {"po/format-mismatch"}},
+        {"de: a one-count form adds no placeholder",
+         entry_of("%(num)d file", "%(num)d files", {"Eine Datei von %(user)s", "%(num)d Dateien"}),
+         german,
+         {"po/extra-variable"}},
+        {"ar: forms for 0, 1 and 2 spelled out",
+         entry_of("%(num)d file", "%(num)d files",
+                  {"لا ملفات", "ملف واحد", "ملفان", "%(num)d ملفات", "%(num)d ملفًا", "%(num)d ملف"}),
+         arabic,
+         {}},
+        {"ar: form 3 serves 3 to 10",
+         entry_of("%(num)d file", "%(num)d files",
+                  {"لا ملفات", "ملف واحد", "ملفان", "ملفات", "%(num)d ملفًا", "%(num)d ملف"}),
+         arabic,
+         {"po/format-mismatch"}},
+        {"uk: form 0 serves 1, 21, 31, ...",
+         entry_of("{count} seat", "{count} seats", {"1 місце", "{count} місця", "{count} місць"}),
+         ukrainian,
+         {"po/format-mismatch", "po/number-mismatch"}},
+        {"fr: form 0 serves 0 and 1",
+         entry_of("%(num)d file", "%(num)d files", {"Un fichier", "%(num)d fichiers"}),
+         french,
+         {"po/format-mismatch"}},
+        {"a rule that cannot be evaluated: every form serves several counts",
+         entry_of("%(num)d file", "%(num)d files", {"Eine Datei", "%(num)d Dateien"}),
+         unusable,
+         {"po/format-mismatch"}},
+        {"a message without plural is no one-count form",
+         entry_of("%(num)d file", std::nullopt, {"Eine Datei"}),
+         german,
+         {"po/format-mismatch"}},
+        {"parentheses of a placeholder left out",
+         entry_of("Hello %(name)s", std::nullopt, {"Hallo"}),
+         german,
+         {"po/format-mismatch"}},
+        {"braces of a placeholder left out",
+         entry_of("Hello {name}", std::nullopt, {"Hallo"}),
+         german,
+         {"po/format-mismatch"}},
+        {"brackets around a placeholder still count",
+         entry_of("Size (%(size)s)", std::nullopt, {"Größe %(size)s"}),
+         german,
+         {"po/bracket-count"}},
+        {"brackets of the text", entry_of("Save (draft)", std::nullopt, {"Speichern"}), german, {"po/bracket-count"}},
+        {"ja: digits beside kana and Han",
+         entry_of("Expires in 10 minutes", std::nullopt, {"10分で期限切れです"}),
+         german,
+         {}},
+        {"zh: digits beside Han", entry_of("Between 1 and 40", std::nullopt, {"在1到40之间"}), german, {}},
+        {"ko: digits beside Hangul", entry_of("3 files", std::nullopt, {"파일 3개"}), german, {}},
+        {"ja: a wrong number", entry_of("in 10 minutes", std::nullopt, {"5分で"}), german, {"po/number-mismatch"}},
+        {"3rd is no number", entry_of("the 3rd time", std::nullopt, {"das dritte Mal"}), german, {}},
+        {"digits glued to Cyrillic are no number", entry_of("the 3rd time", std::nullopt, {"в 3й раз"}), german, {}},
+        {"placeholders only, unchanged",
+         entry_of("{location}: {temperature}, {condition}", std::nullopt, {"{location}: {temperature}, {condition}"}),
+         german,
+         {}},
+        {"printf placeholders only, unchanged", entry_of("%(a)s / %(b)s", std::nullopt, {"%(a)s / %(b)s"}), german, {}},
+        {"text beside placeholders, unchanged",
+         entry_of("{a} items", std::nullopt, {"{a} items"}),
+         german,
+         {"po/unchanged"}},
+        {"Save unchanged", entry_of("Save", std::nullopt, {"Save"}), german, {"po/unchanged"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(codes_of(check_translation(c.entry, c.sources)), c.codes) << c.name;
+}
+
 TEST(CheckTranslation, MessagesAndPlacement) {
     struct Case {
         CatalogEntry entry;
@@ -132,10 +235,10 @@ TEST(CheckTranslation, MessagesAndPlacement) {
     };
     const Case cases[] = {
         {entry_of("%(name)s has %d", std::nullopt, {"(hat)"}),
-         {"printf placeholder(s) %(name)s, %d missing from translation"}},
+         {"printf placeholder(s) %(name)s, %d missing from translation", "bracket count differs from the source"}},
         {entry_of("{count} files", std::nullopt, {"{count} {count} Dateien"}),
          {"translation has extra brace placeholder(s) {count} not in source",
-          "translation repeats a word consecutively", "bracket count differs from the source"}},
+          "translation repeats a word consecutively"}},
         {entry_of("a\nb", std::nullopt, {"ab"}), {"\\n count: source has 1, translation has 0"}},
         {entry_of("Save &As", std::nullopt, {"&&Speichern &unter"}),
          {"source has 1 accelerator marker (&), translation has 3"}},
