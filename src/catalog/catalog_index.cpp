@@ -1,5 +1,6 @@
 #include "catalog/catalog_index.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
@@ -8,9 +9,10 @@
 
 namespace vorlane {
 
-std::size_t DomainKeyHash::operator()(const DomainKey& key) const noexcept {
+std::size_t TemplateKeyHash::operator()(const TemplateKey& key) const noexcept {
     std::size_t h = CatalogKeyHash{}(key.key);
-    return h ^ (std::hash<std::string_view>{}(key.domain) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    h ^= std::hash<std::string_view>{}(key.domain) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h ^ (std::size_t{key.file} + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
 }
 
 CatalogIndex::CatalogIndex(const CatalogIndex& other)
@@ -64,7 +66,7 @@ void CatalogIndexBuilder::add_file(std::vector<CatalogEntry> entries) {
                 index_.headers.emplace(std::move(path), std::move(entry));
             }
         } else if (entry.locale.empty()) {
-            DomainKey key{entry.domain, entry.key()};
+            TemplateKey key{entry.domain, entry.key(), template_file(entry.path)};
             index_.templates.insert_or_assign(std::move(key), std::move(entry));
         } else {
             CatalogKeyView view{entry.msgid,
@@ -80,6 +82,19 @@ void CatalogIndexBuilder::add_file(std::vector<CatalogEntry> entries) {
     }
     files_.push_back(std::move(entries));
     key_of_entry_.push_back(std::move(key_of_entry));
+}
+
+std::uint32_t CatalogIndexBuilder::template_file(const SharedPath& path) {
+    if (last_template_file_ && &path.get() == &last_template_path_.get()) return *last_template_file_;
+    auto known = template_file_of_spelling_.find(path->native());
+    if (known == template_file_of_spelling_.end()) {
+        const auto next = static_cast<std::uint32_t>(template_file_of_path_.size());
+        const std::uint32_t file = template_file_of_path_.try_emplace(PathKey(path.get()), next).first->second;
+        known = template_file_of_spelling_.emplace(path->native(), file).first;
+    }
+    last_template_path_ = path;
+    last_template_file_ = known->second;
+    return known->second;
 }
 
 CatalogIndex CatalogIndexBuilder::finish(WorkPool* pool) && {
@@ -115,16 +130,22 @@ CatalogIndex CatalogIndexBuilder::finish(WorkPool* pool) && {
     files_.clear();
     key_of_entry_.clear();
     first_of_key_.clear();
+    last_template_path_ = SharedPath();
+    template_file_of_spelling_ = {};
+    template_file_of_path_ = {};
     index_.index_files(pool);
     return std::move(index_);
 }
 
 void CatalogIndex::index_files(WorkPool* pool) {
-    template_domains_.clear();
+    template_entries_.clear();
     by_file_.clear();
     for (const auto& [domain_key, entry] : templates) {
-        template_domains_[domain_key.key].push_back(domain_key.domain);
+        template_entries_[CatalogKeyView{entry.msgid, entry.msgctxt ? std::optional<std::string_view>(*entry.msgctxt)
+                                                                    : std::nullopt}]
+            .push_back(&entry);
     }
+    order_template_entries_by_path();
     // Entries of one key come from different files, but a project has few
     // path spellings: normalise each spelling once.
     // The entries of one file share one path object, so the object is
@@ -186,6 +207,37 @@ void CatalogIndex::index_files(WorkPool* pool) {
     for (const auto& [path, entry] : headers) by_file_[path].push_back(&entry);
 }
 
+void CatalogIndex::order_template_entries_by_path() {
+    // Ranks of the template paths (equal paths share one), each path
+    // normalised once, then each list of several entries ordered by rank.
+    std::unordered_map<const std::filesystem::path*, std::uint32_t> rank_of;
+    std::vector<const std::filesystem::path*> paths;
+    for (const auto& [key, entries] : template_entries_) {
+        if (entries.size() < 2) continue;
+        for (const CatalogEntry* entry : entries) {
+            if (rank_of.try_emplace(&entry->path.get(), 0).second) paths.push_back(&entry->path.get());
+        }
+    }
+    if (paths.empty()) return;
+    std::vector<std::pair<PathKey, const std::filesystem::path*>> sorted;
+    sorted.reserve(paths.size());
+    for (const std::filesystem::path* path : paths) sorted.emplace_back(PathKey(*path), path);
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && sorted[i].first != sorted[i - 1].first) ++rank;
+        rank_of[sorted[i].second] = rank;
+    }
+    std::vector<std::pair<std::uint32_t, const CatalogEntry*>> ranked;
+    for (auto& [key, entries] : template_entries_) {
+        if (entries.size() < 2) continue;
+        ranked.clear();
+        for (const CatalogEntry* entry : entries) ranked.emplace_back(rank_of[&entry->path.get()], entry);
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < ranked.size(); ++i) entries[i] = ranked[i].second;
+    }
+}
+
 std::span<const CatalogEntry> CatalogIndex::get(const CatalogKey& key) const {
     auto found = by_key.find(key);
     if (found == by_key.end()) return {};
@@ -193,19 +245,18 @@ std::span<const CatalogEntry> CatalogIndex::get(const CatalogKey& key) const {
 }
 
 bool CatalogIndex::has_template_entry(const CatalogKey& key) const {
-    return template_domains_.find(key) != template_domains_.end();
+    return template_entries_.find(key) != template_entries_.end();
 }
 
 const CatalogEntry* CatalogIndex::template_entry(const CatalogKey& key) const {
-    auto domains_of_key = template_domains_.find(key);
-    if (domains_of_key == template_domains_.end()) return nullptr;
-    const CatalogEntry* best = nullptr;
-    for (const std::string& domain : domains_of_key->second) {
-        auto found = templates.find(DomainKey{domain, key});
-        if (found == templates.end()) continue;
-        if (best == nullptr || path_less(found->second.path, best->path)) best = &found->second;
-    }
-    return best;
+    const std::span<const CatalogEntry* const> entries = template_entries(key);
+    return entries.empty() ? nullptr : entries.front();
+}
+
+std::span<const CatalogEntry* const> CatalogIndex::template_entries(const CatalogKey& key) const {
+    auto found = template_entries_.find(key);
+    if (found == template_entries_.end()) return {};
+    return found->second;
 }
 
 std::vector<std::string> CatalogIndex::untranslated_locales(const CatalogKey& key) const {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -19,15 +20,20 @@ namespace vorlane {
 
 class WorkPool;
 
-// Key of the template map: the template's domain and the message key.
-struct DomainKey {
+// Key of the template map: the template's domain, the message key and the
+// template file's number (in the order the index met the files; one number
+// per path, paths compared component by component). A project may keep
+// several templates of one domain, an example application's beside its own:
+// each keeps its entries.
+struct TemplateKey {
     std::string domain;
     CatalogKey key;
-    friend bool operator==(const DomainKey&, const DomainKey&) = default;
+    std::uint32_t file = 0;
+    friend bool operator==(const TemplateKey&, const TemplateKey&) = default;
 };
 
-struct DomainKeyHash {
-    std::size_t operator()(const DomainKey& key) const noexcept;
+struct TemplateKeyHash {
+    std::size_t operator()(const TemplateKey& key) const noexcept;
 };
 
 class CatalogIndex {
@@ -35,8 +41,10 @@ public:
     // Translation entries (non-empty locale and msgid, fuzzy and obsolete
     // included), each key's list in input order.
     std::unordered_map<CatalogKey, std::vector<CatalogEntry>, CatalogKeyHash, CatalogKeyEqual> by_key;
-    // Template entries (empty locale, non-empty msgid); a later duplicate replaces an earlier one.
-    std::unordered_map<DomainKey, CatalogEntry, DomainKeyHash> templates;
+    // Template entries (empty locale, non-empty msgid): one per template file
+    // that holds the key; within one file a later duplicate replaces an
+    // earlier one.
+    std::unordered_map<TemplateKey, CatalogEntry, TemplateKeyHash> templates;
     // Header entries (empty msgid) by file path; the first one of a path wins.
     std::unordered_map<PathKey, CatalogEntry> headers;
     // Non-empty locales of each domain (headers and obsolete entries count).
@@ -63,6 +71,10 @@ public:
     // The template entry of the key whose file path is least (component by
     // component); nullptr when no template holds it.
     const CatalogEntry* template_entry(const CatalogKey& key) const;
+    // Every template entry of the key, of any domain, one per template file:
+    // ascending by file path (component by component), so the first is
+    // template_entry's. Empty when no template holds the key.
+    std::span<const CatalogEntry* const> template_entries(const CatalogKey& key) const;
     // Locales, ascending and distinct, of every domain holding the key in
     // which no entry of the key has a non-empty form.
     std::vector<std::string> untranslated_locales(const CatalogKey& key) const;
@@ -73,10 +85,14 @@ private:
                                                                     const std::filesystem::path& path);
     // The derived lookups; sorted out on `pool` when given.
     void index_files(WorkPool* pool = nullptr);
+    void order_template_entries_by_path();
 
     // Derived lookups, rebuilt on copy (they point into the maps above, whose
     // nodes a move keeps in place).
-    std::unordered_map<CatalogKey, std::vector<std::string>, CatalogKeyHash, CatalogKeyEqual> template_domains_;
+    // Each key's template entries, least path first; the keys view the texts
+    // of the entries.
+    std::unordered_map<CatalogKeyView, std::vector<const CatalogEntry*>, CatalogKeyHash, CatalogKeyEqual>
+        template_entries_;
     std::unordered_map<PathKey, std::vector<const CatalogEntry*>> by_file_;
 };
 
@@ -98,6 +114,9 @@ public:
 private:
     static constexpr std::uint32_t kNoKey = UINT32_MAX;
 
+    // The number of a template file, one per path whatever its spelling.
+    std::uint32_t template_file(const SharedPath& path);
+
     CatalogIndex index_;
     std::vector<std::vector<CatalogEntry>> files_;
     // Per file and entry: the number of its key (in order of first
@@ -113,6 +132,12 @@ private:
     // only when locale or domain change.
     bool any_entry_ = false;
     std::string last_locale_, last_domain_;
+    // A template's entries share one path object: its number is looked up
+    // once per file (the path held, so that its address stays its own).
+    SharedPath last_template_path_;
+    std::optional<std::uint32_t> last_template_file_;
+    std::unordered_map<std::string, std::uint32_t> template_file_of_spelling_;
+    std::unordered_map<PathKey, std::uint32_t> template_file_of_path_;
 };
 
 // Every entry the index holds for one file (paths compared component by

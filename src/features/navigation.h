@@ -24,13 +24,20 @@ namespace vorlane {
 // line 0). None when the path has no file URI.
 std::optional<ByteLocation> catalog_location(const CatalogEntry& entry);
 
-// The catalog places of a key: the template entry first, when a template
-// holds the key, then the translation entries sorted by locale alone (bytes,
-// ascending; entries of one locale keep the index's order). Nothing merged.
-std::vector<ByteLocation> catalog_locations(const CatalogIndex& index, const CatalogKey& key);
+// Which templates holding a key catalog_locations names.
+enum class TemplatePlaces {
+    Least,  // the one whose path is least (CatalogIndex::template_entry)
+    All,  // every one, least path first (CatalogIndex::template_entries)
+};
+
+// The catalog places of a key: its template entries first, then the
+// translation entries sorted by locale alone (bytes, ascending; entries of
+// one locale keep the index's order). Nothing merged.
+std::vector<ByteLocation> catalog_locations(const CatalogIndex& index, const CatalogKey& key, TemplatePlaces templates);
 
 // Definition: the catalog places of the message of the call under the
-// cursor; empty when no call with a msgid holds the cursor.
+// cursor, the least template's only; empty when no call with a msgid holds
+// the cursor.
 std::vector<ByteLocation> definition_locations(const std::vector<ExtractedCall>& calls, const BytePosition& cursor,
                                                const CatalogIndex& index);
 
@@ -48,9 +55,10 @@ struct ReferenceLocation {
     friend bool operator==(const ReferenceLocation&, const ReferenceLocation&) = default;
 };
 
-// The key's catalog places, then every call site of the key (same msgid,
-// same context, with a msgid range) in the given documents, in order. A place
-// whose URI and start were listed before is left out; the first one stays.
+// The key's catalog places (every template that holds it), then every call
+// site of the key (same msgid, same context, with a msgid range) in the given
+// documents, in order. A place whose URI and start were listed before is
+// left out; the first one stays.
 std::vector<ReferenceLocation> reference_locations(const CatalogKey& key, const CatalogIndex& index,
                                                    std::span<const SourceDocument> sources);
 

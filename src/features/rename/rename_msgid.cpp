@@ -113,7 +113,7 @@ std::vector<const CatalogEntry*> rename_entries(const CatalogIndex& index, const
     for (const CatalogEntry& entry : index.get(key)) {
         if (!entry.obsolete) entries.push_back(&entry);
     }
-    if (const CatalogEntry* template_entry = index.template_entry(key)) {
+    for (const CatalogEntry* template_entry : index.template_entries(key)) {
         if (!template_entry->obsolete) entries.push_back(template_entry);
     }
     return entries;
@@ -132,7 +132,7 @@ Result<std::vector<DocumentEdits>, RenameRefusal> rename_msgid(const CatalogKey&
     using Answer = Result<std::vector<DocumentEdits>, RenameRefusal>;
     if (new_msgid.empty()) return Answer::err(new_name_refusal("Cannot rename: the new msgid is empty"));
     const CatalogKey new_key{new_msgid, key.msgctxt};
-    if (!index.get(new_key).empty() || index.template_entry(new_key) != nullptr) {
+    if (!index.get(new_key).empty() || index.has_template_entry(new_key)) {
         return Answer::err(new_name_refusal("Cannot rename: a message '" + shown_name +
                                             "' already exists \u2014 renaming would merge two messages"));
     }

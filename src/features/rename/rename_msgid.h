@@ -45,8 +45,8 @@ struct DocumentEdits {
 bool is_trans_block(const ExtractedCall& call, std::string_view text, SourceKind kind);
 
 // The entries a rename of `key` edits, in order: the translation entries,
-// then the template entry. Obsolete entries are left out: they are history,
-// never renamed.
+// then the entry of every template that holds the key (least path first).
+// Obsolete entries are left out: they are history, never renamed.
 std::vector<const CatalogEntry*> rename_entries(const CatalogIndex& index, const CatalogKey& key);
 
 // Why a rename is refused while a catalog of the workspace cannot be loaded:
@@ -73,7 +73,7 @@ struct RenameRefusal {
 // Renames `key` to `new_msgid` (the message text itself). `shown_name` is
 // the name as the user typed it, quoted in refusals. Refused with a message:
 // an empty msgid (that is the catalog header's); a message with the new id
-// and the same context already in a catalog or template; a call site using
+// and the same context already in a catalog or any template; a call site using
 // the new id with that context; a catalog whose entry, read from its text
 // now, no longer is the entry the index holds, or whose text could not be
 // read (nothing is edited on lines that moved; the one ChangedSinceIndexed

@@ -5,7 +5,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
 import { BIN } from '../support/lsp_client.mjs';
 import { applyEdits, firstRebuild, uriOf, withProject } from './support.mjs';
 
@@ -187,6 +188,57 @@ test('a rename applied to every file keeps every other byte and the project cons
     const deText = readFileSync(fixture.file(DE), 'utf8');
     assert.equal(applyEdits(deText, trans.changes[fixture.uri(DE)]),
       deText.replace('msgid ""\n"Welcome back, "\n"%(name)s"\n', 'msgid "Hello again, %(name)s"\n'));
+  });
+});
+
+test('two templates of one domain: hover, references and rename from inside either, and both renamed', async () => {
+  // An example application's template beside the project's own, both of the
+  // default domain; its path is the lesser ("examples" < "locales").
+  const EXAMPLE = 'examples/demo/translations/messages.pot';
+  const exampleText = 'msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n\n' +
+    'msgid "Demo only"\nmsgstr ""\n\n#: app.py:1\nmsgid "Hello"\nmsgstr ""\n';
+  const prepare = (fixture) => {
+    mkdirSync(path.dirname(fixture.file(EXAMPLE)), { recursive: true });
+    writeFileSync(fixture.file(EXAMPLE), exampleText);
+  };
+  await withProject('navigation', { prepare, ready: firstRebuild }, async (session, fixture) => {
+    const text = readFileSync(fixture.file('app/open.py'), 'utf8');
+    await open(session, fixture, 'app/open.py');
+    const fromCall = await request(session, 'textDocument/references', {
+      textDocument: { uri: fixture.uri('app/open.py') }, position: positionOf(text, '"Hello"'), context: { includeDeclaration: true },
+    });
+    assert.deepEqual(fromCall.slice(0, 4),
+      [at(fixture.uri(EXAMPLE), 8), at(fixture.uri(POT), 5), at(fixture.uri(DE), 7), at(fixture.uri(FR), 7)]);
+    // Definition names the template whose path is least, then the catalogs.
+    assert.deepEqual(await request(session, 'textDocument/definition',
+      { textDocument: { uri: fixture.uri('app/open.py') }, position: positionOf(text, '"Hello"') }),
+      [at(fixture.uri(EXAMPLE), 8), at(fixture.uri(DE), 7), at(fixture.uri(FR), 7)]);
+
+    for (const [rel, line] of [[EXAMPLE, 8], [POT, 5]]) {
+      const textDocument = { uri: fixture.uri(rel) };
+      const hover = await request(session, 'textDocument/hover', { textDocument, position: { line, character: 3 } });
+      assert.match(hover?.contents.value ?? '', /^\*\*msgid\*\* `Hello`\n[^]*\| de \| messages \| Hallo \|/, rel);
+      assert.deepEqual(await request(session, 'textDocument/references',
+        { textDocument, position: { line, character: 0 }, context: { includeDeclaration: true } }), fromCall, rel);
+    }
+
+    // Renamed from inside the example's template: every file that holds the
+    // message is edited, both templates among them.
+    const files = [EXAMPLE, POT, DE, FR, 'app/open.py', 'app/closed.py', 'templates/page.html'];
+    const before = Object.fromEntries(files.map((f) => [f, readFileSync(fixture.file(f), 'utf8')]));
+    await open(session, fixture, EXAMPLE);
+    const answer = await request(session, 'textDocument/rename',
+      { textDocument: { uri: fixture.uri(EXAMPLE) }, position: { line: 8, character: 8 }, newName: 'Hi' });
+    assert.deepEqual(Object.keys(answer.changes).sort(), files.map((f) => fixture.uri(f)).sort());
+    for (const f of [EXAMPLE, POT]) {
+      assert.equal(applyEdits(before[f], answer.changes[fixture.uri(f)]),
+        before[f].replace('msgid "Hello"\nmsgstr', 'msgid "Hi"\nmsgstr'), f);
+    }
+    // A name only the example's template holds is taken, also from the other template.
+    await open(session, fixture, POT);
+    await assert.rejects(request(session, 'textDocument/rename',
+      { textDocument: { uri: fixture.uri(POT) }, position: { line: 5, character: 8 }, newName: 'Demo only' }),
+    { code: -32602, message: "Cannot rename: a message 'Demo only' already exists — renaming would merge two messages" });
   });
 });
 

@@ -96,6 +96,55 @@ TEST(CatalogIndex, TemplateEntryChoosesTheLeastPathInAnyInputOrder) {
     EXPECT_EQ(index.template_entry(key("k"))->path, fs::path("l/a/x.pot"));
 }
 
+// A project's own template and an example application's, both of the
+// default domain, and a template of another domain: every template that
+// holds a key is kept and listed by path, whatever the input order; each
+// template file lists its own entries.
+TEST(CatalogIndex, KeepsEveryTemplateOfOneDomain) {
+    const fs::path own = "p/babel/messages.pot";
+    const fs::path example = "p/examples/demo/babel/messages.pot";
+    const fs::path admin = "p/babel/admin.pot";
+    auto make_files = [&] {
+        std::vector<std::vector<CatalogEntry>> files = {
+            {make("", "messages", "", strs({"own header"}), own), make("", "messages", "Next", strs({"own"}), own),
+             make("", "messages", "Only own", strs({""}), own)},
+            {make("", "messages", "", strs({"example header"}), example),
+             make("", "messages", "Next", strs({"first"}), example),
+             make("", "messages", "Next", strs({"ctx"}), example, "menu"),
+             // A later duplicate in one file replaces the earlier one, also
+             // under another spelling of the file's path.
+             make("", "messages", "Next", strs({"example"}), "p/examples/./demo/babel//messages.pot")},
+            {make("", "admin", "Next", strs({"admin"}), admin)},
+        };
+        return files;
+    };
+    std::vector<std::size_t> order = {0, 1, 2};
+    do {
+        std::vector<std::vector<CatalogEntry>> files = make_files();
+        std::vector<std::vector<CatalogEntry>> ordered;
+        for (std::size_t f : order) ordered.push_back(std::move(files[f]));
+        const CatalogIndex index = CatalogIndex::build_from_files(std::move(ordered));
+
+        EXPECT_EQ(index.templates.size(), 5u);
+        const auto next = index.template_entries(key("Next"));
+        std::vector<std::string> forms;
+        for (const CatalogEntry* entry : next) forms.push_back(entry->msgstr[0]);
+        EXPECT_EQ(forms, strs({"admin", "own", "example"}));
+        EXPECT_EQ(index.template_entry(key("Next")), next.front());
+        EXPECT_TRUE(index.has_template_entry(key("Only own")));
+        EXPECT_EQ(index.template_entries(key("Next", "menu")).size(), 1u);
+        EXPECT_TRUE(index.template_entries(key("Absent")).empty());
+
+        std::vector<std::string> example_ids;
+        for (const CatalogEntry* entry : entries_in_catalog_file(index, example)) {
+            example_ids.push_back(entry->msgid + "=" + entry->msgstr[0]);
+        }
+        std::sort(example_ids.begin(), example_ids.end());
+        EXPECT_EQ(example_ids, strs({"=example header", "Next=ctx", "Next=example"}));
+        EXPECT_EQ(entries_in_catalog_file(index, own).size(), 3u);
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
 TEST(CatalogIndex, UntranslatedLocalesAcrossTwoDomains) {
     std::vector<CatalogEntry> entries = {
         make("de", "app", "", strs({"h"}), "de/LC_MESSAGES/app.po"),
@@ -182,7 +231,7 @@ TEST(CatalogIndex, LargeBuildKeepsEachKeysEntriesInInputOrder) {
         return files;
     };
     std::map<CatalogKey, std::vector<std::string>> expected;
-    std::map<CatalogKey, std::string> expected_templates;  // the last one of a key wins
+    std::map<CatalogKey, std::string> expected_templates;  // the last one of a key in the template wins
     for (const auto& file : make_files()) {
         for (const CatalogEntry& entry : file) {
             if (entry.msgid.empty()) continue;

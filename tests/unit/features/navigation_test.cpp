@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "catalog/loader.h"
 #include "extract/keywords.h"
 #include "extract/python_extractor.h"
+#include "features/hover.h"
 #include "test_support/catalog_entries.h"
 
 namespace vorlane {
@@ -27,12 +29,12 @@ CatalogIndex sample_index() {
 
 TEST(CatalogLocations, TemplateFirstThenLocalesSorted) {
     const CatalogIndex index = sample_index();
-    EXPECT_EQ(catalog_locations(index, {"Hello", std::nullopt}),
+    EXPECT_EQ(catalog_locations(index, {"Hello", std::nullopt}, TemplatePlaces::All),
               (std::vector<ByteLocation>{at_line("file:///p/messages.pot", 11),
                                          at_line("file:///p/de/LC_MESSAGES/messages.po", 0),
                                          at_line("file:///p/de_AT/LC_MESSAGES/messages.po", 0),
                                          at_line("file:///p/fr/LC_MESSAGES/messages.po", 6)}));
-    EXPECT_TRUE(catalog_locations(index, {"Missing", std::nullopt}).empty());
+    EXPECT_TRUE(catalog_locations(index, {"Missing", std::nullopt}, TemplatePlaces::All).empty());
 }
 
 TEST(DefinitionLocations, CallUnderCursorOnly) {
@@ -66,6 +68,60 @@ TEST(ReferenceLocations, CatalogPlacesThenCallSitesDeduplicated) {
                          }));
     // A message no catalog holds: its call sites only.
     EXPECT_EQ(reference_locations({"Other", std::nullopt}, index, sources).size(), 1u);
+}
+
+// Two themes' templates of one domain hold "Next": from inside either one,
+// hover, references and rename find the entry under the cursor, and
+// references name both templates (least path first); definition names the
+// least one only.
+TEST(TwoTemplatesOfOneDomain, EitherAnswersAndReferencesNameBoth) {
+    const std::string header = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    const std::vector<std::pair<std::string, std::string>> templates = {
+        {"/p/themes/readthedocs/messages.pot",
+         header + "msgid \"Previous\"\nmsgstr \"\"\n\nmsgid \"Next\"\nmsgstr \"\"\n"},
+        {"/p/themes/mkdocs/messages.pot", header + "msgid \"Next\"\nmsgstr \"\"\n"},
+    };
+    const std::string de = "/p/themes/mkdocs/locales/de/LC_MESSAGES/messages.po";
+    // Loaded in both orders: the index must not depend on which came last.
+    for (const bool reversed : {false, true}) {
+        std::vector<CatalogEntry> entries;
+        for (std::size_t i = 0; i < templates.size(); ++i) {
+            const auto& [path, text] = templates[reversed ? templates.size() - 1 - i : i];
+            auto loaded = load_catalog_text(text, path, "", "messages");
+            ASSERT_TRUE(loaded);
+            for (CatalogEntry& entry : *loaded) entries.push_back(std::move(entry));
+        }
+        entries.push_back(make_catalog_entry("de", "messages", "Next", {"Weiter"}, de, 5));
+        const CatalogIndex index = CatalogIndex::build(std::move(entries));
+        const std::vector<ByteLocation> catalogs = {at_line("file:///p/themes/mkdocs/messages.pot", 4),
+                                                    at_line("file://" + de, 4),
+                                                    at_line("file:///p/themes/readthedocs/messages.pot", 7)};
+        const std::vector<ByteLocation> expected_references = {catalogs[0], catalogs[2], catalogs[1]};
+
+        for (const auto& [path, text] : templates) {
+            const std::uint32_t next_line = path.find("readthedocs") != std::string::npos ? 7 : 4;
+            const std::vector<const CatalogEntry*> own = entries_in_catalog_file(index, path);
+            const CursorDocument document = CursorDocument::catalog(text, own);
+            const auto hover = hover_at_cursor(document, {next_line, 0}, index);
+            ASSERT_TRUE(hover) << path;
+            EXPECT_EQ(hover->markdown,
+                      "**msgid** `Next`\n\n| Locale | Domain | Translation |\n|--------|--------|-------------|\n"
+                      "| de | messages | Weiter |\n");
+            const auto referenced = message_at_cursor(document, {next_line, 0}, CatalogReach::MsgidKeywordLine);
+            ASSERT_TRUE(referenced) << path;
+            std::vector<ByteLocation> places;
+            for (const ReferenceLocation& place : reference_locations(referenced->key, index, {})) {
+                places.push_back(place.location);
+            }
+            EXPECT_EQ(places, expected_references) << path;
+            const auto renamed = message_at_cursor(document, {next_line, 0}, CatalogReach::MsgidText);
+            ASSERT_TRUE(renamed) << path;
+            EXPECT_EQ(renamed->key, (CatalogKey{"Next", std::nullopt}));
+            EXPECT_EQ(renamed->range, (ByteRange{{next_line, 7}, {next_line, 11}}));
+        }
+        const auto calls = extract_python("_('Next')\n", build_keyword_map({}));
+        EXPECT_EQ(definition_locations(calls, {0, 3}, index), (std::vector<ByteLocation>{catalogs[0], catalogs[1]}));
+    }
 }
 
 TEST(CatalogMsgidAtLine, OnlyOneLineMsgidsOfMessages) {

@@ -131,6 +131,35 @@ TEST(RenameMsgid, EditsEveryCatalogAndCallSiteOfTheKeyOnly) {
                                         "file:///p/messages.pot", "file:///p/app.py", "file:///p/t.html"}));
 }
 
+// The project's own template and an example application's, both of the
+// default domain: a rename edits both, and a msgid that only the example's
+// template holds is taken.
+TEST(RenameMsgid, EditsEveryTemplateOfTheDomain) {
+    Project project;
+    project.catalogs = {
+        {"/p/examples/demo/babel/messages.pot",
+         std::string(kHeader) + "msgid \"Only in the example\"\nmsgstr \"\"\n\nmsgid \"Hello\"\nmsgstr \"\"\n"},
+        {"/p/babel/messages.pot", std::string(kHeader) + "msgid \"Hello\"\nmsgstr \"\"\n"},
+    };
+    const CatalogIndex index = project.index();
+    const auto renamed =
+        rename_msgid(CatalogKey{"Hello", std::nullopt}, "Hi", "Hi", index, project.texts(), project.sources);
+    ASSERT_TRUE(renamed) << renamed.error().message;
+    std::vector<std::string> uris;
+    for (const DocumentEdits& document : *renamed) uris.push_back(document.uri);
+    EXPECT_EQ(uris,
+              (std::vector<std::string>{"file:///p/babel/messages.pot", "file:///p/examples/demo/babel/messages.pot"}));
+    for (const auto& [path, text] : project.catalogs) {
+        EXPECT_EQ(edited(project, *renamed, "file://" + path),
+                  text.substr(0, text.rfind("msgid \"Hello\"")) + "msgid \"Hi\"\nmsgstr \"\"\n");
+    }
+    const auto taken = rename_msgid(CatalogKey{"Hello", std::nullopt}, "Only in the example", "Only in the example",
+                                    index, project.texts(), project.sources);
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().message,
+              "Cannot rename: a message 'Only in the example' already exists \u2014 renaming would merge two messages");
+}
+
 TEST(RenameMsgid, PluralEntryKeepsItsPluralLine) {
     const Project project = sample_project();
     const auto renamed = rename_msgid(CatalogKey{"One file", std::nullopt}, "A file", "A file", project.index(),
