@@ -18,12 +18,9 @@ std::optional<ByteLocation> catalog_location(const CatalogEntry& entry) {
     return ByteLocation{std::move(*uri), ByteRange{{line, 0}, {line, 0}}};
 }
 
-std::vector<ByteLocation> catalog_locations(const CatalogIndex& index, const CatalogKey& key,
-                                            TemplatePlaces templates) {
+std::vector<ByteLocation> catalog_locations(const CatalogIndex& index, const CatalogKey& key) {
     std::vector<ByteLocation> locations;
-    std::span<const CatalogEntry* const> template_entries = index.template_entries(key);
-    if (templates == TemplatePlaces::Least) template_entries = template_entries.first(template_entries.empty() ? 0 : 1);
-    for (const CatalogEntry* template_entry : template_entries) {
+    for (const CatalogEntry* template_entry : index.template_entries(key)) {
         if (auto location = catalog_location(*template_entry)) locations.push_back(std::move(*location));
     }
     for (const CatalogEntry* entry : rows_by_locale(index.get(key))) {
@@ -42,7 +39,7 @@ std::vector<ByteLocation> definition_at_cursor(const CursorDocument& document, c
     if (document.entries != nullptr) return {};
     const std::optional<MessageAtCursor> message = message_at_cursor(document, cursor, CatalogReach::MsgidLines);
     if (!message) return {};
-    return catalog_locations(index, message->key, TemplatePlaces::Least);
+    return catalog_locations(index, message->key);
 }
 
 std::vector<ReferenceLocation> reference_locations(const CatalogKey& key, const CatalogIndex& index,
@@ -55,7 +52,7 @@ std::vector<ReferenceLocation> reference_locations(const CatalogKey& key, const 
         if (!seen.emplace(location.uri, start.line, start.byte_column).second) return;
         locations.push_back(ReferenceLocation{std::move(location), source});
     };
-    for (ByteLocation& place : catalog_locations(index, key, TemplatePlaces::All)) add(std::move(place), std::nullopt);
+    for (ByteLocation& place : catalog_locations(index, key)) add(std::move(place), std::nullopt);
     for (std::size_t i = 0; i < sources.size(); ++i) {
         for (const ExtractedCall& call : sources[i].file.calls) {
             if (!call.msgid || !call.msgid_range || *call.msgid != key.msgid || call.msgctxt != key.msgctxt) continue;

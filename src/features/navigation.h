@@ -24,20 +24,14 @@ namespace vorlane {
 // line 0). None when the path has no file URI.
 std::optional<ByteLocation> catalog_location(const CatalogEntry& entry);
 
-// Which templates holding a key catalog_locations names.
-enum class TemplatePlaces {
-    Least,  // the one whose path is least (CatalogIndex::template_entry)
-    All,  // every one, least path first (CatalogIndex::template_entries)
-};
-
-// The catalog places of a key: its template entries first, then the
-// translation entries sorted by locale alone (bytes, ascending; entries of
-// one locale keep the index's order). Nothing merged.
-std::vector<ByteLocation> catalog_locations(const CatalogIndex& index, const CatalogKey& key, TemplatePlaces templates);
+// The catalog places of a key: its template entries first (every template
+// that holds it, least path first), then the translation entries sorted by
+// locale alone (bytes, ascending; entries of one locale keep the index's
+// order). Nothing merged.
+std::vector<ByteLocation> catalog_locations(const CatalogIndex& index, const CatalogKey& key);
 
 // Definition: the catalog places of the message of the call under the
-// cursor, the least template's only; empty when no call with a msgid holds
-// the cursor.
+// cursor; empty when no call with a msgid holds the cursor.
 std::vector<ByteLocation> definition_locations(const std::vector<ExtractedCall>& calls, const BytePosition& cursor,
                                                const CatalogIndex& index);
 

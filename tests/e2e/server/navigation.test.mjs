@@ -209,10 +209,10 @@ test('two templates of one domain: hover, references and rename from inside eith
     });
     assert.deepEqual(fromCall.slice(0, 4),
       [at(fixture.uri(EXAMPLE), 8), at(fixture.uri(POT), 5), at(fixture.uri(DE), 7), at(fixture.uri(FR), 7)]);
-    // Definition names the template whose path is least, then the catalogs.
+    // Definition names both templates, the one whose path is least first, then the catalogs.
     assert.deepEqual(await request(session, 'textDocument/definition',
       { textDocument: { uri: fixture.uri('app/open.py') }, position: positionOf(text, '"Hello"') }),
-      [at(fixture.uri(EXAMPLE), 8), at(fixture.uri(DE), 7), at(fixture.uri(FR), 7)]);
+      [at(fixture.uri(EXAMPLE), 8), at(fixture.uri(POT), 5), at(fixture.uri(DE), 7), at(fixture.uri(FR), 7)]);
 
     for (const [rel, line] of [[EXAMPLE, 8], [POT, 5]]) {
       const textDocument = { uri: fixture.uri(rel) };

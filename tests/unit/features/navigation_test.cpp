@@ -29,12 +29,12 @@ CatalogIndex sample_index() {
 
 TEST(CatalogLocations, TemplateFirstThenLocalesSorted) {
     const CatalogIndex index = sample_index();
-    EXPECT_EQ(catalog_locations(index, {"Hello", std::nullopt}, TemplatePlaces::All),
+    EXPECT_EQ(catalog_locations(index, {"Hello", std::nullopt}),
               (std::vector<ByteLocation>{at_line("file:///p/messages.pot", 11),
                                          at_line("file:///p/de/LC_MESSAGES/messages.po", 0),
                                          at_line("file:///p/de_AT/LC_MESSAGES/messages.po", 0),
                                          at_line("file:///p/fr/LC_MESSAGES/messages.po", 6)}));
-    EXPECT_TRUE(catalog_locations(index, {"Missing", std::nullopt}, TemplatePlaces::All).empty());
+    EXPECT_TRUE(catalog_locations(index, {"Missing", std::nullopt}).empty());
 }
 
 TEST(DefinitionLocations, CallUnderCursorOnly) {
@@ -72,8 +72,7 @@ TEST(ReferenceLocations, CatalogPlacesThenCallSitesDeduplicated) {
 
 // Two themes' templates of one domain hold "Next": from inside either one,
 // hover, references and rename find the entry under the cursor, and
-// references name both templates (least path first); definition names the
-// least one only.
+// references and definition name both templates (least path first).
 TEST(TwoTemplatesOfOneDomain, EitherAnswersAndReferencesNameBoth) {
     const std::string header = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
     const std::vector<std::pair<std::string, std::string>> templates = {
@@ -120,7 +119,7 @@ TEST(TwoTemplatesOfOneDomain, EitherAnswersAndReferencesNameBoth) {
             EXPECT_EQ(renamed->range, (ByteRange{{next_line, 7}, {next_line, 11}}));
         }
         const auto calls = extract_python("_('Next')\n", build_keyword_map({}));
-        EXPECT_EQ(definition_locations(calls, {0, 3}, index), (std::vector<ByteLocation>{catalogs[0], catalogs[1]}));
+        EXPECT_EQ(definition_locations(calls, {0, 3}, index), expected_references);
     }
 }
 
