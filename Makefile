@@ -25,7 +25,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The benchmarks are built too (not run), so they keep up with the code.
 test: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-smoke
 

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     std::size_t files = 3000;
     std::size_t functions = 20;
     std::optional<std::filesystem::path> dir;
-    std::size_t threads = usable_cpu_count();
+    std::size_t threads = vorlane::usable_cpu_count();
     bool run_pybabel = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

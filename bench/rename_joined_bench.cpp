@@ -51,7 +51,7 @@ std::pair<double, std::size_t> time_rename(std::size_t lines, int runs) {
         auto renamed = rename_msgid(key, "Hi", "Hi", index, catalogs, {&source, 1});
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         if (!renamed) {
-            std::fprintf(stderr, "rename refused: %s\n", renamed.error().c_str());
+            std::fprintf(stderr, "rename refused: %s\n", renamed.error().message.c_str());
             std::exit(1);
         }
         edits = renamed->empty() ? 0 : renamed->front().edits.size();
