@@ -151,6 +151,11 @@ std::vector<std::string> fuzzy_locales_in_report(std::string_view report, std::s
 // has died. A second run waits for it. A lock that cannot be taken (an error,
 // not a wait) is reported through `hooks.unlocked` and the run goes on
 // without it.
+//
+// A compile or update that does not end with status 0 (stopped, killed, or
+// failed) leaves every MO file as it was or whole and no temporary catalog
+// of the tool's behind (config/pybabel_repair.h): that is put right once the
+// tool has ended, before the lock is let go.
 Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request,
                                                  const PybabelHooks& hooks = {});
 
