@@ -47,8 +47,8 @@ public:
     // The end of the process: the command that runs is stopped (its run
     // is handed interrupt(): pybabel and what it started are stopped, the
     // run's files removed), no waiting one starts, and this returns once no
-    // command runs any more.
-    void stop_all();
+    // command runs any more: whether one had its turn then.
+    bool stop_all();
 
     // What a command's run is to be stopped by (PybabelHooks::interrupt).
     const StopRequest& interrupt() const { return *interrupt_; }
