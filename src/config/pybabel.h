@@ -40,8 +40,9 @@ struct PybabelHooks {
     // The end of the process (a termination signal): once asked, a run that
     // waits for the lock gives up, one that has not started its child does
     // not, and a running child is stopped with the processes it started
-    // (util/process.h); either way the run removes the files it made and
-    // ends with PybabelStopped, and only then lets go of the lock.
+    // (util/process.h); either way the run removes the files it made, puts
+    // right what the tool left half done (see run_pybabel) and ends with
+    // PybabelStopped, and only then lets go of the lock.
     const StopRequest* interrupt = nullptr;
     // Told, at most once a run, that the lock cannot be taken (an error, not
     // a wait: the directory cannot be opened or its file system refuses

@@ -15,7 +15,8 @@
 // and the next one goes at once.
 //
 // A termination signal ends the server through stop_all(): the running
-// command's pybabel is stopped and its files removed before the process ends.
+// command's pybabel is stopped, its files removed and what it left half done
+// put right before the process ends.
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
