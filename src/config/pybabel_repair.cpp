@@ -146,18 +146,20 @@ void PybabelRepair::after_unfinished_run() const {
     for (const MoBefore& before : mo_files_) {
         const std::optional<struct stat> info = status_of(before.path);
         if (!info || !S_ISREG(info->st_mode)) continue;
-        if (before.existed && static_cast<std::uint64_t>(info->st_dev) == before.device &&
-            static_cast<std::uint64_t>(info->st_ino) == before.inode && info->st_size == before.size &&
-            info->st_ctim.tv_sec == before.changed_seconds && info->st_ctim.tv_nsec == before.changed_nanoseconds) {
-            continue;  // untouched
-        }
         Result<FileRead, RegularFileError> now = read_regular_file(before.path);
         if (!now) continue;
         std::optional<std::string> old;
         if (before.copy && copies_) {
             if (Result<std::string> kept = copies_->read(*before.copy)) old = std::move(kept).value();
         }
-        if (old && *old == now->bytes) continue;  // written again as it was
+        // Untouched (or written again the same): its bytes tell, or without a
+        // copy its status, which the tool's writing changes.
+        if (old && *old == now->bytes) continue;
+        const bool same_status = static_cast<std::uint64_t>(info->st_dev) == before.device &&
+                                 static_cast<std::uint64_t>(info->st_ino) == before.inode &&
+                                 info->st_size == before.size && info->st_ctim.tv_sec == before.changed_seconds &&
+                                 info->st_ctim.tv_nsec == before.changed_nanoseconds;
+        if (!old && before.existed && same_status) continue;
         if (mo_file_complete(now->bytes)) continue;  // finished by the tool
         // Cut off: back as it was, else gone (a cut-off MO file is worse than none).
         if (old && write_file_atomic(before.path, *old, now->identity)) continue;

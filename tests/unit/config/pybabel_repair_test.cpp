@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "test_support/mo_bytes.h"
 #include "test_support/temp_dir.h"
+#include "test_support/unprivileged.h"
 
 namespace vorlane {
 namespace {
@@ -162,6 +164,37 @@ TEST(PybabelRepair, AnUnfinishedCompilePutsBackOrRemovesEveryMoFileItCutOff) {
     }
     EXPECT_THAT(names_in(locales), ElementsAre("de", "es", "fr", "it", "nl", "pt", "ru", "sv", "xx"));
     EXPECT_THAT(names_in(temp), ElementsAre());
+}
+
+TEST(PybabelRepair, WithoutCopiesACutOffMoFileIsRemovedAndAnUntouchedOneStays) {
+    TempDir dir;
+    const std::filesystem::path locales = dir.mkdir("locales");
+    // Nowhere to keep copies: neither the temporary directory nor the
+    // locale directory can be written (the catalogs' own directories can).
+    const ScopedTmpdir tmpdir(dir.mkdir("tmp"));
+    auto mo = [&](const std::string& locale) { return locales / locale / "LC_MESSAGES/messages.mo"; };
+    for (const char* locale : {"de", "fr", "es"}) {
+        dir.write(std::filesystem::path("locales") / locale / "LC_MESSAGES/messages.po", "");
+        overwrite(mo(locale), mo_bytes_translating("old"));
+    }
+    const std::string broken = mo_bytes_translating("old").substr(0, 20);
+    overwrite(mo("es"), broken);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(locales)) {
+        ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+    }
+    ::chmod(locales.c_str(), 0555);
+    ::chmod(dir.path().c_str(), 0755);
+
+    EXPECT_TRUE(run_unprivileged([&] {
+        const PybabelRepair repair =
+            PybabelRepair::before_run(PybabelCommand::Compile, locales, std::nullopt, std::nullopt);
+        overwrite(mo("de"), "");  // cut off
+        overwrite(mo("fr"), mo_bytes_translating("new"));  // finished
+        repair.after_unfinished_run();
+        return !std::filesystem::exists(mo("de")) && slurp(mo("fr")) == mo_bytes_translating("new") &&
+               slurp(mo("es")) == broken;  // untouched, however it looks
+    }));
+    ::chmod(locales.c_str(), 0755);
 }
 
 TEST(PybabelRepair, ACompileLimitedToALocaleOrDomainMindsOnlyItsFiles) {
