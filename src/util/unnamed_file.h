@@ -13,7 +13,7 @@ namespace vorlane {
 
 class UnnamedFile {
 public:
-    // Where a piece of the file's contents lies.
+    // Where bytes appended to the file lie.
     struct Span {
         std::uint64_t offset = 0;
         std::uint64_t size = 0;
