@@ -24,7 +24,7 @@ namespace {
 int run_pybabel_stoppably(PybabelCommand command, const std::optional<std::filesystem::path>& path,
                           const std::optional<std::string>& locale) {
     StopRequest interrupt;
-    const TerminationSignals signals([&interrupt](int) { interrupt.request_and_wait(); });
+    const TerminationSignals signals([&interrupt](int) { return interrupt.request_and_wait(); });
     return run_pybabel_command(command, path, locale, stderr, &interrupt);
 }
 

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "config/config_file.h"
+#include "config/pybabel_repair.h"
 #include "util/control_escape.h"
 #include "util/directory_lock.h"
 #include "util/file_io.h"
@@ -339,6 +340,10 @@ Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const P
         if (output.create(pattern)) spec.arguments[4] = output.path().native();
     }
 
+    // Last before the start, so that nothing changes what it notes.
+    const PybabelRepair repair = PybabelRepair::before_run(command, absolute_in(request, pybabel_locale_dir(request)),
+                                                           pybabel_domain(request), request.locale);
+
     if (stopped(hooks)) return R::err(PybabelStopped{});
     spec.stop = hooks.interrupt;
     ProcessOutcome outcome = run_process(spec);
@@ -350,6 +355,9 @@ Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const P
         return R::err(failed_to_start(start->message));
     }
     const ProcessExit& exit = std::get<ProcessExit>(outcome);
+    // The tool and its group have ended: what it left unfinished is put
+    // right while the lock is still held.
+    if (!exit.exit_status || *exit.exit_status != 0) repair.after_unfinished_run();
     // Whatever it wrote is not to be installed; the files made for it go
     // (with the temporary files' owners) before the lock does.
     if (exit.stopped) return R::err(PybabelStopped{});

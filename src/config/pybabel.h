@@ -40,8 +40,9 @@ struct PybabelHooks {
     // The end of the process (a termination signal): once asked, a run that
     // waits for the lock gives up, one that has not started its child does
     // not, and a running child is stopped with the processes it started
-    // (util/process.h); either way the run removes the files it made and
-    // ends with PybabelStopped, and only then lets go of the lock.
+    // (util/process.h); either way the run removes the files it made, puts
+    // right what the tool left half done (see run_pybabel) and ends with
+    // PybabelStopped, and only then lets go of the lock.
     const StopRequest* interrupt = nullptr;
     // Told, at most once a run, that the lock cannot be taken (an error, not
     // a wait: the directory cannot be opened or its file system refuses
@@ -151,6 +152,11 @@ std::vector<std::string> fuzzy_locales_in_report(std::string_view report, std::s
 // has died. A second run waits for it. A lock that cannot be taken (an error,
 // not a wait) is reported through `hooks.unlocked` and the run goes on
 // without it.
+//
+// A compile or update that does not end with status 0 (stopped, killed, or
+// failed) leaves every MO file as it was or whole and no temporary catalog
+// of the tool's behind (config/pybabel_repair.h): that is put right once the
+// tool has ended, before the lock is let go.
 Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request,
                                                  const PybabelHooks& hooks = {});
 

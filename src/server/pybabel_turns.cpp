@@ -31,7 +31,7 @@ void PybabelTurns::take_turn(const std::shared_ptr<TaskExecutor>& executor, std:
     });
 }
 
-void PybabelTurns::stop_all() { interrupt_->request_and_wait(); }
+bool PybabelTurns::stop_all() { return interrupt_->request_and_wait(); }
 
 void PybabelTurns::wait_until_idle() {
     std::unique_lock lock(pending_->mutex);

@@ -15,7 +15,8 @@
 // and the next one goes at once.
 //
 // A termination signal ends the server through stop_all(): the running
-// command's pybabel is stopped and its files removed before the process ends.
+// command's pybabel is stopped, its files removed and what it left half done
+// put right before the process ends.
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -47,8 +48,8 @@ public:
     // The end of the process: the command that runs is stopped (its run
     // is handed interrupt(): pybabel and what it started are stopped, the
     // run's files removed), no waiting one starts, and this returns once no
-    // command runs any more.
-    void stop_all();
+    // command runs any more: whether one had its turn then.
+    bool stop_all();
 
     // What a command's run is to be stopped by (PybabelHooks::interrupt).
     const StopRequest& interrupt() const { return *interrupt_; }

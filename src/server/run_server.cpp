@@ -40,7 +40,8 @@ int run_lsp_server() {
     // runs is stopped and cleaned up first.
     auto slot = std::make_shared<StateSlot>();
     const TerminationSignals signals([slot](int) {
-        if (std::shared_ptr<ServerState> state = slot->get()) state->pybabel_turns.stop_all();
+        const std::shared_ptr<ServerState> state = slot->get();
+        return state && state->pybabel_turns.stop_all();
     });
 
     // Installing fails only when a logger exists already; that one stays.

@@ -8,9 +8,9 @@ namespace vorlane {
 // the input ends, `exit` arrives or the output closes. Then the process ends
 // with exit code 0 (background tasks end with it), so the call does not
 // return; the result type lets a dispatcher treat it like other commands.
-// SIGTERM, SIGINT and SIGHUP end it by that signal, as they would any
-// process, once a pybabel command that runs has been stopped and its files
-// removed (server/pybabel_turns.h).
+// The termination signals (util/termination_signals.h) end it by that
+// signal, as they would any process, once a pybabel command that runs has
+// been stopped and its files put right (server/pybabel_turns.h).
 int run_lsp_server();
 
 }  // namespace vorlane

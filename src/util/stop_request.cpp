@@ -40,10 +40,12 @@ void StopRequest::request() noexcept {
     requested_.store(true, std::memory_order_release);
 }
 
-void StopRequest::request_and_wait() {
+bool StopRequest::request_and_wait() {
     std::unique_lock lock(mutex_);
+    const bool had_work = in_flight_ > 0;
     request();
     idle_.wait(lock, [&] { return in_flight_ == 0; });
+    return had_work;
 }
 
 }  // namespace vorlane

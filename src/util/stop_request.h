@@ -46,8 +46,9 @@ public:
     void request() noexcept;
     bool requested() const noexcept { return requested_.load(std::memory_order_acquire); }
 
-    // Asks for the stop, then waits until no Work is in flight.
-    void request_and_wait();
+    // Asks for the stop, then waits until no Work is in flight. Returns
+    // whether any was in flight when asked (the first time).
+    bool request_and_wait();
 
     // Readable once the stop has been asked for (never read from: it stays
     // readable); -1 when the system gave no eventfd, and then only

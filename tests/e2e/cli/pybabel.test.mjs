@@ -486,7 +486,7 @@ fi
   };
 }
 
-test('a run stopped by SIGTERM, SIGINT or SIGHUP stops pybabel, removes its files and ends by that signal', async () => {
+test('a run stopped by a termination signal stops pybabel, removes its files and ends by that signal', async () => {
   const p = project();
   const temp = mkdtempSync(join(tmpdir(), 'vorlane-tmpdir-'));
   try {
@@ -495,7 +495,7 @@ test('a run stopped by SIGTERM, SIGINT or SIGHUP stops pybabel, removes its file
     const fake = slowPybabel(p.root);
     const locales = p.file('locales');
     const before = readdirSync(locales).sort();
-    for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP', 'SIGQUIT', 'SIGUSR1', 'SIGUSR2', 'SIGALRM', 'SIGXCPU']) {
       fake.slow();
       const child = spawn(BIN, ['extract', p.root], { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, TMPDIR: temp } });
       let stderr = '';

@@ -1,6 +1,7 @@
-// The server ended by SIGTERM, SIGINT or SIGHUP while a pybabel command runs
-// stops that pybabel (and what it started), removes the files the command
-// made, and only then ends by the signal; without a run it ends at once.
+// The server ended by a termination signal (SIGTERM, SIGINT, SIGHUP, SIGQUIT,
+// ...) while a pybabel command runs stops that pybabel (and what it started),
+// removes the files the command made, puts back what pybabel left cut off,
+// and only then ends by the signal; without a run it ends at once.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -9,6 +10,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { BIN, startSession } from '../support/lsp_client.mjs';
 import { alive } from '../support/processes.mjs';
+import {
+  bigProject, bytesOf, freezeWhen, msgunfmtReads, openFiles, sizeOf, thawWhenAskedToEnd,
+} from '../support/pybabel_midway.mjs';
 import { copyFixture, eventually, firstRebuild } from './support.mjs';
 
 // A pybabel that writes the template (for extract), records its pid, starts
@@ -30,7 +34,7 @@ fi
 }
 
 test('the server ended by a signal during vorlane.extract cleans up, then ends by that signal', async () => {
-  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP', 'SIGQUIT', 'SIGUSR1']) {
     const fixture = copyFixture('maintenance');
     const temp = mkdtempSync(join(tmpdir(), 'vorlane-tmpdir-'));
     // Our own section makes extract hand pybabel a copy of babel.cfg.
@@ -67,7 +71,7 @@ test('the server ended by a signal during vorlane.extract cleans up, then ends b
 });
 
 test('without a run in flight the signals end the server at once', async () => {
-  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP', 'SIGUSR1']) {
     const fixture = copyFixture('maintenance');
     const session = await startSession({ rootPath: fixture.root });
     try {
@@ -78,5 +82,56 @@ test('without a run in flight the signals end the server at once', async () => {
       session.kill();
       fixture.remove();
     }
+  }
+});
+
+test('the server ended by SIGTERM while vorlane.compile writes an MO file leaves each MO file as it was or whole', async () => {
+  const locales = ['de', 'fr'];
+  const p = bigProject({ locales, count: 1000, tag: 'old' });
+  try {
+    const compiled = spawnSync('pybabel', ['compile', '-d', 'locales'], { cwd: p.root, encoding: 'utf8' });
+    assert.equal(compiled.status, 0, compiled.stderr);
+    p.translate('renewed');
+    const session = await startSession({ rootPath: p.root });
+    try {
+      await firstRebuild(session);
+      // pybabel frozen once it has emptied an MO file and written nothing yet
+      // (support/pybabel_midway.mjs); a moment missed is tried again.
+      let caught = null;
+      let pid = null;
+      let before = null;
+      for (let attempt = 0; caught === null && attempt < 3; attempt++) {
+        before = new Map(locales.map((locale) => [locale, bytesOf(p.mo(locale))]));
+        p.wrapper.forget();
+        const done = session.connection.sendRequest('workspace/executeCommand', { command: 'vorlane.compile' });
+        done.catch(() => {});
+        await eventually(() => p.wrapper.pid() !== null, 'pybabel started', 60000);
+        pid = p.wrapper.pid();
+        const writing = () => {
+          const open = openFiles(pid);
+          caught = locales.find((locale) => open.includes(p.mo(locale)) && sizeOf(p.mo(locale)) === 0) ?? null;
+          return caught !== null;
+        };
+        if (!(await freezeWhen(pid, writing))) await done;
+      }
+      assert.ok(caught, 'pybabel was never caught writing an MO file');
+      session.child.kill('SIGTERM');
+      await thawWhenAskedToEnd(pid);
+      assert.deepEqual(await session.exited, { code: null, signal: 'SIGTERM' });
+      assert.equal(alive(pid), false);
+      for (const locale of locales) {
+        const now = bytesOf(p.mo(locale));
+        if (locale === caught) assert.deepEqual(now, before.get(locale), locale);
+        assert.ok(msgunfmtReads(p.mo(locale)), locale);
+        assert.deepEqual(readdirSync(p.messagesDir(locale)).sort(), ['messages.mo', 'messages.po'], locale);
+      }
+    } finally {
+      session.kill();
+    }
+    // The lock was let go.
+    const next = spawnSync(BIN, ['compile', p.root], { encoding: 'utf8', timeout: 120000 });
+    assert.deepEqual([next.status, next.stderr], [0, '']);
+  } finally {
+    p.remove();
   }
 });

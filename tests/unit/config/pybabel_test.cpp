@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "test_support/eventually.h"
+#include "test_support/mo_bytes.h"
 #include "test_support/processes.h"
 #include "test_support/temp_dir.h"
 #include "test_support/unprivileged.h"
@@ -518,6 +519,54 @@ TEST(PybabelRun, AnInterruptedRunStopsTheToolAndRemovesItsFilesBeforeItLetsGoOfT
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "record"));
     EXPECT_THAT(names_in(locales), ElementsAre());
     EXPECT_THAT(names_in(temp), ElementsAre());
+}
+
+TEST(PybabelRun, ACompileOrUpdateThatDoesNotFinishLeavesNoFileCutOff) {
+    TempDir dir;
+    const std::filesystem::path root = dir.mkdir("root");
+    const std::filesystem::path messages = dir.mkdir("root/locales/de/LC_MESSAGES");
+    dir.write("root/locales/de/LC_MESSAGES/messages.po", "");
+    const std::string old_mo = mo_bytes_translating("old");
+    const std::filesystem::path mo = dir.write("root/locales/de/LC_MESSAGES/messages.mo", old_mo);
+    const std::filesystem::path temp = dir.mkdir("tmp");
+    const ScopedTmpdir tmpdir(temp);
+    const std::filesystem::path started = dir.path() / "started";
+
+    struct Case {
+        PybabelCommand command;
+        bool stopped;  // else it fails
+    };
+    for (const Case& c : {Case{PybabelCommand::Compile, true}, Case{PybabelCommand::Compile, false},
+                          Case{PybabelCommand::Update, true}, Case{PybabelCommand::Update, false}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.command)) + (c.stopped ? " stopped" : " failed"));
+        std::filesystem::remove(started);
+        // As the tool does: the MO file emptied, or the temporary catalog
+        // begun; then it is stopped while it works, or fails.
+        std::string body = c.command == PybabelCommand::Compile
+                               ? ": > locales/de/LC_MESSAGES/messages.mo"
+                               : "printf 'msgid' > locales/de/LC_MESSAGES/tmpmessages.po";
+        body += c.stopped ? "; touch '" + started.string() + "'; sleep 60 & wait" : "; echo broken >&2; exit 1";
+        const PybabelRequest request = request_in(root, fake_pybabel(dir, body));
+        StopRequest interrupt;
+        PybabelHooks hooks;
+        hooks.interrupt = &interrupt;
+        std::thread asker([&] {
+            if (!c.stopped) return;
+            while (!std::filesystem::exists(started)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            interrupt.request();
+        });
+        auto outcome = run_pybabel(c.command, request, hooks);
+        asker.join();
+        ASSERT_FALSE(outcome);
+        if (c.stopped) {
+            EXPECT_EQ(outcome.error(), PybabelError(PybabelStopped{}));
+        } else {
+            EXPECT_EQ(outcome.error(), PybabelError(PybabelFailed{"broken\n", 1}));
+        }
+        EXPECT_EQ(slurp(mo), old_mo);
+        EXPECT_THAT(names_in(messages), ElementsAre("messages.mo", "messages.po"));
+        EXPECT_THAT(names_in(temp), ElementsAre());
+    }
 }
 
 TEST(PybabelRun, TheToolsProcessesKeepTheLockUntilTheLastHasEnded) {

@@ -174,9 +174,10 @@ TEST(PybabelTurns, StopAllStopsTheRunningCommandAndStartsNoOther) {
         executor, [] { return false; }, [&] { log.hold("queued"); });
     ASSERT_TRUE(eventually([&] { return running.load(); }));
 
-    turns.stop_all();
-    // It returns only once the running command has ended.
+    // It returns only once the running command has ended, and says one ran.
+    EXPECT_TRUE(turns.stop_all());
     EXPECT_EQ(count(log), 1u);
+    EXPECT_FALSE(turns.stop_all());
     turns.take_turn(
         executor, [] { return false; }, [&] { log.hold("later"); });
     turns.wait_until_idle();

@@ -23,8 +23,9 @@ TEST(StopRequest, TheAskerWaitsForWorkInFlightAndNoWorkBeginsAfter) {
     std::optional<StopRequest::Work> work = stop.begin_work();
     ASSERT_TRUE(work.has_value());
     std::atomic<bool> returned{false};
+    std::atomic<bool> had_work{false};
     std::thread asker([&] {
-        stop.request_and_wait();
+        had_work = stop.request_and_wait();
         returned = true;
     });
     // The work sees the request (by its flag or its descriptor) and the
@@ -36,11 +37,12 @@ TEST(StopRequest, TheAskerWaitsForWorkInFlightAndNoWorkBeginsAfter) {
     work.reset();
     asker.join();
     EXPECT_TRUE(returned.load());
+    EXPECT_TRUE(had_work.load());
 
     // Asked once, asked for good: nothing begins, and asking again waits for nothing.
     EXPECT_FALSE(stop.begin_work().has_value());
     EXPECT_TRUE(readable(stop.fd()));
-    stop.request_and_wait();
+    EXPECT_FALSE(stop.request_and_wait());
 }
 
 }  // namespace
