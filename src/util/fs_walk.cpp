@@ -49,6 +49,11 @@ std::vector<WalkEntry> read_entries(const std::filesystem::path& directory) {
 
 }  // namespace
 
+bool is_real_directory(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 void walk_directory(const std::filesystem::path& root, const WalkDirectoryFilter& filter, const WalkVisitor& visit) {
     // The starting point is followed when it is a link: the caller named it.
     struct stat info {};

@@ -24,6 +24,10 @@ using WalkVisitor = std::function<void(const WalkEntry& entry)>;
 // a root that is a file is visited as a single file entry.
 void walk_directory(const std::filesystem::path& root, const WalkDirectoryFilter& filter, const WalkVisitor& visit);
 
+// A directory the walk enters from its parent: a directory itself, not a
+// link to one.
+bool is_real_directory(const std::filesystem::path& path);
+
 // All regular files below `root`, in walk order.
 inline void walk_files(const std::filesystem::path& root, const WalkDirectoryFilter& filter,
                        const std::function<void(const std::filesystem::path&)>& on_file) {
