@@ -97,11 +97,11 @@ std::vector<std::filesystem::path> list_workspace_catalogs(const std::filesystem
 
 std::vector<std::filesystem::path> catalogs_directly_in(const std::filesystem::path& directory) {
     std::vector<std::filesystem::path> found;
-    walk_files(
-        directory, [&](const std::filesystem::path& entered) { return entered == directory; },
-        [&](const std::filesystem::path& file) {
-            if (is_workspace_catalog(file_extension(file))) found.push_back(file);
-        });
+    for (WalkEntry& entry : directory_entries(directory)) {
+        if (entry.kind == WalkEntryKind::File && is_workspace_catalog(file_extension(entry.path))) {
+            found.push_back(std::move(entry.path));
+        }
+    }
     return found;
 }
 

@@ -71,6 +71,14 @@ std::vector<DirectoryWatch> plan_catalog_watches(const std::filesystem::path& ro
         if (plan.inside(directory) && is_real_directory(directory)) plan.add(directory, true);
     }
     plan.add(root, false);
+    // Each folder right below the root, for what appears in it: a template
+    // extracted into a `babel/` or `i18n/` that held none yet. Hidden ones
+    // (`.git`, `.venv`) are left out: their own entries change all the time
+    // and hold no catalog.
+    for (const WalkEntry& entry : directory_entries(root)) {
+        if (entry.kind != WalkEntryKind::Directory || entry.path.filename().native().starts_with('.')) continue;
+        if (!plan.covered(entry.path)) plan.add(entry.path, false);
+    }
     for (const std::filesystem::path& catalog : catalogs) {
         const std::filesystem::path directory = catalog.parent_path();
         if (directory.empty() || !plan.inside(directory) || plan.has(directory) || plan.covered(directory)) continue;

@@ -3,15 +3,19 @@
 // catalog list that the workspace walk would find, without watching the
 // whole workspace. Each expected locale directory that is there, with
 // everything below it (new locales appear there); the workspace root's own
-// entries (its configuration files); every other directory holding a catalog
-// (a template in `babel/` beside the package, say), for its own entries; and
-// every directory between one of those (or an expected locale directory that
-// is not there yet) and the root, for its own entries, so that a folder that
-// appears, is deleted or is moved on the way is seen. Only what lies in the
-// workspace: catalogs elsewhere are not loaded.
+// entries (its configuration files) and those of each folder right below it
+// but hidden ones (a template extracted into `babel/` later); every other
+// directory holding a catalog, for its own entries; and every directory
+// between one of those (or an expected locale directory that is not there
+// yet) and the root, for its own entries, so that a folder that appears, is
+// deleted or is moved on the way is seen. Only what lies in the workspace:
+// catalogs elsewhere are not loaded.
 //
 // The number of watches grows with the directories that hold catalogs and
-// with the packages at the root, not with the size of the workspace.
+// with the folders at the root, not with the size of the workspace. A catalog
+// written later into a folder of none of these kinds (deeper below the root,
+// where none was) is not seen until a folder event makes the watcher walk
+// the workspace again.
 #include <filesystem>
 #include <vector>
 

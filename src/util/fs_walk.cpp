@@ -32,8 +32,9 @@ WalkEntryKind kind_of(const std::filesystem::path& path, unsigned char d_type) {
     }
 }
 
-// The entries of one directory in readdir order; empty when it cannot be read.
-std::vector<WalkEntry> read_entries(const std::filesystem::path& directory) {
+}  // namespace
+
+std::vector<WalkEntry> directory_entries(const std::filesystem::path& directory) {
     std::vector<WalkEntry> entries;
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) return entries;
@@ -46,8 +47,6 @@ std::vector<WalkEntry> read_entries(const std::filesystem::path& directory) {
     ::closedir(dir);
     return entries;
 }
-
-}  // namespace
 
 bool is_real_directory(const std::filesystem::path& path) {
     struct stat info {};
@@ -72,7 +71,7 @@ void walk_directory(const std::filesystem::path& root, const WalkDirectoryFilter
         std::size_t next = 0;
     };
     std::vector<Frame> stack;
-    stack.push_back({read_entries(root), 0});
+    stack.push_back({directory_entries(root), 0});
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next == frame.entries.size()) {
@@ -83,7 +82,7 @@ void walk_directory(const std::filesystem::path& root, const WalkDirectoryFilter
         if (entry.kind == WalkEntryKind::Directory) {
             if (filter && !filter(entry.path)) continue;
             visit(entry);
-            std::vector<WalkEntry> children = read_entries(entry.path);
+            std::vector<WalkEntry> children = directory_entries(entry.path);
             stack.push_back({std::move(children), 0});  // `frame` is invalid from here on
         } else {
             visit(entry);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 #include "server/catalog_watch_plan.h"
@@ -13,6 +14,11 @@
 #include "util/uri.h"
 
 namespace vorlane {
+
+void PrintTo(const DirectoryWatch& watch, std::ostream* out) {
+    *out << watch.directory << (watch.recursive ? " (recursive)" : "");
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -111,9 +117,10 @@ TEST(CatalogWatchEvent, OpenCatalogTouchesOnlyWhenTheListChanges) {
 
 // The own watcher covers what the workspace walk can find without watching
 // the workspace below its root: the expected locale directories that are
-// there with everything below them, every other directory holding a
-// catalog, the way from each of them (and from an expected place that is not
-// there yet) to the root, and the root's own entries.
+// there with everything below them, the root's own entries and those of each
+// folder right below it (but hidden ones), every other directory holding a
+// catalog, and the way from each of them (and from an expected place that is
+// not there yet) to the root.
 TEST(CatalogWatchPlan, LocaleDirectoriesCatalogFoldersAndTheWayToTheRoot) {
     TempDir tree;
     const fs::path p = tree.path();
@@ -123,58 +130,65 @@ TEST(CatalogWatchPlan, LocaleDirectoriesCatalogFoldersAndTheWayToTheRoot) {
     tree.mkdir("babel");
     tree.mkdir("examples/shop/translations/de/LC_MESSAGES");
     tree.mkdir("src/deep");
-    tree.mkdir("localesx");
+    tree.mkdir(".git/objects");
+    tree.mkdir("app/translationsx");
+    tree.mkdir("app/translations.old/de");
     fs::create_directory_symlink(p / "app/translations", p / "linked");
     const std::vector<fs::path> conventional = expected_locale_dirs(p, Config{});
     EXPECT_EQ(std::count(conventional.begin(), conventional.end(), p / "lib/translations"), 1);  // not there yet
     EXPECT_EQ(std::count(conventional.begin(), conventional.end(), p / "translations"), 1);
+    // The root and the folders right below it, in every plan but the last.
+    const std::vector<DirectoryWatch> top = {{p, false},           {p / "app", false},      {p / "lib", false},
+                                             {p / "babel", false}, {p / "examples", false}, {p / "src", false}};
     struct Case {
         std::string name;
         std::vector<fs::path> expected;
         std::vector<fs::path> catalogs;
-        std::vector<DirectoryWatch> plan;
+        std::vector<DirectoryWatch> plan;  // besides `top`
     };
     const std::vector<Case> cases = {
-        {"nothing found yet: the root and the packages where locale directories would go",
-         conventional,
-         {},
-         {{p / "app/translations", true}, {p, false}, {p / "app", false}, {p / "lib", false}}},
-        {"a template beside the package, catalogs inside the locale directory however spelled",
+        {"nothing found yet", conventional, {}, {{p / "app/translations", true}}},
+        {"catalogs inside the locale directory however spelled, and beside it",
          conventional,
          {p / "babel/messages.pot", p / "app//translations/./de/LC_MESSAGES/messages.po", p / "messages.pot"},
-         {{p / "app/translations", true}, {p, false}, {p / "babel", false}, {p / "app", false}, {p / "lib", false}}},
+         {{p / "app/translations", true}}},
         {"an example application deep below: every directory on the way",
          {p / "app/translations"},
          {p / "examples/shop/translations/de/LC_MESSAGES/messages.po"},
          {{p / "app/translations", true},
-          {p, false},
           {p / "examples/shop/translations/de/LC_MESSAGES", false},
-          {p / "app", false},
           {p / "examples/shop/translations/de", false},
           {p / "examples/shop/translations", false},
-          {p / "examples/shop", false},
-          {p / "examples", false}}},
+          {p / "examples/shop", false}}},
         {"a configured directory not there yet: the way to it, as far as it exists",
          {p / "src/deep/app/translations"},
          {},
-         {{p, false}, {p / "src/deep", false}, {p / "src", false}}},
+         {{p / "src/deep", false}}},
         {"outside the workspace, or a link to a directory, nothing",
          {p / "../elsewhere", p / "src/../../x", p / "linked"},
          {p / "../elsewhere/de/LC_MESSAGES/messages.po"},
-         {{p, false}}},
+         {}},
         {"a sibling with a longer name is not inside",
          {p / "app/translations"},
-         {p / "app/translationsx/messages.pot", p / "localesx/messages.pot"},
+         {p / "app/translationsx/messages.pot", p / "app/translations.old/de/messages.pot"},
          {{p / "app/translations", true},
-          {p, false},
           {p / "app/translationsx", false},
-          {p / "localesx", false},
-          {p / "app", false}}},
-        {"the root as locale directory covers everything", {p / "."}, {p / "babel/messages.pot"}, {{p / ".", true}}},
+          {p / "app/translations.old/de", false},
+          {p / "app/translations.old", false}}},
+    };
+    const auto sorted = [](std::vector<DirectoryWatch> watches) {
+        std::sort(watches.begin(), watches.end(),
+                  [](const DirectoryWatch& a, const DirectoryWatch& b) { return a.directory < b.directory; });
+        return watches;
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(plan_catalog_watches(p, c.expected, c.catalogs), c.plan) << c.name;
+        std::vector<DirectoryWatch> plan = c.plan;
+        plan.insert(plan.end(), top.begin(), top.end());
+        EXPECT_EQ(sorted(plan_catalog_watches(p, c.expected, c.catalogs)), sorted(plan)) << c.name;
     }
+    // The root as locale directory covers everything.
+    EXPECT_EQ(plan_catalog_watches(p, {p / "."}, {p / "babel/messages.pot"}),
+              (std::vector<DirectoryWatch>{{p / ".", true}}));
 }
 
 // The own watcher on a real workspace, through the channel and the task, with
