@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "catalog/discovery.h"
 #include "server/catalog_paths.h"

@@ -2,7 +2,8 @@
 // The program's own watcher, for clients that cannot register watched files:
 // a file watcher over what server/catalog_watch_plan.h plans (the locale
 // directories, every directory holding a catalog, the way from each to the
-// workspace root, and the root's own entries), whose events reach a
+// workspace root, the root's own entries and those of the folders right
+// below it), whose events reach a
 // background task through an unbounded channel. The task keeps
 // `catalog_files` in step with the disk, reloads the configuration when one
 // of the root's configuration files changes, and fires the rebuild trigger;
