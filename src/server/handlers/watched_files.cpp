@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "catalog/discovery.h"
@@ -36,7 +37,15 @@ std::size_t handle_did_change_watched_files(const Server& server, const DidChang
             // it takes the catalogs listed below it along; created or moved
             // in, it brings those found below it.
             if (event.type == static_cast<int>(FileChangeType::Deleted)) {
-                touched = remove_catalog_paths_below(*state.catalog_files.write(), *path) || touched;
+                // Most such paths are files or hold no catalog: the list is
+                // only read for them.
+                const bool holds = [&] {
+                    auto listed = state.catalog_files.read();
+                    return std::any_of(listed->begin(), listed->end(), [&](const std::filesystem::path& file) {
+                        return is_same_or_below(file, *path);
+                    });
+                }();
+                if (holds) touched = remove_catalog_paths_below(*state.catalog_files.write(), *path) || touched;
             } else if (event.type == static_cast<int>(FileChangeType::Created) && is_real_directory(*path)) {
                 for (const std::filesystem::path& catalog : list_workspace_catalogs(*path)) {
                     touched = add_catalog_path(*state.catalog_files.write(), catalog) || touched;
