@@ -19,6 +19,9 @@ void walk_regular_files(const std::filesystem::path& root,
     walk_files(root, {}, on_file);  // a start that is a link is followed
 }
 
+// What the workspace walk takes for a catalog.
+bool is_workspace_catalog(const std::string& extension) { return is_catalog_extension(extension); }
+
 }  // namespace
 
 std::vector<std::filesystem::path> discover_catalogs(const std::vector<std::filesystem::path>& directories) {
@@ -62,7 +65,7 @@ WorkspaceCatalogScan scan_workspace_catalogs(const std::filesystem::path& root,
     std::vector<std::filesystem::path> sources;
     walk_regular_files(root, [&](const std::filesystem::path& file) {
         const std::string ext = file_extension(file);
-        if (is_catalog_extension(ext)) {
+        if (is_workspace_catalog(ext)) {
             result.catalog_paths.push_back(file);
         } else if (source_kind(ext, source_extensions)) {
             sources.push_back(file);
@@ -82,6 +85,24 @@ WorkspaceCatalogScan scan_workspace_catalogs(const std::filesystem::path& root,
     });
     result.source_files = marked.load();
     return result;
+}
+
+std::vector<std::filesystem::path> list_workspace_catalogs(const std::filesystem::path& root) {
+    std::vector<std::filesystem::path> found;
+    walk_regular_files(root, [&](const std::filesystem::path& file) {
+        if (is_workspace_catalog(file_extension(file))) found.push_back(file);
+    });
+    return found;
+}
+
+std::vector<std::filesystem::path> catalogs_directly_in(const std::filesystem::path& directory) {
+    std::vector<std::filesystem::path> found;
+    for (WalkEntry& entry : directory_entries(directory)) {
+        if (entry.kind == WalkEntryKind::File && is_workspace_catalog(file_extension(entry.path))) {
+            found.push_back(std::move(entry.path));
+        }
+    }
+    return found;
 }
 
 }  // namespace vorlane

@@ -42,4 +42,12 @@ WorkspaceCatalogScan scan_workspace_catalogs(const std::filesystem::path& root,
                                              std::span<const std::string_view> markers,
                                              std::span<const std::string> template_extensions);
 
+// The catalog paths of that same walk, alone: what scan_workspace_catalogs
+// lists for the same tree, in the same order.
+std::vector<std::filesystem::path> list_workspace_catalogs(const std::filesystem::path& root);
+
+// The ".po"/".pot" files right in `directory` (regular files, not below its
+// subdirectories), in listing order.
+std::vector<std::filesystem::path> catalogs_directly_in(const std::filesystem::path& directory);
+
 }  // namespace vorlane

@@ -3,6 +3,7 @@
 // blocks. The channel closes for the receiver when every sender is gone (the
 // receiver still gets what was queued first), and for senders when the
 // receiver is gone (a send then fails and the value is dropped).
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -75,6 +76,23 @@ public:
         T value = std::move(core_->queue.front());
         core_->queue.pop_front();
         return value;
+    }
+
+    // The next value, waiting until `deadline` at most; none when the time
+    // ran out first or the channel is closed and empty (closed() tells which).
+    std::optional<T> receive_until(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(core_->mutex);
+        core_->ready.wait_until(lock, deadline, [&] { return !core_->queue.empty() || core_->senders == 0; });
+        if (core_->queue.empty()) return std::nullopt;
+        T value = std::move(core_->queue.front());
+        core_->queue.pop_front();
+        return value;
+    }
+
+    // Every sender is gone and nothing is left to receive.
+    bool closed() const {
+        std::lock_guard lock(core_->mutex);
+        return core_->queue.empty() && core_->senders == 0;
     }
 
     // Refuses further sends and drops what is queued.

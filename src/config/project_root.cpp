@@ -46,10 +46,7 @@ bool holds_project_marker(const std::filesystem::path& directory) {
 }
 
 void append_default_dirs(const std::filesystem::path& directory, std::vector<std::filesystem::path>& out) {
-    for (std::string_view name : DEFAULT_LOCALE_DIRS) {
-        std::filesystem::path candidate = directory / name;
-        if (path_is_directory(candidate)) out.push_back(std::move(candidate));
-    }
+    for (std::string_view name : DEFAULT_LOCALE_DIRS) out.push_back(directory / name);
 }
 
 }  // namespace
@@ -64,8 +61,8 @@ std::optional<std::filesystem::path> find_project_root(const std::filesystem::pa
     return std::nullopt;
 }
 
-std::vector<std::filesystem::path> resolve_locale_dirs(const std::filesystem::path& root,
-                                                       const std::vector<std::filesystem::path>& configured) {
+std::vector<std::filesystem::path> locale_dir_candidates(const std::filesystem::path& root,
+                                                         const std::vector<std::filesystem::path>& configured) {
     std::vector<std::filesystem::path> result;
     if (!configured.empty()) {
         // Relative entries mean "below the project root", whatever the
@@ -88,6 +85,14 @@ std::vector<std::filesystem::path> resolve_locale_dirs(const std::filesystem::pa
         if (path_is_directory(entry) && entry_exists(entry / PACKAGE_MARKER)) append_default_dirs(entry, result);
     }
     return result;
+}
+
+std::vector<std::filesystem::path> resolve_locale_dirs(const std::filesystem::path& root,
+                                                       const std::vector<std::filesystem::path>& configured) {
+    std::vector<std::filesystem::path> candidates = locale_dir_candidates(root, configured);
+    if (!configured.empty()) return candidates;
+    std::erase_if(candidates, [](const std::filesystem::path& candidate) { return !path_is_directory(candidate); });
+    return candidates;
 }
 
 std::vector<std::filesystem::path> resolve_locale_dirs(const std::filesystem::path& root, const Config& config) {

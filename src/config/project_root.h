@@ -35,6 +35,13 @@ std::optional<std::filesystem::path> find_project_root(const std::filesystem::pa
 std::vector<std::filesystem::path> resolve_locale_dirs(const std::filesystem::path& root,
                                                        const std::vector<std::filesystem::path>& configured);
 
+// Every place resolve_locale_dirs looks, whether or not a directory is there
+// now: a non-empty `configured` list as resolve_locale_dirs gives it;
+// otherwise DEFAULT_LOCALE_DIRS at `root`, then inside each direct entry of
+// `root` that is a Python package (in listing order).
+std::vector<std::filesystem::path> locale_dir_candidates(const std::filesystem::path& root,
+                                                         const std::vector<std::filesystem::path>& configured);
+
 // Same, with the `Config`'s configured `locale_dirs`.
 std::vector<std::filesystem::path> resolve_locale_dirs(const std::filesystem::path& root, const Config& config);
 

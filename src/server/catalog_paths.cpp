@@ -22,6 +22,21 @@ bool remove_catalog_path(std::vector<std::filesystem::path>& files, const std::f
     return removed > 0;
 }
 
+bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::path& directory) {
+    const std::filesystem::path normal_path = normalize_components(path);
+    const std::filesystem::path normal_directory = normalize_components(directory);
+    const auto [directory_end, path_at] =
+        std::mismatch(normal_directory.begin(), normal_directory.end(), normal_path.begin(), normal_path.end());
+    return directory_end == normal_directory.end();
+}
+
+bool remove_catalog_paths_below(std::vector<std::filesystem::path>& files, const std::filesystem::path& directory) {
+    const auto removed = std::erase_if(files, [&](const auto& listed) {
+        return is_same_or_below(listed, directory) && PathKey(listed) != PathKey(directory);
+    });
+    return removed > 0;
+}
+
 std::vector<std::filesystem::path> distinct_catalog_paths(const std::vector<std::filesystem::path>& files) {
     std::vector<std::filesystem::path> distinct;
     std::unordered_set<PathKey> seen;

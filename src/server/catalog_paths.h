@@ -17,6 +17,13 @@ bool add_catalog_path(std::vector<std::filesystem::path>& files, const std::file
 // Removes every listed path equal to `path`; true when the list changed.
 bool remove_catalog_path(std::vector<std::filesystem::path>& files, const std::filesystem::path& path);
 
+// Removes every listed path that lies below `directory` (compared component
+// by component); true when the list changed.
+bool remove_catalog_paths_below(std::vector<std::filesystem::path>& files, const std::filesystem::path& directory);
+
+// `path` is `directory` or lies below it, compared component by component.
+bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::path& directory);
+
 // The list without later copies of a path listed before.
 std::vector<std::filesystem::path> distinct_catalog_paths(const std::vector<std::filesystem::path>& files);
 

@@ -130,6 +130,12 @@ std::string temporary_name(const std::string& name, unsigned attempt) {
 
 }  // namespace
 
+bool names_nothing(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
 Result<std::string> read_file(const std::filesystem::path& path) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return Result<std::string>::err(os_error(errno));

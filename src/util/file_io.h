@@ -16,6 +16,10 @@ namespace vorlane {
 // (for example "No such file or directory").
 Result<std::string> read_file(const std::filesystem::path& path);
 
+// The path names nothing now: it, or a directory on its way, does not exist
+// (a link that leads nowhere is something). False when that cannot be told.
+bool names_nothing(const std::filesystem::path& path);
+
 // Which file a path named when it was read: the regular file itself and, when
 // the path was a symbolic link, that link and the file path it led to. Two
 // reads of a path nobody touched in between give equal identities.

@@ -8,21 +8,48 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "util/fs_walk.h"
+#include "util/path_key.h"
 
 namespace vorlane {
 
 namespace {
 
-constexpr std::uint32_t kWatchMask =
-    IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
+                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 std::string errno_text(int error) { return std::strerror(error); }
 
 bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::path& directory) {
     auto [dir_end, path_it] = std::mismatch(directory.begin(), directory.end(), path.begin(), path.end());
     return dir_end == directory.end();
+}
+
+// The directories a plan names, each once (by PathKey; recursive when any
+// entry asks for it), each recursive entry followed by those below it.
+std::vector<DirectoryWatch> directories_of(const std::vector<DirectoryWatch>& plan) {
+    std::vector<DirectoryWatch> directories;
+    std::unordered_map<PathKey, std::size_t> seen;
+    const auto take = [&](const std::filesystem::path& directory, bool recursive) {
+        auto [at, inserted] = seen.emplace(PathKey(directory), directories.size());
+        if (inserted) {
+            directories.push_back({directory, recursive});
+        } else {
+            directories[at->second].recursive = directories[at->second].recursive || recursive;
+        }
+    };
+    for (const DirectoryWatch& entry : plan) {
+        take(entry.directory, entry.recursive);
+        if (!entry.recursive) continue;
+        walk_directory(
+            entry.directory, [](const std::filesystem::path&) { return true; },
+            [&](const WalkEntry& found) {
+                if (found.kind == WalkEntryKind::Directory && found.path != entry.directory) take(found.path, true);
+            });
+    }
+    return directories;
 }
 
 }  // namespace
@@ -78,6 +105,66 @@ Result<std::monostate> FileWatcher::watch_recursive(const std::filesystem::path&
 
 Result<std::monostate> FileWatcher::watch_directory(const std::filesystem::path& directory) {
     return add_watch(directory, false);
+}
+
+void FileWatcher::drop_watches_below(const std::filesystem::path& directory) {
+    std::lock_guard lock(mutex_);
+    for (auto it = directories_.begin(); it != directories_.end();) {
+        if (is_same_or_below(it->second.path, directory)) {
+            inotify_rm_watch(inotify_fd_, it->first);
+            it = directories_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+WatchUpdate FileWatcher::set_watches(const std::vector<DirectoryWatch>& plan) {
+    std::lock_guard update(update_mutex_);
+    WatchUpdate result;
+    std::unordered_map<PathKey, int> watched_at;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [wd, watched] : directories_) watched_at.emplace(PathKey(watched.path), wd);
+    }
+    std::unordered_set<int> kept;
+    for (const DirectoryWatch& wanted : directories_of(plan)) {
+        const int wd = inotify_add_watch(inotify_fd_, wanted.directory.c_str(), kWatchMask);
+        if (wd < 0) {
+            const int error = errno;
+            if (error != ENOENT && error != ENOTDIR) result.failed.emplace_back(wanted.directory, errno_text(error));
+            continue;
+        }
+        kept.insert(wd);
+        const PathKey key(wanted.directory);
+        std::lock_guard lock(mutex_);
+        // The path was watched through another directory, which went
+        // elsewhere (or away) since: that watch no longer belongs to it.
+        if (auto before = watched_at.find(key); before != watched_at.end() && before->second != wd) {
+            if (!kept.contains(before->second)) {
+                inotify_rm_watch(inotify_fd_, before->second);
+                directories_.erase(before->second);
+            }
+        }
+        auto [at, inserted] = directories_.try_emplace(wd);
+        if (inserted || PathKey(at->second.path) != key) result.added.push_back(wanted.directory);
+        at->second = Watched{wanted.directory, wanted.recursive};
+    }
+    std::lock_guard lock(mutex_);
+    for (auto it = directories_.begin(); it != directories_.end();) {
+        if (kept.contains(it->first)) {
+            ++it;
+        } else {
+            inotify_rm_watch(inotify_fd_, it->first);
+            it = directories_.erase(it);
+        }
+    }
+    return result;
+}
+
+std::size_t FileWatcher::watch_count() {
+    std::lock_guard lock(mutex_);
+    return directories_.size();
 }
 
 // Watches a directory that just appeared and everything below it; `found`
@@ -144,41 +231,44 @@ void FileWatcher::handle_buffer(const char* data, std::size_t length) {
             path = it->second.path;
             recursive = it->second.recursive;
         }
+        if (event->mask & (IN_DELETE_SELF | IN_UNMOUNT)) {
+            // Its IN_IGNORED, which follows, ends the watch.
+            handler_(WatchResult::ok(WatchEvent{WatchEventKind::Remove, {path}, true}));
+            continue;
+        }
+        if (event->mask & IN_MOVE_SELF) {
+            // The directory left this path (its parent, when watched, said
+            // so first, and its watches are gone already): the watch would
+            // follow it and report its files under a name they no longer have.
+            drop_watches_below(path);
+            handler_(WatchResult::ok(WatchEvent{WatchEventKind::Modify, {path}, true}));
+            continue;
+        }
         if (event->len > 0) path /= std::string(event->name);  // NUL-padded
 
         // Only a recursive watch takes in the directories that appear in it.
         const bool is_directory = (event->mask & IN_ISDIR) != 0;
         const bool new_tree = is_directory && recursive;
         if (event->mask & IN_CREATE) {
-            WatchEvent created{WatchEventKind::Create, {path}};
+            WatchEvent created{WatchEventKind::Create, {path}, is_directory};
             if (new_tree) add_tree(path, &created.paths);
             handler_(WatchResult::ok(std::move(created)));
         } else if (event->mask & IN_DELETE) {
-            handler_(WatchResult::ok(WatchEvent{WatchEventKind::Remove, {path}}));
+            handler_(WatchResult::ok(WatchEvent{WatchEventKind::Remove, {path}, is_directory}));
         } else if (event->mask & IN_MOVED_FROM) {
-            if (is_directory) {
-                // The watches below follow the directory to wherever it went;
-                // drop them, the other side of the move watches it again.
-                std::lock_guard lock(mutex_);
-                for (auto it = directories_.begin(); it != directories_.end();) {
-                    if (is_same_or_below(it->second.path, path)) {
-                        inotify_rm_watch(inotify_fd_, it->first);
-                        it = directories_.erase(it);
-                    } else {
-                        ++it;
-                    }
-                }
-            }
-            handler_(WatchResult::ok(WatchEvent{WatchEventKind::Modify, {path}}));
+            // The watches below follow the directory to wherever it went;
+            // drop them, the other side of the move watches it again.
+            if (is_directory) drop_watches_below(path);
+            handler_(WatchResult::ok(WatchEvent{WatchEventKind::Modify, {path}, is_directory}));
         } else if (event->mask & IN_MOVED_TO) {
-            handler_(WatchResult::ok(WatchEvent{WatchEventKind::Modify, {path}}));
+            handler_(WatchResult::ok(WatchEvent{WatchEventKind::Modify, {path}, is_directory}));
             if (new_tree) {
-                WatchEvent inside{WatchEventKind::Create, {}};
+                WatchEvent inside{WatchEventKind::Create, {}, true};
                 add_tree(path, &inside.paths);
                 if (!inside.paths.empty()) handler_(WatchResult::ok(std::move(inside)));
             }
         } else if (event->mask & (IN_MODIFY | IN_ATTRIB)) {
-            handler_(WatchResult::ok(WatchEvent{WatchEventKind::Modify, {path}}));
+            handler_(WatchResult::ok(WatchEvent{WatchEventKind::Modify, {path}, is_directory}));
         }
     }
 }

@@ -11,6 +11,13 @@
 // directory watched for its own files only, it is reported and left alone. A
 // kernel queue overflow, or a new directory that cannot be watched, reaches
 // the handler as an error.
+//
+// Events about a directory say so (WatchEvent::directory), and so does the
+// loss of a watched directory itself (deleted: Remove; moved: Modify, with the
+// path it had). A watch belongs to a path, not to whatever directory was
+// there when it began: a watched directory moved away is no longer watched
+// (inotify would follow it and report its files under the old name), and
+// set_watches() watches what is at each path now.
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -19,6 +26,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "util/result.h"
@@ -30,7 +38,27 @@ enum class WatchEventKind { Any, Access, Create, Modify, Remove, Other };
 struct WatchEvent {
     WatchEventKind kind = WatchEventKind::Any;
     std::vector<std::filesystem::path> paths;
+    // About a directory: one that appeared, went, was renamed or changed in
+    // a watched directory, or a watched directory itself deleted or moved.
+    bool directory = false;
     friend bool operator==(const WatchEvent&, const WatchEvent&) = default;
+};
+
+// A directory to watch: with everything below it, or only its own entries.
+struct DirectoryWatch {
+    std::filesystem::path directory;
+    bool recursive = false;
+    friend bool operator==(const DirectoryWatch&, const DirectoryWatch&) = default;
+};
+
+// What set_watches() changed.
+struct WatchUpdate {
+    // The directories watched now that were not watched at that path before
+    // (each recursive entry's subdirectories included), in plan order.
+    std::vector<std::filesystem::path> added;
+    // Directories that could not be watched, with the error; a directory
+    // that is gone by then is left out (its parent's watch reports that).
+    std::vector<std::pair<std::filesystem::path, std::string>> failed;
 };
 
 // An event, or the text of an error the watcher ran into.
@@ -58,6 +86,15 @@ public:
     // as watch_recursive does.
     Result<std::monostate> watch_directory(const std::filesystem::path& directory);
 
+    // Watches exactly `plan`: each recursive entry with every directory below
+    // it (links not followed), each other entry alone; every other watch is
+    // dropped. A path whose watch followed a directory that has since been
+    // replaced there is watched anew. Calls are taken one at a time.
+    WatchUpdate set_watches(const std::vector<DirectoryWatch>& plan);
+
+    // The directories watched now (each one inotify watch).
+    std::size_t watch_count();
+
 private:
     struct Watched {
         std::filesystem::path path;
@@ -67,6 +104,8 @@ private:
     FileWatcher(int inotify_fd, int wake_fd, WatchHandler handler);
 
     Result<std::monostate> add_watch(const std::filesystem::path& directory, bool recursive);
+    // Drops the watches of `directory` and of every directory below it.
+    void drop_watches_below(const std::filesystem::path& directory);
     void add_tree(const std::filesystem::path& directory, std::vector<std::filesystem::path>* found);
     void run();
     void handle_buffer(const char* data, std::size_t length);
@@ -74,6 +113,7 @@ private:
     int inotify_fd_;
     int wake_fd_;
     WatchHandler handler_;
+    std::mutex update_mutex_;  // one set_watches() at a time; taken before mutex_
     std::mutex mutex_;  // guards directories_
     std::unordered_map<int, Watched> directories_;
     std::atomic<bool> stopping_{false};

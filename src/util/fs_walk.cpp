@@ -32,8 +32,9 @@ WalkEntryKind kind_of(const std::filesystem::path& path, unsigned char d_type) {
     }
 }
 
-// The entries of one directory in readdir order; empty when it cannot be read.
-std::vector<WalkEntry> read_entries(const std::filesystem::path& directory) {
+}  // namespace
+
+std::vector<WalkEntry> directory_entries(const std::filesystem::path& directory) {
     std::vector<WalkEntry> entries;
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) return entries;
@@ -47,7 +48,10 @@ std::vector<WalkEntry> read_entries(const std::filesystem::path& directory) {
     return entries;
 }
 
-}  // namespace
+bool is_real_directory(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 void walk_directory(const std::filesystem::path& root, const WalkDirectoryFilter& filter, const WalkVisitor& visit) {
     // The starting point is followed when it is a link: the caller named it.
@@ -67,7 +71,7 @@ void walk_directory(const std::filesystem::path& root, const WalkDirectoryFilter
         std::size_t next = 0;
     };
     std::vector<Frame> stack;
-    stack.push_back({read_entries(root), 0});
+    stack.push_back({directory_entries(root), 0});
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next == frame.entries.size()) {
@@ -78,7 +82,7 @@ void walk_directory(const std::filesystem::path& root, const WalkDirectoryFilter
         if (entry.kind == WalkEntryKind::Directory) {
             if (filter && !filter(entry.path)) continue;
             visit(entry);
-            std::vector<WalkEntry> children = read_entries(entry.path);
+            std::vector<WalkEntry> children = directory_entries(entry.path);
             stack.push_back({std::move(children), 0});  // `frame` is invalid from here on
         } else {
             visit(entry);

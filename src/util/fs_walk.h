@@ -4,6 +4,7 @@
 // Unreadable directories and entries are skipped; the walk goes on.
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace vorlane {
 
@@ -23,6 +24,14 @@ using WalkVisitor = std::function<void(const WalkEntry& entry)>;
 // below it. A root that is a link is followed (only links below it are not);
 // a root that is a file is visited as a single file entry.
 void walk_directory(const std::filesystem::path& root, const WalkDirectoryFilter& filter, const WalkVisitor& visit);
+
+// The entries of one directory, in listing order, kinds told as the walk
+// tells them (a link is a link); empty when it cannot be read.
+std::vector<WalkEntry> directory_entries(const std::filesystem::path& directory);
+
+// A directory the walk enters from its parent: a directory itself, not a
+// link to one.
+bool is_real_directory(const std::filesystem::path& path);
 
 // All regular files below `root`, in walk order.
 inline void walk_files(const std::filesystem::path& root, const WalkDirectoryFilter& filter,

@@ -2,8 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <unordered_map>
+
+#include "catalog/discovery.h"
 #include "server/catalog_paths.h"
 #include "server/config_reload.h"
+#include "util/fs_walk.h"
 #include "util/uri.h"
 
 namespace vorlane {
@@ -12,7 +17,14 @@ std::size_t handle_did_change_watched_files(const Server& server, const DidChang
     ServerState& state = *server.state;
     std::size_t fires = 0;
     bool touched = false;
+    // A path that matches several registered patterns is reported once for
+    // each, one right after the other: once is enough.
+    std::unordered_map<std::string, int> last_type;
     for (const FileEvent& event : params.changes) {
+        if (auto [at, first] = last_type.try_emplace(event.uri, event.type); !first) {
+            if (at->second == event.type) continue;
+            at->second = event.type;
+        }
         const std::optional<std::filesystem::path> path = uri_to_path(event.uri);
         if (!path) continue;
         if (is_config_file_name(*path)) {
@@ -20,7 +32,27 @@ std::size_t handle_did_change_watched_files(const Server& server, const DidChang
             if (reload_config(server)) ++fires;
             continue;
         }
-        if (!is_catalog_path(*path)) continue;
+        if (!is_catalog_path(*path)) {
+            // A folder comes as one event for itself: deleted or moved away,
+            // it takes the catalogs listed below it along; created or moved
+            // in, it brings those found below it.
+            if (event.type == static_cast<int>(FileChangeType::Deleted)) {
+                // Most such paths are files or hold no catalog: the list is
+                // only read for them.
+                const bool holds = [&] {
+                    auto listed = state.catalog_files.read();
+                    return std::any_of(listed->begin(), listed->end(), [&](const std::filesystem::path& file) {
+                        return is_same_or_below(file, *path);
+                    });
+                }();
+                if (holds) touched = remove_catalog_paths_below(*state.catalog_files.write(), *path) || touched;
+            } else if (event.type == static_cast<int>(FileChangeType::Created) && is_real_directory(*path)) {
+                for (const std::filesystem::path& catalog : list_workspace_catalogs(*path)) {
+                    touched = add_catalog_path(*state.catalog_files.write(), catalog) || touched;
+                }
+            }
+            continue;
+        }
         bool changed = false;
         if (event.type == static_cast<int>(FileChangeType::Created)) {
             changed = add_catalog_path(*state.catalog_files.write(), *path);

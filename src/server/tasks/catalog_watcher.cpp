@@ -3,8 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <exception>
+#include <string>
+#include <unordered_set>
+#include <utility>
 
+#include "catalog/discovery.h"
 #include "server/catalog_paths.h"
+#include "server/catalog_watch_plan.h"
 #include "server/config_reload.h"
 #include "server/open_documents.h"
 #include "util/logging.h"
@@ -14,86 +20,50 @@ namespace vorlane {
 
 namespace {
 
-// `path` is `directory` or lies below it, component by component.
-bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::path& directory) {
-    const std::filesystem::path normal_path = normalize_components(path);
-    const std::filesystem::path normal_directory = normalize_components(directory);
-    const auto [directory_end, path_at] =
-        std::mismatch(normal_directory.begin(), normal_directory.end(), normal_path.begin(), normal_path.end());
-    return directory_end == normal_directory.end();
-}
-
 bool exists_now(const std::filesystem::path& path) {
     struct stat metadata;
     return ::stat(path.c_str(), &metadata) == 0;
-}
-
-// A path that is no catalog and is gone now may have been a directory that
-// held listed catalogs (moved away whole, the watcher reports the directory
-// alone): they go with it.
-bool unlist_catalogs_below(ServerState& state, const std::filesystem::path& path) {
-    {
-        auto listed = state.catalog_files.read();
-        if (std::none_of(listed->begin(), listed->end(),
-                         [&](const std::filesystem::path& file) { return is_same_or_below(file, path); })) {
-            return false;
-        }
-    }
-    if (exists_now(path)) return false;
-    const auto removed = std::erase_if(*state.catalog_files.write(),
-                                       [&](const std::filesystem::path& file) { return is_same_or_below(file, path); });
-    return removed > 0;
 }
 
 void warn_unwatched(const std::filesystem::path& directory, const std::string& error) {
     log_event(LogLevel::Warn, kServerLogTarget, "failed to watch " + directory.string() + ": " + error);
 }
 
+// Every directory that holds one of `catalogs`, however deep.
+void add_directories_holding(const std::vector<std::filesystem::path>& catalogs, std::unordered_set<PathKey>& out) {
+    for (const std::filesystem::path& catalog : catalogs) {
+        std::filesystem::path at = normalize_components(catalog).parent_path();
+        while (!at.empty() && out.insert(PathKey(at)).second && at != at.parent_path()) at = at.parent_path();
+    }
+}
+
+// What the task has been asked to do once the events pause: fire the
+// rebuild trigger, or rescan (which fires when it must).
+struct Pending {
+    std::chrono::steady_clock::time_point quiet_until;
+    std::chrono::steady_clock::time_point latest;
+    bool rescan = false;
+    bool fire = false;
+    std::vector<std::filesystem::path> directories;  // of the directory events
+
+    std::chrono::steady_clock::time_point due() const { return std::min(quiet_until, latest); }
+};
+
 }  // namespace
 
-std::vector<DirectoryWatch> initial_watches(const std::filesystem::path& root,
-                                            const std::vector<std::filesystem::path>& locale_dirs) {
-    std::vector<DirectoryWatch> watches;
-    for (const std::filesystem::path& directory : locale_dirs) watches.push_back({directory, true});
-    watches.push_back({root, false});
-    return watches;
+void forward_watch_event(const UnboundedSender<WatchResult>& sender, WatchResult result) {
+    sender.send(std::move(result));
 }
 
-std::vector<std::filesystem::path> catalog_directories_to_watch(const std::vector<DirectoryWatch>& watches,
-                                                                const std::vector<std::filesystem::path>& catalogs) {
-    std::vector<std::filesystem::path> directories;
-    std::vector<PathKey> taken;
-    for (const DirectoryWatch& watch : watches) {
-        if (!watch.recursive) taken.emplace_back(watch.directory);
+CatalogWatchOutcome apply_catalog_watch_event(ServerState& state, const WatchEvent& event) {
+    CatalogWatchOutcome outcome;
+    if (event.directory) {
+        outcome.rescan = event.kind == WatchEventKind::Create || event.kind == WatchEventKind::Remove ||
+                         event.kind == WatchEventKind::Modify;
+        return outcome;
     }
-    for (const std::filesystem::path& catalog : catalogs) {
-        const std::filesystem::path directory = catalog.parent_path();
-        if (directory.empty()) continue;
-        const PathKey key(directory);
-        if (std::find(taken.begin(), taken.end(), key) != taken.end()) continue;
-        const bool covered = std::any_of(watches.begin(), watches.end(), [&](const DirectoryWatch& watch) {
-            return watch.recursive && is_same_or_below(directory, watch.directory);
-        });
-        if (covered) continue;
-        taken.push_back(key);
-        directories.push_back(directory);
-    }
-    return directories;
-}
-
-void forward_watch_event(const UnboundedSender<WatchEvent>& sender, WatchResult result) {
-    if (result) sender.send(std::move(result.value()));
-}
-
-bool apply_catalog_watch_event(ServerState& state, const WatchEvent& event) {
-    bool touched = false;
     for (const std::filesystem::path& path : event.paths) {
-        if (!is_catalog_path(path)) {
-            if (event.kind == WatchEventKind::Remove || event.kind == WatchEventKind::Modify) {
-                touched = unlist_catalogs_below(state, path) || touched;
-            }
-            continue;
-        }
+        if (!is_catalog_path(path)) continue;
         const bool open = is_open_document_path(state, path);
         bool changed = false;
         switch (event.kind) {
@@ -112,9 +82,9 @@ bool apply_catalog_watch_event(ServerState& state, const WatchEvent& event) {
         }
         // An open catalog's text comes from the editor, whose own
         // notifications ask for rebuilds; its file still counts for the list.
-        if (!open || changed) touched = true;
+        if (!open || changed) outcome.touched = true;
     }
-    return touched;
+    return outcome;
 }
 
 bool changes_root_config(const WatchEvent& event, const std::filesystem::path& root) {
@@ -128,47 +98,142 @@ bool changes_root_config(const WatchEvent& event, const std::filesystem::path& r
     });
 }
 
-void catalog_watcher_task(UnboundedReceiver<WatchEvent> receiver, const Server& server,
-                          const std::filesystem::path& root) {
-    while (auto event = receiver.receive()) {
-        // Read again as a watched-files notification would have it read;
-        // the reload fires the trigger itself.
-        if (changes_root_config(*event, root)) reload_config(server);
-        if (apply_catalog_watch_event(*server.state, *event)) fire_rebuild_trigger(*server.state);
+std::vector<std::filesystem::path> watch_for_catalogs(const Server& server, const std::filesystem::path& root,
+                                                      std::vector<std::filesystem::path> catalogs) {
+    const std::shared_ptr<FileWatcher>* watcher = server.state->catalog_watcher.get();
+    if (watcher == nullptr) return catalogs;
+    const Config config = *server.state->config.read();
+    const WatchUpdate update =
+        (*watcher)->set_watches(plan_catalog_watches(root, expected_locale_dirs(root, config), catalogs));
+    for (const auto& [directory, error] : update.failed) warn_unwatched(directory, error);
+    for (const std::filesystem::path& directory : update.added) {
+        for (std::filesystem::path& catalog : catalogs_directly_in(directory)) catalogs.push_back(std::move(catalog));
+    }
+    return catalogs;
+}
+
+bool rescan_catalog_files(const Server& server, const std::filesystem::path& root,
+                          const std::vector<std::filesystem::path>& directories, bool fire) {
+    ServerState& state = *server.state;
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::filesystem::path> found;
+    try {
+        found = distinct_catalog_paths(watch_for_catalogs(server, root, list_workspace_catalogs(root)));
+    } catch (const std::exception& error) {
+        log_event(LogLevel::Error, kServerLogTarget, std::string("catalog rescan failed: ") + error.what());
+        return false;
+    }
+    std::vector<std::filesystem::path> before;
+    {
+        auto listed = state.catalog_files.write();
+        before = std::exchange(*listed, found);
+    }
+    if (!fire) fire = before != found;
+    if (!fire && !directories.empty()) {
+        // A directory that held a listed catalog was deleted, moved or made
+        // again: the file at the same path may be another one now.
+        std::unordered_set<PathKey> holding;
+        add_directories_holding(before, holding);
+        add_directories_holding(found, holding);
+        fire = std::any_of(directories.begin(), directories.end(), [&](const std::filesystem::path& directory) {
+            return holding.contains(PathKey(directory));
+        });
+    }
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const std::shared_ptr<FileWatcher>* watcher = state.catalog_watcher.get();
+    log_event(LogLevel::Debug, kServerLogTarget, "catalog files rescanned",
+              {{"catalog_files", found.size()},
+               {"watches", watcher != nullptr ? (*watcher)->watch_count() : 0},
+               {"ms", static_cast<std::size_t>(elapsed.count())},
+               {"rebuild", fire ? "yes" : "no"}});
+    if (fire) fire_rebuild_trigger(state);
+    return fire;
+}
+
+CatalogWatcherRun catalog_watcher_task(UnboundedReceiver<WatchResult> receiver, const Server& server,
+                                       const std::filesystem::path& root,
+                                       std::chrono::steady_clock::duration quiet_period,
+                                       std::chrono::steady_clock::duration longest_wait) {
+    CatalogWatcherRun run;
+    std::optional<Pending> pending;
+    // Puts what is pending off for another quiet period (no longer than
+    // `longest_wait` from the first event that asked for anything).
+    const auto put_off = [&]() -> Pending& {
+        const auto now = std::chrono::steady_clock::now();
+        if (!pending) pending = Pending{now, now + longest_wait, false, false, {}};
+        pending->quiet_until = now + quiet_period;
+        return *pending;
+    };
+    while (true) {
+        std::optional<WatchResult> message = pending ? receiver.receive_until(pending->due()) : receiver.receive();
+        if (!message) {
+            const bool closed = receiver.closed();
+            if (pending && (closed || std::chrono::steady_clock::now() >= pending->due())) {
+                const Pending due = std::move(*pending);
+                pending.reset();
+                if (due.rescan) {
+                    run.rescans += 1;
+                    if (rescan_catalog_files(server, root, due.directories, due.fire)) run.fires += 1;
+                } else if (due.fire) {
+                    fire_rebuild_trigger(*server.state);
+                    run.fires += 1;
+                }
+            }
+            if (closed) return run;
+            continue;
+        }
+        if (!*message) {
+            // Events were lost, or a new directory is not watched: what the
+            // list holds is known no longer.
+            Pending& next = put_off();
+            next.rescan = true;
+            next.fire = true;
+            continue;
+        }
+        const WatchEvent& event = message->value();
+        if (changes_root_config(event, root)) {
+            // Read again as a watched-files notification would have it read
+            // (the reload fires the trigger itself); the locale directories
+            // to watch may have changed with it.
+            reload_config(server);
+            put_off().rescan = true;
+        }
+        // A burst (a branch switch, `rm -rf` and a checkout) is taken whole:
+        // one rescan, one fire.
+        const CatalogWatchOutcome outcome = apply_catalog_watch_event(*server.state, event);
+        if (outcome.rescan) {
+            Pending& next = put_off();
+            next.rescan = true;
+            next.directories.insert(next.directories.end(), event.paths.begin(), event.paths.end());
+        }
+        if (outcome.touched) put_off().fire = true;
     }
 }
 
-void start_catalog_watcher(const Server& server, const std::filesystem::path& root,
-                           const std::vector<DirectoryWatch>& watches) {
-    auto [sender, receiver] = make_unbounded_channel<WatchEvent>();
+std::optional<UnboundedReceiver<WatchResult>> start_catalog_watcher(const Server& server,
+                                                                    const std::vector<DirectoryWatch>& watches) {
+    auto [sender, receiver] = make_unbounded_channel<WatchResult>();
     auto created = FileWatcher::create(
         [sender = std::move(sender)](WatchResult result) { forward_watch_event(sender, std::move(result)); });
     if (!created) {
         log_event(LogLevel::Warn, kServerLogTarget, "failed to create the file watcher: " + created.error());
-        return;  // the receiver closes here
+        return std::nullopt;  // the receiver closes here
     }
     std::shared_ptr<FileWatcher> watcher = std::move(created.value());
-    for (const DirectoryWatch& watch : watches) {
-        auto watched =
-            watch.recursive ? watcher->watch_recursive(watch.directory) : watcher->watch_directory(watch.directory);
-        if (!watched) warn_unwatched(watch.directory, watched.error());
-    }
-    // A watcher that is not stored is dropped here, which closes the channel;
-    // the task then ends after what was queued.
-    server.state->catalog_watcher.set(std::move(watcher));
-    auto shared_receiver = std::make_shared<UnboundedReceiver<WatchEvent>>(std::move(receiver));
+    const WatchUpdate update = watcher->set_watches(watches);
+    for (const auto& [directory, error] : update.failed) warn_unwatched(directory, error);
+    // A watcher that is not stored is dropped here, which closes the channel.
+    if (!server.state->catalog_watcher.set(std::move(watcher))) return std::nullopt;
+    return std::move(receiver);
+}
+
+void spawn_catalog_watcher_task(const Server& server, const std::filesystem::path& root,
+                                UnboundedReceiver<WatchResult> receiver) {
+    auto shared_receiver = std::make_shared<UnboundedReceiver<WatchResult>>(std::move(receiver));
     const bool started = server.tasks->start_loop(
         [server, root, shared_receiver] { catalog_watcher_task(std::move(*shared_receiver), server, root); });
     if (!started) log_event(LogLevel::Warn, kServerLogTarget, "catalog files are not watched");
-}
-
-void watch_catalog_directories(const Server& server, const std::vector<std::filesystem::path>& directories) {
-    const std::shared_ptr<FileWatcher>* watcher = server.state->catalog_watcher.get();
-    if (watcher == nullptr) return;
-    for (const std::filesystem::path& directory : directories) {
-        auto watched = (*watcher)->watch_directory(directory);
-        if (!watched) warn_unwatched(directory, watched.error());
-    }
 }
 
 }  // namespace vorlane

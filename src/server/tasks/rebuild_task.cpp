@@ -23,6 +23,7 @@
 #include "server/document_lint.h"
 #include "server/lint.h"
 #include "server/open_documents.h"
+#include "util/file_io.h"
 #include "util/logging.h"
 #include "util/memory.h"
 #include "util/path_key.h"
@@ -194,10 +195,21 @@ void rebuild_with(const Server& server, RebuildStart start) {
     // The catalogs that cannot be loaded, known once the loads are done and
     // before any list is published: each shows one Error in place of its
     // findings.
+    // A listed file that is gone (deleted or moved away, and the watcher has
+    // not said so yet) is no catalog that cannot be loaded: it leaves the
+    // list, and the editor its findings, unless it is open there.
     std::map<PathKey, CatalogLoadError> unloadable;
-    hooks.on_load_failures = [&](const std::vector<CatalogLoadFailure>& failures) {
-        for (const CatalogLoadFailure& failure : failures) {
-            unloadable.emplace(PathKey(input.catalog_paths[failure.catalog]), failure.error);
+    std::set<PathKey> gone;
+    hooks.on_load_failures = [&](const std::vector<CatalogLoadFailure>& all_failures) {
+        std::vector<CatalogLoadFailure> failures;
+        for (const CatalogLoadFailure& failure : all_failures) {
+            const std::filesystem::path& path = input.catalog_paths[failure.catalog];
+            if (!open_paths.contains(PathKey(path)) && names_nothing(path)) {
+                gone.insert(PathKey(path));
+                continue;
+            }
+            unloadable.emplace(PathKey(path), failure.error);
+            failures.push_back(failure);
         }
         log_load_failures(failures, *state.unloadable_catalogs.read(), input.catalog_paths);
         state.unloadable_catalogs.replace(unloadable);
@@ -243,7 +255,9 @@ void rebuild_with(const Server& server, RebuildStart start) {
     // Every listed catalog gets a publish (an empty one clears what the
     // client showed before), each as soon as its own rules and the project
     // rules are done rather than after every catalog's.
-    hooks.wants_catalog = [&](std::size_t, const std::string& uri) { return !is_open(uri); };
+    hooks.wants_catalog = [&](std::size_t catalog, const std::string& uri) {
+        return !is_open(uri) && !gone.contains(PathKey(input.catalog_paths[catalog]));
+    };
     hooks.on_catalog = [&](std::size_t, const std::string& uri, std::vector<Diagnostic> list) {
         publish(uri, std::move(list));
     };
@@ -253,12 +267,20 @@ void rebuild_with(const Server& server, RebuildStart start) {
     // template found through a catalog's references) gets its publish too.
     std::set<std::string> listed_uris;
     for (const std::filesystem::path& path : input.catalog_paths) {
+        if (gone.contains(PathKey(path))) continue;
         if (std::optional<std::string> uri = path_to_uri(path)) listed_uris.insert(std::move(*uri));
     }
     for (const std::string& uri : project_uris) {
         if (!listed_uris.contains(uri)) publish(uri, {});
     }
     index.reset();
+    if (!gone.empty()) {
+        // Unless it is back by now (an event for it lists it again, and asks
+        // for the rebuild that loads it).
+        std::erase_if(*state.catalog_files.write(), [&](const std::filesystem::path& path) {
+            return gone.contains(PathKey(path)) && names_nothing(path);
+        });
+    }
     std::set<std::string> documents = std::move(listed_uris);
     documents.insert(project_uris.begin(), project_uris.end());
     clear_dropped_documents(server, std::move(documents));

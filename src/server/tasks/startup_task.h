@@ -9,8 +9,9 @@
 
 namespace vorlane {
 
-// The one registration of client/registerCapability: the five watched-file
-// patterns under the id "vorlane-catalog-watcher".
+// The one registration of client/registerCapability, under the id
+// "vorlane-catalog-watcher": catalogs and configuration files, and every
+// path of the workspace for creation and deletion (folders among them).
 nlohmann::json watched_files_registration_params();
 
 // Runs once per `initialized`, on a worker thread. Without a workspace root

@@ -27,8 +27,10 @@ test('registration is sent and answered before the workspace scan starts', async
         id: 'vorlane-catalog-watcher',
         method: 'workspace/didChangeWatchedFiles',
         registerOptions: {
-          watchers: ['**/*.po', '**/*.pot', '**/pyproject.toml', '**/vorlane.toml', '**/babel.cfg']
-            .map((globPattern) => ({ globPattern })),
+          // Folders come as one event for themselves: every path of the
+          // workspace, for creation and deletion only.
+          watchers: [...['**/*.po', '**/*.pot', '**/pyproject.toml', '**/vorlane.toml', '**/babel.cfg']
+            .map((globPattern) => ({ globPattern })), { globPattern: '**/*', kind: 5 }],
         },
       }],
     });
@@ -74,17 +76,21 @@ test('without a workspace root nothing is registered, watched or scanned', async
   }
 });
 
-test('a missing configured locale directory gives the WARN line', async () => {
+// Not there yet is no fault: the way to it is watched, and a catalog made
+// there later is loaded.
+test('a missing configured locale directory is watched for, without a WARN line', async () => {
   const fixture = copyFixture('basic');
-  const { writeFileSync } = await import('node:fs');
-  writeFileSync(fixture.file('vorlane.toml'), 'locale_dirs = ["missing", "locales"]\n');
+  const { writeFileSync, mkdirSync, readFileSync } = await import('node:fs');
+  writeFileSync(fixture.file('vorlane.toml'), 'locale_dirs = ["missing/i18n", "locales"]\n');
   const session = await startSession({ rootPath: fixture.root });
   try {
-    await eventually(() => SCAN_LINE.test(session.stderr()), 'the scan line');
-    const missing = fixture.file('missing');
-    assert.ok(session.stderr().includes(`WARN vorlane::server: failed to watch ${missing}: No such file or directory\n`),
-      session.stderr());
+    await eventually(() => /catalog index rebuilt/.test(session.stderr()), 'the first rebuild');
+    assert.doesNotMatch(session.stderr(), /failed to watch/);
     assert.deepEqual(session.serverRequests, []);
+    const po = 'missing/i18n/nl/LC_MESSAGES/messages.po';
+    mkdirSync(fixture.file('missing/i18n/nl/LC_MESSAGES'), { recursive: true });
+    writeFileSync(fixture.file(po), readFileSync(fixture.file('locales/de/LC_MESSAGES/messages.po'), 'utf8'));
+    await session.waitForNotification('textDocument/publishDiagnostics', (p) => p.uri === fixture.uri(po));
     await session.stop();
   } finally {
     session.kill();

@@ -103,5 +103,30 @@ TEST(CatalogDiscovery, WorkspaceScanCollectsCatalogsAndCountsSources) {
     EXPECT_EQ(scan_workspace_catalogs(dir.path(), empty_marker, std::vector<std::string>{}).source_files, 0u);
 }
 
+// The rescan's walk lists what the start-up's scan lists, in the same order;
+// a folder's own catalogs are those right in it.
+TEST(CatalogDiscovery, TheCatalogListOfTheWorkspaceScanAndOfOneFolder) {
+    TempDir dir;
+    dir.write("locales/de/LC_MESSAGES/messages.po", "");
+    dir.write("locales/messages.pot", "");
+    dir.write("locales/de/LC_MESSAGES/messages.mo", "");
+    dir.write("babel/messages.pot", "");
+    dir.write("babel/deeper/admin.pot", "");
+    dir.mkdir("babel/folder.po");  // a directory
+    dir.write("app/views.py", "_(\"x\")\n");
+    fs::create_symlink(dir.path() / "babel/messages.pot", dir.path() / "babel/linked.pot");
+    fs::create_directory_symlink(dir.path() / "locales", dir.path() / "linked");
+
+    const std::vector<std::string_view> markers(GETTEXT_MARKERS.begin(), GETTEXT_MARKERS.end());
+    const std::vector<fs::path> listed = list_workspace_catalogs(dir.path());
+    EXPECT_EQ(listed, scan_workspace_catalogs(dir.path(), markers, std::vector<std::string>{}).catalog_paths);
+    EXPECT_EQ(relative_sorted(listed, dir.path()),
+              (std::vector<std::string>{"babel/deeper/admin.pot", "babel/messages.pot",
+                                        "locales/de/LC_MESSAGES/messages.po", "locales/messages.pot"}));
+    EXPECT_EQ(relative_sorted(catalogs_directly_in(dir.path() / "babel"), dir.path()),
+              std::vector<std::string>{"babel/messages.pot"});
+    EXPECT_TRUE(catalogs_directly_in(dir.path() / "missing").empty());
+}
+
 }  // namespace
 }  // namespace vorlane

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "test_support/temp_dir.h"
@@ -33,6 +35,22 @@ public:
     bool wait_for(WatchEventKind kind, const fs::path& path) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return has(kind, path); });
+    }
+
+    // The first event (delivered or to come) that names `path`.
+    std::optional<WatchEvent> event_naming(const fs::path& path) {
+        std::unique_lock lock(mutex_);
+        std::optional<WatchEvent> found;
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (const WatchEvent& event : events_) {
+                if (std::find(event.paths.begin(), event.paths.end(), path) != event.paths.end()) {
+                    found = event;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
     }
 
     bool has(WatchEventKind kind, const fs::path& path) const {
@@ -156,6 +174,103 @@ TEST(FileWatcher, RefusesAMissingDirectory) {
     auto watched = watcher.value()->watch_recursive(dir.path() / "missing");
     ASSERT_FALSE(watched);
     EXPECT_EQ(watched.error(), "No such file or directory");
+}
+
+// Events about a directory say so, whatever the kind; a file's do not.
+TEST(FileWatcher, DirectoryEventsSaySo) {
+    WatchedDir w;
+    w.dir.mkdir("locales/fr");
+    const auto created = w.recorder.event_naming(w.path("fr"));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->kind, WatchEventKind::Create);
+    EXPECT_TRUE(created->directory);
+    fs::rename(w.path("fr"), w.path("pt"));
+    const auto moved = w.recorder.event_naming(w.path("pt"));
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(moved->directory);
+    fs::remove(w.path("pt"));
+    ASSERT_TRUE(w.recorder.wait_for(WatchEventKind::Remove, w.path("pt")));
+    const fs::path po = w.dir.write("locales/de/LC_MESSAGES/messages.po", "x");
+    const auto file = w.recorder.event_naming(po);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->directory);
+}
+
+// A watched directory deleted or moved away, its parent not watched: its
+// loss is reported, and a moved one is no longer watched (its files would
+// be reported under the name it had).
+TEST(FileWatcher, AWatchedDirectoryLostIsReportedAndNotFollowed) {
+    TempDir dir;
+    TempDir elsewhere;
+    Recorder recorder;
+    auto created = FileWatcher::create(recorder.handler());
+    ASSERT_TRUE(created);
+    FileWatcher& watcher = *created.value();
+    for (const char* name : {"deleted", "moved", "marker"}) {
+        dir.mkdir(name);
+        ASSERT_TRUE(watcher.watch_directory(dir.path() / name));
+    }
+    fs::remove_all(dir.path() / "deleted");
+    const auto deleted = recorder.event_naming(dir.path() / "deleted");
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->kind, WatchEventKind::Remove);
+    EXPECT_TRUE(deleted->directory);
+
+    fs::rename(dir.path() / "moved", elsewhere.path() / "moved");
+    const auto moved = recorder.event_naming(dir.path() / "moved");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->kind, WatchEventKind::Modify);
+    EXPECT_TRUE(moved->directory);
+    elsewhere.write("moved/late.po", "x");
+    const fs::path marker = dir.write("marker/last.po", "x");
+    ASSERT_TRUE(recorder.wait_for(WatchEventKind::Create, marker));  // everything before it was delivered
+    EXPECT_FALSE(recorder.saw(WatchEventKind::Create, dir.path() / "moved/late.po"));
+    EXPECT_EQ(watcher.watch_count(), 1u);  // the marker's
+}
+
+// set_watches makes the watched set the plan's: recursive entries with what
+// is below them, directories no longer planned dropped, and a path whose
+// directory was replaced (before its events were read) watched anew.
+TEST(FileWatcher, SetWatchesWatchesExactlyThePlan) {
+    TempDir dir;
+    TempDir elsewhere;
+    Recorder recorder;
+    auto created = FileWatcher::create(recorder.handler());
+    ASSERT_TRUE(created);
+    FileWatcher& watcher = *created.value();
+    dir.mkdir("locales/de/LC_MESSAGES");
+    dir.mkdir("babel");
+    dir.mkdir("old");
+    ASSERT_TRUE(watcher.watch_directory(dir.path() / "old"));
+    const fs::path p = dir.path();
+    const std::vector<DirectoryWatch> plan = {{p / "locales", true}, {p, false}, {p / "babel", false}};
+
+    WatchUpdate update = watcher.set_watches(plan);
+    std::sort(update.added.begin(), update.added.end());
+    EXPECT_EQ(update.added,
+              (std::vector<fs::path>{p, p / "babel", p / "locales", p / "locales/de", p / "locales/de/LC_MESSAGES"}));
+    EXPECT_TRUE(update.failed.empty());
+    EXPECT_EQ(watcher.watch_count(), 5u);  // "old" is no longer planned
+    EXPECT_TRUE(watcher.set_watches(plan).added.empty());
+
+    // `babel` replaced by another directory (its move read, as the marker
+    // written after it shows): the new one is watched, the old one (which
+    // went elsewhere) is not.
+    fs::rename(p / "babel", elsewhere.path() / "babel");
+    dir.mkdir("babel");
+    ASSERT_TRUE(recorder.wait_for(WatchEventKind::Create, dir.write("marker", "")));
+    EXPECT_EQ(watcher.set_watches(plan).added, std::vector<fs::path>{p / "babel"});
+    EXPECT_EQ(watcher.watch_count(), 5u);
+    elsewhere.write("babel/away.pot", "x");
+    dir.write("old/ignored.pot", "x");
+    const fs::path there = dir.write("babel/messages.pot", "x");
+    ASSERT_TRUE(recorder.wait_for(WatchEventKind::Create, there));
+    EXPECT_FALSE(recorder.saw(WatchEventKind::Create, p / "babel/away.pot"));
+    EXPECT_FALSE(recorder.saw(WatchEventKind::Create, p / "old/ignored.pot"));
+
+    // Planned but gone: left out without an error.
+    EXPECT_TRUE(watcher.set_watches({{p / "missing", true}, {p, false}}).failed.empty());
+    EXPECT_EQ(watcher.watch_count(), 1u);
 }
 
 }  // namespace

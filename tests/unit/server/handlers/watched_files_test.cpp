@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "server/catalog_paths.h"
 #include "server/server_fixture.h"
 #include "test_support/temp_dir.h"
@@ -67,6 +69,27 @@ TEST(DidChangeWatchedFiles, Table) {
          {},
          1,
          true},
+        {"a folder deleted or moved away unlists what was listed below it",
+         {kDe, kFr, kPot},
+         {},
+         {{"locales/de", kDeleted}, {"locales/fr/", kDeleted}},
+         {kPot},
+         1,
+         false},
+        {"a path deleted with nothing listed below it changes nothing",
+         {kDe},
+         {},
+         {{"src", kDeleted}},
+         {kDe},
+         0,
+         false},
+        {"the same event twice in a row counts once",
+         {},
+         {},
+         {{"vorlane.toml", kChanged}, {"vorlane.toml", kChanged}, {kDe, kCreated}, {kDe, kCreated}},
+         {kDe},
+         2,
+         true},
         {"other files are ignored",
          {kDe},
          {},
@@ -102,6 +125,32 @@ TEST(DidChangeWatchedFiles, Table) {
         EXPECT_EQ(probe.pending(), c.fires > 0) << c.name;
         EXPECT_EQ(t.state.config.read()->extra_keywords == std::vector<std::string>{"tr"}, c.config_reloaded) << c.name;
     }
+}
+
+// A folder created or moved in is reported alone: the catalogs the workspace
+// walk finds below it are listed.
+TEST(DidChangeWatchedFiles, AFolderCreatedListsTheCatalogsBelowIt) {
+    TempDir root;
+    const fs::path fr = root.write(kFr, "");
+    const fs::path pot = root.write("locales/fr/messages.pot", "");
+    root.write("locales/fr/LC_MESSAGES/messages.mo", "");
+    root.write("src/app.py", "");
+    root.write("kept/x.po", "");
+    fs::create_directory_symlink(root.path() / "kept", root.path() / "linked");
+    TestServer t;
+    testing::TriggerProbe probe(t.state);
+    const auto created = [&](std::vector<std::string> relative) {
+        DidChangeWatchedFilesParams params;
+        for (const std::string& path : relative) params.changes.push_back({*path_to_uri(root.path() / path), kCreated});
+        return handle_did_change_watched_files(t.server, params);
+    };
+    EXPECT_EQ(created({"src", "src/app.py", "linked", "missing"}), 0u);  // no catalog below; a link is not entered
+    EXPECT_TRUE(t.state.catalog_files.read()->empty());
+    EXPECT_EQ(created({"locales"}), 1u);
+    std::vector<fs::path> listed = *t.state.catalog_files.read();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<fs::path>{fr, pot}));
+    EXPECT_EQ(created({"locales/fr"}), 0u);  // listed already
 }
 
 TEST(DidChangeWatchedFiles, ConfigurationEventWithoutRootIsIgnored) {

@@ -4,13 +4,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <ostream>
 #include <thread>
 
+#include "server/catalog_watch_plan.h"
 #include "server/server_fixture.h"
 #include "test_support/temp_dir.h"
 #include "util/uri.h"
 
 namespace vorlane {
+
+void PrintTo(const DirectoryWatch& watch, std::ostream* out) {
+    *out << watch.directory << (watch.recursive ? " (recursive)" : "");
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,62 +34,51 @@ TEST(CatalogWatchEvent, KindsDecideTheList) {
         WatchEvent event;
         std::vector<fs::path> listed_before;
         std::vector<fs::path> listed_after;
-        bool touched;
+        CatalogWatchOutcome outcome;
     };
+    const CatalogWatchOutcome touched{true, false}, nothing{false, false}, rescan{false, true};
     const std::vector<Case> cases = {
-        {"create appends", {WatchEventKind::Create, {gone}}, {}, {gone}, true},
-        {"create of a listed path keeps one copy", {WatchEventKind::Create, {present}}, {present}, {present}, true},
-        {"remove removes every copy", {WatchEventKind::Remove, {gone}}, {gone, present, gone}, {present}, true},
-        {"modify of an existing file adds it once", {WatchEventKind::Modify, {present}}, {present}, {present}, true},
-        {"modify of a vanished file removes it", {WatchEventKind::Modify, {gone}}, {gone}, {}, true},
+        {"create appends", {WatchEventKind::Create, {gone}}, {}, {gone}, touched},
+        {"create of a listed path keeps one copy", {WatchEventKind::Create, {present}}, {present}, {present}, touched},
+        {"remove removes every copy", {WatchEventKind::Remove, {gone}}, {gone, present, gone}, {present}, touched},
+        {"modify of an existing file adds it once", {WatchEventKind::Modify, {present}}, {present}, {present}, touched},
+        {"modify of a vanished file removes it", {WatchEventKind::Modify, {gone}}, {gone}, {}, touched},
         {"rename in one event: old name out, new name in",
          {WatchEventKind::Modify, {gone, present}},
          {gone},
          {present},
-         true},
-        {"access changes nothing", {WatchEventKind::Access, {present}}, {}, {}, false},
-        {"any changes nothing", {WatchEventKind::Any, {present}}, {}, {}, false},
-        {"other changes nothing", {WatchEventKind::Other, {gone}}, {gone}, {gone}, false},
+         touched},
+        {"access changes nothing", {WatchEventKind::Access, {present}}, {}, {}, nothing},
+        {"any changes nothing", {WatchEventKind::Any, {present}}, {}, {}, nothing},
+        {"other changes nothing", {WatchEventKind::Other, {gone}}, {gone}, {gone}, nothing},
         {"non-catalog paths are skipped",
          {WatchEventKind::Create, {root.path() / "x.mo", root.path() / "x.PO", root.path() / "po"}},
          {},
          {},
-         false},
+         nothing},
+        // A directory's events leave the list to the rescan they ask for,
+        // whatever they name (a created tree comes with what is inside).
+        {"a directory moved away",
+         {WatchEventKind::Modify, {root.path() / "locales/de"}, true},
+         {present},
+         {present},
+         rescan},
+        {"a directory deleted",
+         {WatchEventKind::Remove, {root.path() / "locales"}, true},
+         {present},
+         {present},
+         rescan},
+        {"a directory created with a catalog inside",
+         {WatchEventKind::Create, {root.path() / "locales/fr", gone}, true},
+         {},
+         {},
+         rescan},
+        {"a directory's other events", {WatchEventKind::Other, {root.path() / "locales"}, true}, {}, {}, nothing},
     };
     for (const Case& c : cases) {
         TestServer t;
         *t.state.catalog_files.write() = c.listed_before;
-        EXPECT_EQ(apply_catalog_watch_event(t.state, c.event), c.touched) << c.name;
-        EXPECT_EQ(*t.state.catalog_files.read(), c.listed_after) << c.name;
-    }
-}
-
-// A directory moved away is reported alone: the catalogs listed below it
-// go with it. Paths that are still there, or hold no listed catalog, change
-// nothing.
-TEST(CatalogWatchEvent, ADirectoryGoneTakesItsCatalogsAlong) {
-    TempDir root;
-    const fs::path kept = root.write("babel/messages.pot", "");
-    const fs::path de = root.path() / "locales/de/LC_MESSAGES/messages.po";
-    const fs::path fr = root.path() / "locales/fr/LC_MESSAGES/messages.po";
-    struct Case {
-        std::string name;
-        WatchEvent event;
-        std::vector<fs::path> listed_after;
-        bool touched;
-    };
-    const std::vector<Case> cases = {
-        {"moved away", {WatchEventKind::Modify, {root.path() / "locales/de"}}, {kept, fr}, true},
-        {"removed, spelled otherwise", {WatchEventKind::Remove, {root.path() / "locales/./fr/"}}, {kept, de}, true},
-        {"still there", {WatchEventKind::Modify, {root.path() / "babel"}}, {kept, de, fr}, false},
-        {"nothing listed below", {WatchEventKind::Remove, {root.path() / "locales/nl"}}, {kept, de, fr}, false},
-        {"a sibling with a longer name", {WatchEventKind::Remove, {root.path() / "locale"}}, {kept, de, fr}, false},
-        {"created", {WatchEventKind::Create, {root.path() / "locales/de"}}, {kept, de, fr}, false},
-    };
-    for (const Case& c : cases) {
-        TestServer t;
-        *t.state.catalog_files.write() = {kept, de, fr};
-        EXPECT_EQ(apply_catalog_watch_event(t.state, c.event), c.touched) << c.name;
+        EXPECT_EQ(apply_catalog_watch_event(t.state, c.event), c.outcome) << c.name;
         EXPECT_EQ(*t.state.catalog_files.read(), c.listed_after) << c.name;
     }
 }
@@ -108,151 +105,311 @@ TEST(CatalogWatchEvent, OnlyTheRootsOwnConfigurationFilesCount) {
     }
 }
 
-// The own watcher covers what the start-up scan finds, without watching the
-// workspace below its root: the locale directories with all below them, the
-// root's own files, and each other directory holding a catalog.
-TEST(WatchedDirectories, LocaleDirectoriesTheRootAndWhereCatalogsWereFound) {
-    const fs::path root = "/p";
-    const std::vector<DirectoryWatch> initial = initial_watches(root, {"/p/app/translations", "/p/locales"});
-    EXPECT_EQ(initial,
-              (std::vector<DirectoryWatch>{{"/p/app/translations", true}, {"/p/locales", true}, {"/p", false}}));
-    struct Case {
-        std::string name;
-        std::vector<fs::path> catalogs;
-        std::vector<fs::path> added;
-    };
-    const std::vector<Case> cases = {
-        {"a template beside the package", {"/p/babel/messages.pot"}, {"/p/babel"}},
-        {"inside a locale directory, however deep or spelled",
-         {"/p/app/translations/de/LC_MESSAGES/messages.po", "/p/app//translations/messages.pot",
-          "/p/locales/./fr/LC_MESSAGES/admin.po"},
-         {}},
-        {"at the root", {"/p/messages.pot"}, {}},
-        {"each directory once, in the order found",
-         {"/p/examples/a/translations/de/LC_MESSAGES/messages.po", "/p/babel/messages.pot",
-          "/p/examples/a/translations/de/LC_MESSAGES/admin.po", "/p/babel/./admin.pot"},
-         {"/p/examples/a/translations/de/LC_MESSAGES", "/p/babel"}},
-        {"a sibling with a longer name is not inside", {"/p/localesx/messages.pot"}, {"/p/localesx"}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(catalog_directories_to_watch(initial, c.catalogs), c.added) << c.name;
-    }
-    // A locale directory that is the root covers everything.
-    EXPECT_TRUE(catalog_directories_to_watch(initial_watches(root, {"/p/."}), {"/p/babel/messages.pot"}).empty());
-}
-
 TEST(CatalogWatchEvent, OpenCatalogTouchesOnlyWhenTheListChanges) {
     TempDir root;
     const fs::path po = root.write("locales/de/LC_MESSAGES/messages.po", "");
     TestServer t;
     store_open_document(t, *path_to_uri(po), "");
-    EXPECT_TRUE(apply_catalog_watch_event(t.state, {WatchEventKind::Create, {po}}));  // newly listed
-    EXPECT_FALSE(apply_catalog_watch_event(t.state, {WatchEventKind::Modify, {po}}));  // the editor saved it
+    EXPECT_TRUE(apply_catalog_watch_event(t.state, {WatchEventKind::Create, {po}}).touched);  // newly listed
+    EXPECT_FALSE(apply_catalog_watch_event(t.state, {WatchEventKind::Modify, {po}}).touched);  // the editor saved it
     EXPECT_EQ(*t.state.catalog_files.read(), std::vector<fs::path>{po});
 }
 
-// The own watcher on a real directory, through the channel and the task.
+// The own watcher covers what the workspace walk can find without watching
+// the workspace below its root: the expected locale directories that are
+// there with everything below them, the root's own entries and those of each
+// folder right below it (but hidden ones), every other directory holding a
+// catalog, and the way from each of them (and from an expected place that is
+// not there yet) to the root.
+TEST(CatalogWatchPlan, LocaleDirectoriesCatalogFoldersAndTheWayToTheRoot) {
+    TempDir tree;
+    const fs::path p = tree.path();
+    tree.mkdir("app/translations/de/LC_MESSAGES");
+    tree.write("app/__init__.py", "");
+    tree.write("lib/__init__.py", "");
+    tree.mkdir("babel");
+    tree.mkdir("examples/shop/translations/de/LC_MESSAGES");
+    tree.mkdir("src/deep");
+    tree.mkdir(".git/objects");
+    tree.mkdir("app/translationsx");
+    tree.mkdir("app/translations.old/de");
+    fs::create_directory_symlink(p / "app/translations", p / "linked");
+    const std::vector<fs::path> conventional = expected_locale_dirs(p, Config{});
+    EXPECT_EQ(std::count(conventional.begin(), conventional.end(), p / "lib/translations"), 1);  // not there yet
+    EXPECT_EQ(std::count(conventional.begin(), conventional.end(), p / "translations"), 1);
+    // The root and the folders right below it, in every plan but the last.
+    const std::vector<DirectoryWatch> top = {{p, false},           {p / "app", false},      {p / "lib", false},
+                                             {p / "babel", false}, {p / "examples", false}, {p / "src", false}};
+    struct Case {
+        std::string name;
+        std::vector<fs::path> expected;
+        std::vector<fs::path> catalogs;
+        std::vector<DirectoryWatch> plan;  // besides `top`
+    };
+    const std::vector<Case> cases = {
+        {"nothing found yet", conventional, {}, {{p / "app/translations", true}}},
+        {"catalogs inside the locale directory however spelled, and beside it",
+         conventional,
+         {p / "babel/messages.pot", p / "app//translations/./de/LC_MESSAGES/messages.po", p / "messages.pot"},
+         {{p / "app/translations", true}}},
+        {"an example application deep below: every directory on the way",
+         {p / "app/translations"},
+         {p / "examples/shop/translations/de/LC_MESSAGES/messages.po"},
+         {{p / "app/translations", true},
+          {p / "examples/shop/translations/de/LC_MESSAGES", false},
+          {p / "examples/shop/translations/de", false},
+          {p / "examples/shop/translations", false},
+          {p / "examples/shop", false}}},
+        {"a configured directory not there yet: the way to it, as far as it exists",
+         {p / "src/deep/app/translations"},
+         {},
+         {{p / "src/deep", false}}},
+        {"outside the workspace, or a link to a directory, nothing",
+         {p / "../elsewhere", p / "src/../../x", p / "linked"},
+         {p / "../elsewhere/de/LC_MESSAGES/messages.po"},
+         {}},
+        {"a sibling with a longer name is not inside",
+         {p / "app/translations"},
+         {p / "app/translationsx/messages.pot", p / "app/translations.old/de/messages.pot"},
+         {{p / "app/translations", true},
+          {p / "app/translationsx", false},
+          {p / "app/translations.old/de", false},
+          {p / "app/translations.old", false}}},
+    };
+    const auto sorted = [](std::vector<DirectoryWatch> watches) {
+        std::sort(watches.begin(), watches.end(),
+                  [](const DirectoryWatch& a, const DirectoryWatch& b) { return a.directory < b.directory; });
+        return watches;
+    };
+    for (const Case& c : cases) {
+        std::vector<DirectoryWatch> plan = c.plan;
+        plan.insert(plan.end(), top.begin(), top.end());
+        EXPECT_EQ(sorted(plan_catalog_watches(p, c.expected, c.catalogs)), sorted(plan)) << c.name;
+    }
+    // The root as locale directory covers everything.
+    EXPECT_EQ(plan_catalog_watches(p, {p / "."}, {p / "babel/messages.pot"}),
+              (std::vector<DirectoryWatch>{{p / ".", true}}));
+}
+
+// The own watcher on a real workspace, through the channel and the task, with
+// a short quiet period.
 class CatalogWatcherOnDisk : public ::testing::Test {
 protected:
+    static constexpr const char* kCatalog = "msgid \"\"\nmsgstr \"\"\n";
+
     void SetUp() override {
-        root.mkdir("locales/de/LC_MESSAGES");
-        start_catalog_watcher(t.server, root.path(), {{root.path() / "locales", true}});
-        ASSERT_NE(t.state.catalog_watcher.get(), nullptr);
+        root.write("app/__init__.py", "");
+        de = root.write("app/translations/de/LC_MESSAGES/messages.po", kCatalog);
+        pot = root.write("babel/messages.pot", kCatalog);
+        t.state.workspace_root.set(root.path());
+        start({de, pot});
     }
 
-    // Waits (up to ten seconds) until the list equals `expected`.
-    bool list_becomes(const std::vector<fs::path>& expected) {
+    // What the start-up does: watch, list, then let the events in.
+    void start(const std::vector<fs::path>& listed) {
+        auto events = start_catalog_watcher(t.server, plan_catalog_watches(root.path(), expected(), {}));
+        ASSERT_TRUE(events.has_value());
+        *t.state.catalog_files.write() = watch_for_catalogs(t.server, root.path(), listed);
+        auto shared = std::make_shared<UnboundedReceiver<WatchResult>>(std::move(*events));
+        ASSERT_TRUE(t.server.tasks->start_loop([server = t.server, dir = root.path(), shared] {
+            catalog_watcher_task(std::move(*shared), server, dir, 20ms, 2s);
+        }));
+    }
+
+    std::vector<fs::path> expected() { return expected_locale_dirs(root.path(), Config{}); }
+
+    // Waits (up to ten seconds) until `done` holds.
+    static bool eventually(const std::function<bool()>& done) {
         for (int i = 0; i < 1000; ++i) {
-            if (*t.state.catalog_files.read() == expected) return true;
+            if (done()) return true;
             std::this_thread::sleep_for(10ms);
         }
-        return false;
+        return done();
     }
+    bool list_becomes(std::vector<fs::path> wanted) {
+        std::sort(wanted.begin(), wanted.end());
+        return eventually([&] {
+            std::vector<fs::path> listed = *t.state.catalog_files.read();
+            std::sort(listed.begin(), listed.end());
+            return listed == wanted;
+        });
+    }
+    bool fired() {
+        return eventually([&] { return probe.pending(); });
+    }
+    std::size_t watches() { return (*t.state.catalog_watcher.get())->watch_count(); }
 
     TempDir root;
+    TempDir outside;
+    fs::path de;
+    fs::path pot;
     TestServer t;
     testing::TriggerProbe probe{t.state};
 };
 
 TEST_F(CatalogWatcherOnDisk, FollowsCreateModifyRenameAndDelete) {
-    const fs::path de = root.write("locales/de/LC_MESSAGES/messages.po", "msgid \"\"\nmsgstr \"\"\n");
-    ASSERT_TRUE(list_becomes({de}));
-    EXPECT_TRUE(probe.pending());
+    const fs::path fr = root.write("app/translations/fr/LC_MESSAGES/messages.po", kCatalog);
+    ASSERT_TRUE(list_becomes({de, pot, fr}));
+    EXPECT_TRUE(fired());
 
-    root.write("locales/de/LC_MESSAGES/messages.po", "msgid \"\"\nmsgstr \"x\"\n");  // modify: no second copy
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(*t.state.catalog_files.read(), std::vector<fs::path>{de});
+    root.write("app/translations/fr/LC_MESSAGES/messages.po", "msgid \"\"\nmsgstr \"x\"\n");  // no second copy
+    EXPECT_TRUE(fired());
+    EXPECT_EQ(t.state.catalog_files.read()->size(), 3u);
 
-    const fs::path renamed = root.path() / "locales/de/LC_MESSAGES/admin.po";
-    fs::rename(de, renamed);
-    ASSERT_TRUE(list_becomes({renamed}));
-
+    const fs::path renamed = root.path() / "app/translations/fr/LC_MESSAGES/admin.po";
+    fs::rename(fr, renamed);
+    ASSERT_TRUE(list_becomes({de, pot, renamed}));
     fs::remove(renamed);
-    ASSERT_TRUE(list_becomes({}));
+    ASSERT_TRUE(list_becomes({de, pot}));
+    // A compiled catalog, written first, never shows up.
+    root.write("app/translations/de/LC_MESSAGES/messages.mo", "binary");
+    const fs::path admin = root.write("babel/admin.pot", kCatalog);
+    ASSERT_TRUE(list_becomes({de, pot, admin}));
 }
 
-TEST_F(CatalogWatcherOnDisk, NewNestedDirectoryWithACatalogCopiedIn) {
-    TempDir elsewhere;
-    elsewhere.write("fr/LC_MESSAGES/messages.po", "msgid \"\"\nmsgstr \"\"\n");
-    fs::copy(elsewhere.path() / "fr", root.path() / "locales/fr", fs::copy_options::recursive);
-    const fs::path fr = root.path() / "locales/fr/LC_MESSAGES/messages.po";
-    ASSERT_TRUE(list_becomes({fr}));
-}
-
-TEST_F(CatalogWatcherOnDisk, CompiledCatalogsAreIgnored) {
-    root.write("locales/de/LC_MESSAGES/messages.mo", "binary");
-    const fs::path pot = root.write("locales/messages.pot", "");
-    ASSERT_TRUE(list_becomes({pot}));  // the .mo, written first, never shows up
-}
-
-// A Flask layout: the template in babel/ beside the package's translations,
-// found by the scan and watched only after it; the root's configuration
-// files reloaded when written, and their problems shown.
-TEST(CatalogWatcher, FollowsTheScansDirectoriesAndTheRootsConfiguration) {
-    TempDir root;
-    root.write("app/__init__.py", "");
-    root.mkdir("app/translations/de/LC_MESSAGES");
-    const fs::path pot = root.write("babel/messages.pot", "msgid \"\"\nmsgstr \"\"\n");
-    TestServer t;
-    t.state.workspace_root.set(root.path());
-    testing::TriggerProbe probe{t.state};
-    const std::vector<DirectoryWatch> watches = initial_watches(root.path(), {root.path() / "app/translations"});
-    start_catalog_watcher(t.server, root.path(), watches);
-    watch_catalog_directories(t.server, catalog_directories_to_watch(watches, {pot}));
-    *t.state.catalog_files.write() = {pot};
-
-    const auto fired = [&] {
-        for (int i = 0; i < 1000; ++i) {
-            if (probe.pending()) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+// Folders deleted, restored, moved away and back, made where the start-up
+// found nothing: each time the list and the watches end as a fresh start's.
+TEST_F(CatalogWatcherOnDisk, FoldersFollowTheDisk) {
+    const std::size_t watched_at_start = watches();
+    const fs::path translations = root.path() / "app/translations";
+    struct Step {
+        std::string name;
+        std::function<void()> change;
+        std::vector<fs::path> listed;
     };
-    root.write("babel/messages.pot", "msgid \"\"\nmsgstr \"\"\n\nmsgid \"New\"\nmsgstr \"\"\n");
-    EXPECT_TRUE(fired());
+    const fs::path fr = translations / "fr/LC_MESSAGES/messages.po";
+    const std::vector<Step> steps = {
+        {"locale folder deleted", [&] { fs::remove_all(translations); }, {pot}},
+        {"and written back", [&] { root.write("app/translations/de/LC_MESSAGES/messages.po", kCatalog); }, {de, pot}},
+        {"template folder deleted", [&] { fs::remove_all(root.path() / "babel"); }, {de}},
+        {"and written back", [&] { root.write("babel/messages.pot", kCatalog); }, {de, pot}},
+        {"moved out of the workspace", [&] { fs::rename(translations, outside.path() / "t"); }, {pot}},
+        {"a locale added while away", [&] { outside.write("t/fr/LC_MESSAGES/messages.po", kCatalog); }, {pot}},
+        {"moved back", [&] { fs::rename(outside.path() / "t", translations); }, {de, fr, pot}},
+        {"a catalog in a new folder deep below the root",
+         [&] { root.write("examples/shop/translations/nl/LC_MESSAGES/messages.po", kCatalog); },
+         {de, fr, pot, root.path() / "examples/shop/translations/nl/LC_MESSAGES/messages.po"}},
+        {"that folder renamed",
+         [&] { fs::rename(root.path() / "examples/shop", root.path() / "examples/store"); },
+         {de, fr, pot, root.path() / "examples/store/translations/nl/LC_MESSAGES/messages.po"}},
+        {"and deleted", [&] { fs::remove_all(root.path() / "examples"); }, {de, fr, pot}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        ASSERT_TRUE(list_becomes(step.listed)) << step.name;
+    }
+    // Once a catalog written into the folder moved back shows up, that folder
+    // is watched again.
+    const fs::path admin = root.write("app/translations/fr/LC_MESSAGES/admin.po", kCatalog);
+    ASSERT_TRUE(list_becomes({de, fr, pot, admin}));
+    // Two watches more than at the start (the locale fr and its LC_MESSAGES),
+    // none left below `examples`.
+    EXPECT_TRUE(eventually([&] { return watches() == watched_at_start + 2; })) << watches();
+}
 
-    // Created, then written: the configuration follows, and every reload asks for a rebuild.
-    root.write("vorlane.toml", "extra_keywords = [\"lazy_gettext\"]\n");
-    for (int i = 0; i < 1000 && t.state.config.read()->extra_keywords.empty(); ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(t.state.config.read()->extra_keywords, std::vector<std::string>{"lazy_gettext"});
-    EXPECT_TRUE(fired());
+TEST_F(CatalogWatcherOnDisk, ALocaleDirectoryThatAppearsLater) {
+    fs::remove_all(root.path() / "app/translations");
+    ASSERT_TRUE(list_becomes({pot}));
+    // As `pybabel init` makes it, in a package that had none.
+    root.write("lib/__init__.py", "");
+    const fs::path nl = root.write("lib/translations/nl/LC_MESSAGES/messages.po", kCatalog);
+    ASSERT_TRUE(list_becomes({pot, nl}));
+    const fs::path pt = root.write("lib/translations/pt/LC_MESSAGES/messages.po", kCatalog);
+    ASSERT_TRUE(list_becomes({pot, nl, pt}));
+}
 
-    root.write("vorlane.toml", "extra_keywords = \"lazy_gettext\"\n");
+// The root's configuration files are read again when written, and their
+// problems shown; a locale directory they name that appears later is found.
+TEST_F(CatalogWatcherOnDisk, FollowsTheRootsConfiguration) {
+    root.write("vorlane.toml", "locale_dirs = [\"src/i18n\"]\n");
+    ASSERT_TRUE(eventually([&] { return !t.state.config.read()->locale_dirs.empty(); }));
+    EXPECT_TRUE(fired());
+    const fs::path catalog = root.write("src/i18n/de/LC_MESSAGES/admin.po", kCatalog);
+    ASSERT_TRUE(list_becomes({de, pot, catalog}));
+
+    root.write("vorlane.toml", "locale_dirs = \"src/i18n\"\n");
     EXPECT_TRUE(t.channel->wait_until([](const std::vector<testing::SentMessage>& sent) {
         return std::any_of(sent.begin(), sent.end(),
                            [](const testing::SentMessage& m) { return m.method == "window/showMessage"; });
     }));
-    EXPECT_TRUE(t.state.config.read()->extra_keywords.empty());
+    EXPECT_TRUE(t.state.config.read()->locale_dirs.empty());
 }
 
-TEST(CatalogWatcher, MissingDirectoryStillStoresTheWatcher) {
+// Many folders at once, as a branch switch makes them: one rescan and one
+// fire, once the burst is over (here: all of it queued before the task runs,
+// and the channel closed after it, so no timing decides).
+TEST(CatalogWatcher, ABurstOfFoldersGivesOneRescanAndOneFire) {
     TempDir root;
     TestServer t;
-    start_catalog_watcher(t.server, root.path(), {{root.path() / "missing", true}, {root.path(), true}});
+    t.state.workspace_root.set(root.path());
+    testing::TriggerProbe probe{t.state};
+    const fs::path kept = root.write("locales/de/LC_MESSAGES/messages.po", "");
+    const fs::path dropped = root.path() / "locales/fr/LC_MESSAGES/messages.po";
+    *t.state.catalog_files.write() = {kept, dropped};
+    std::vector<fs::path> listed = {kept};
+    auto [sender, receiver] = make_unbounded_channel<WatchResult>();
+    sender.send(WatchResult::ok({WatchEventKind::Remove, {dropped}}));
+    sender.send(WatchResult::ok({WatchEventKind::Remove, {root.path() / "locales/fr"}, true}));
+    for (int i = 0; i < 40; ++i) {
+        const fs::path locale = root.path() / "locales" / ("l" + std::to_string(i));
+        listed.push_back(root.write(locale / "LC_MESSAGES/messages.po", ""));
+        sender.send(WatchResult::ok({WatchEventKind::Create, {locale, listed.back()}, true}));
+        sender.send(WatchResult::ok({WatchEventKind::Modify, {listed.back()}}));
+    }
+    { auto closing = std::move(sender); }
+    const CatalogWatcherRun run = catalog_watcher_task(std::move(receiver), t.server, root.path(), 1h, 1h);
+    EXPECT_EQ(run.rescans, 1u);
+    EXPECT_EQ(run.fires, 1u);
+    EXPECT_TRUE(probe.pending());
+    std::vector<fs::path> now = *t.state.catalog_files.read();
+    std::sort(now.begin(), now.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(now, listed);
+}
+
+// File events alone fire once for the burst, without a rescan; a lost event
+// (the kernel's queue overflowed) rescans and fires.
+TEST(CatalogWatcher, FileEventsFireOnceAndLostEventsRescan) {
+    TempDir root;
+    TestServer t;
+    t.state.workspace_root.set(root.path());
+    const fs::path de = root.write("locales/de/LC_MESSAGES/messages.po", "");
+    const fs::path unlisted = root.write("locales/fr/LC_MESSAGES/messages.po", "");
+    struct Case {
+        std::string name;
+        std::vector<WatchResult> events;
+        CatalogWatcherRun run;
+        std::vector<fs::path> listed;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"writes", {}, {0, 1}, {de}});
+    for (int i = 0; i < 10; ++i) cases.back().events.push_back(WatchResult::ok({WatchEventKind::Modify, {de}}));
+    cases.push_back({"events lost", {WatchResult::err("overflow")}, {1, 1}, {de, unlisted}});
+    cases.push_back(
+        {"nothing of interest", {WatchResult::ok({WatchEventKind::Modify, {root.path() / "x.py"}})}, {0, 0}, {de}});
+    for (Case& c : cases) {
+        *t.state.catalog_files.write() = {de};
+        auto [sender, receiver] = make_unbounded_channel<WatchResult>();
+        for (WatchResult& event : c.events) sender.send(std::move(event));
+        { auto closing = std::move(sender); }
+        const CatalogWatcherRun run = catalog_watcher_task(std::move(receiver), t.server, root.path(), 1h, 1h);
+        EXPECT_EQ(run.rescans, c.run.rescans) << c.name;
+        EXPECT_EQ(run.fires, c.run.fires) << c.name;
+        std::vector<fs::path> now = *t.state.catalog_files.read();
+        std::sort(now.begin(), now.end());
+        EXPECT_EQ(now, c.listed) << c.name;
+    }
+}
+
+TEST(CatalogWatcher, AMissingDirectoryIsNotWatchedAndTheWatcherStillStored) {
+    TempDir root;
+    TestServer t;
+    auto events = start_catalog_watcher(t.server, {{root.path() / "missing", true}, {root.path(), false}});
+    ASSERT_TRUE(events.has_value());
     ASSERT_NE(t.state.catalog_watcher.get(), nullptr);
-    const fs::path pot = root.write("messages.pot", "");
-    for (int i = 0; i < 1000 && t.state.catalog_files.read()->empty(); ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(*t.state.catalog_files.read(), std::vector<fs::path>{pot});  // the second directory is watched
+    EXPECT_EQ((*t.state.catalog_watcher.get())->watch_count(), 1u);
+    // A second watcher is dropped: no events from it.
+    EXPECT_FALSE(start_catalog_watcher(t.server, {{root.path(), false}}).has_value());
 }
 
 }  // namespace

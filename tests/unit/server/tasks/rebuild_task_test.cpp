@@ -166,6 +166,37 @@ TEST(Rebuild, CatalogsThatLeaveTheListAreClearedOnce) {
     EXPECT_EQ(publishes_for(t.channel->sent(), fr_uri).size(), 2u);
 }
 
+// A listed catalog whose file is gone (deleted, or its folder moved away,
+// and no watcher said so) leaves the list and gets an empty list, not a load
+// Error; one that is there but cannot be read still shows its Error.
+TEST(Rebuild, AListedCatalogThatIsGoneLeavesTheList) {
+    TempDir root;
+    TempDir elsewhere;
+    const fs::path de = root.write("locales/de/LC_MESSAGES/messages.po", kCatalog);
+    const fs::path fr = root.write("locales/fr/LC_MESSAGES/messages.po", kCatalog);
+    const fs::path nl = root.write("locales/nl/LC_MESSAGES/messages.po", kCatalog);
+    const fs::path pt = root.mkdir("locales/pt/LC_MESSAGES/messages.po");  // a directory
+    TestServer t = TestServer::inline_tasks();
+    *t.state.catalog_files.write() = {de, fr, nl, pt};
+    rebuild_catalog_index(t.server);
+    ASSERT_EQ(fuzzy_count(publishes_for(t.channel->sent(), *path_to_uri(fr)).at(0)), 1);
+    ASSERT_EQ(t.state.unloadable_catalogs.read()->size(), 1u);
+
+    fs::remove(fr);
+    fs::rename(root.path() / "locales/nl", elsewhere.path() / "nl");
+    rebuild_catalog_index(t.server);
+    EXPECT_EQ(*t.state.catalog_files.read(), (std::vector<fs::path>{de, pt}));
+    EXPECT_EQ(t.state.unloadable_catalogs.read()->size(), 1u);
+    EXPECT_TRUE(t.state.unloadable_catalogs.read()->contains(PathKey(pt)));
+    for (const fs::path& path : {fr, nl}) {
+        const auto published = publishes_for(t.channel->sent(), *path_to_uri(path));
+        ASSERT_EQ(published.size(), 2u) << path;
+        EXPECT_TRUE(published[1].empty()) << path;
+    }
+    EXPECT_EQ(publishes_for(t.channel->sent(), *path_to_uri(pt)).back().size(), 1u);  // its Error
+    EXPECT_EQ(fuzzy_count(publishes_for(t.channel->sent(), *path_to_uri(de)).back()), 1);
+}
+
 TEST(Rebuild, EmptyCatalogListStillChecksOpenDocuments) {
     TestServer t = TestServer::inline_tasks();
     store_open_document(t, "file:///p/app.py", "_(\"Hello\")\n");
