@@ -92,9 +92,11 @@ void initialized_task(const Server& server) {
         markers.insert(markers.end(), config->extra_keywords.begin(), config->extra_keywords.end());
         unknown_id_reported = reports_code(config->diagnostics, "msg/unknown-id");
     }
+    std::vector<std::filesystem::path> locale_dirs;
     {
         auto config = state.config.read();
         template_extensions = config->jinja_extensions;
+        locale_dirs = resolve_locale_dirs(root, *config);
     }
     const std::vector<std::string_view> marker_views(markers.begin(), markers.end());
 
