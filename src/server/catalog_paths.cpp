@@ -30,6 +30,14 @@ bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::
     return directory_end == normal_directory.end();
 }
 
+void add_directories_holding(const std::vector<std::filesystem::path>& files, std::unordered_set<PathKey>& out) {
+    for (const std::filesystem::path& file : files) {
+        std::filesystem::path at = normalize_components(file).parent_path();
+        // A directory met before had its own parents added then.
+        while (!at.empty() && out.insert(PathKey(at)).second && at != at.parent_path()) at = at.parent_path();
+    }
+}
+
 bool remove_catalog_paths_below(std::vector<std::filesystem::path>& files, const std::filesystem::path& directory) {
     const auto removed = std::erase_if(files, [&](const auto& listed) {
         return is_same_or_below(listed, directory) && PathKey(listed) != PathKey(directory);

@@ -5,9 +5,11 @@
 // come in: a second copy would load the file twice and report every entry as
 // a duplicate.
 #include <filesystem>
+#include <unordered_set>
 #include <vector>
 
 #include "util/file_kind.h"
+#include "util/path_key.h"
 
 namespace vorlane {
 
@@ -20,6 +22,10 @@ bool remove_catalog_path(std::vector<std::filesystem::path>& files, const std::f
 // Removes every listed path that lies below `directory` (compared component
 // by component); true when the list changed.
 bool remove_catalog_paths_below(std::vector<std::filesystem::path>& files, const std::filesystem::path& directory);
+
+// Adds to `out` every directory that holds one of `files`, however deep
+// (each one's parent, its parent's parent, up to the root).
+void add_directories_holding(const std::vector<std::filesystem::path>& files, std::unordered_set<PathKey>& out);
 
 // `path` is `directory` or lies below it, compared component by component.
 bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::path& directory);

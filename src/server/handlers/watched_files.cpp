@@ -2,13 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "catalog/discovery.h"
 #include "server/catalog_paths.h"
 #include "server/config_reload.h"
 #include "util/fs_walk.h"
+#include "util/path_key.h"
 #include "util/uri.h"
 
 namespace vorlane {
@@ -20,6 +22,11 @@ std::size_t handle_did_change_watched_files(const Server& server, const DidChang
     // A path that matches several registered patterns is reported once for
     // each, one right after the other: once is enough.
     std::unordered_map<std::string, int> last_type;
+    // The directories that hold a listed catalog, made when a deleted path
+    // first needs them and again after the list changed: a branch switch
+    // reports thousands of deleted files, each looked up here at once rather
+    // than compared with every listed catalog.
+    std::optional<std::unordered_set<PathKey>> holding;
     for (const FileEvent& event : params.changes) {
         if (auto [at, first] = last_type.try_emplace(event.uri, event.type); !first) {
             if (at->second == event.type) continue;
@@ -39,16 +46,21 @@ std::size_t handle_did_change_watched_files(const Server& server, const DidChang
             if (event.type == static_cast<int>(FileChangeType::Deleted)) {
                 // Most such paths are files or hold no catalog: the list is
                 // only read for them.
-                const bool holds = [&] {
-                    auto listed = state.catalog_files.read();
-                    return std::any_of(listed->begin(), listed->end(), [&](const std::filesystem::path& file) {
-                        return is_same_or_below(file, *path);
-                    });
-                }();
-                if (holds) touched = remove_catalog_paths_below(*state.catalog_files.write(), *path) || touched;
+                if (!holding) {
+                    holding.emplace();
+                    add_directories_holding(*state.catalog_files.read(), *holding);
+                }
+                if (holding->contains(PathKey(*path)) &&
+                    remove_catalog_paths_below(*state.catalog_files.write(), *path)) {
+                    touched = true;
+                    holding.reset();
+                }
             } else if (event.type == static_cast<int>(FileChangeType::Created) && is_real_directory(*path)) {
                 for (const std::filesystem::path& catalog : list_workspace_catalogs(*path)) {
-                    touched = add_catalog_path(*state.catalog_files.write(), catalog) || touched;
+                    if (add_catalog_path(*state.catalog_files.write(), catalog)) {
+                        touched = true;
+                        holding.reset();
+                    }
                 }
             }
             continue;
@@ -59,6 +71,7 @@ std::size_t handle_did_change_watched_files(const Server& server, const DidChang
         } else if (event.type == static_cast<int>(FileChangeType::Deleted)) {
             changed = remove_catalog_path(*state.catalog_files.write(), *path);
         }
+        if (changed) holding.reset();
         // An open catalog's text comes from the editor, whose notifications
         // ask for rebuilds themselves; only a change of the list matters.
         if (changed || !state.open_documents.contains(event.uri)) touched = true;

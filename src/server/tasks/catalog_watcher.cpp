@@ -29,14 +29,6 @@ void warn_unwatched(const std::filesystem::path& directory, const std::string& e
     log_event(LogLevel::Warn, kServerLogTarget, "failed to watch " + directory.string() + ": " + error);
 }
 
-// Every directory that holds one of `catalogs`, however deep.
-void add_directories_holding(const std::vector<std::filesystem::path>& catalogs, std::unordered_set<PathKey>& out) {
-    for (const std::filesystem::path& catalog : catalogs) {
-        std::filesystem::path at = normalize_components(catalog).parent_path();
-        while (!at.empty() && out.insert(PathKey(at)).second && at != at.parent_path()) at = at.parent_path();
-    }
-}
-
 // What the task has been asked to do once the events pause: fire the
 // rebuild trigger, or rescan (which fires when it must).
 struct Pending {
