@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "test_support/mo_bytes.h"
+#include "test_support/scoped_tmpdir.h"
 #include "test_support/temp_dir.h"
 #include "test_support/unprivileged.h"
 
@@ -45,27 +46,6 @@ std::uint64_t inode_of(const std::filesystem::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
-
-// TMPDIR set to `directory` while this lives (where the copies are kept).
-class ScopedTmpdir {
-public:
-    explicit ScopedTmpdir(const std::filesystem::path& directory) {
-        if (const char* old = std::getenv("TMPDIR")) saved_ = old;
-        ::setenv("TMPDIR", directory.c_str(), 1);
-    }
-    ScopedTmpdir(const ScopedTmpdir&) = delete;
-    ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
-    ~ScopedTmpdir() {
-        if (saved_) {
-            ::setenv("TMPDIR", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
 
 TEST(PybabelCatalogPaths, FindsTheCatalogsAsTheToolDoes) {
     TempDir dir;

@@ -17,6 +17,7 @@
 #include "test_support/eventually.h"
 #include "test_support/mo_bytes.h"
 #include "test_support/processes.h"
+#include "test_support/scoped_tmpdir.h"
 #include "test_support/temp_dir.h"
 #include "test_support/unprivileged.h"
 #include "util/directory_lock.h"
@@ -51,29 +52,6 @@ std::filesystem::path fake_pybabel(const TempDir& dir, std::string_view body, st
     ::chmod(path.c_str(), 0755);
     return path;
 }
-
-// TMPDIR set to `directory` for as long as this lives (where run_pybabel
-// puts its copy of babel.cfg), then restored, even when an assertion ends
-// the test early.
-class ScopedTmpdir {
-public:
-    explicit ScopedTmpdir(const std::filesystem::path& directory) {
-        if (const char* old = std::getenv("TMPDIR")) saved_ = old;
-        ::setenv("TMPDIR", directory.c_str(), 1);
-    }
-    ScopedTmpdir(const ScopedTmpdir&) = delete;
-    ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
-    ~ScopedTmpdir() {
-        if (saved_) {
-            ::setenv("TMPDIR", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
 
 PybabelRequest request_in(const std::filesystem::path& root, std::filesystem::path program) {
     PybabelRequest request;
