@@ -121,6 +121,25 @@ function neverUnloadable(session) {
   assert.deepEqual(shown.map((n) => n.params), []);
 }
 
+// A session on a fresh git project, ready once the first rebuild is in and
+// the source file is open; `body` runs in it. At the end no catalog was ever
+// shown as one that cannot be loaded, and the server ended cleanly.
+async function inFolderSession(options, body) {
+  const fixture = gitProject(options.prepare);
+  const session = await startSession({ rootPath: fixture.root, capabilities: options.capabilities });
+  try {
+    await firstRebuild(session);
+    await open(session, fixture);
+    await body(session, fixture);
+    neverUnloadable(session);
+    assert.deepEqual(await session.stop(), { code: 0, signal: null });
+  } finally {
+    session.kill();
+    fixture.remove();
+    rmSync(away(fixture), { recursive: true, force: true });
+  }
+}
+
 const away = (fixture) => `${fixture.root}-away`;
 
 // Each case: how the tree is before the server starts, and the steps made
@@ -192,96 +211,60 @@ const ownWatcherCases = [
 ];
 
 for (const c of ownWatcherCases) {
-  test(`own watcher: ${c.name}`, async () => {
-    const fixture = gitProject(c.prepare);
-    const session = await startSession({ rootPath: fixture.root });
-    try {
-      await firstRebuild(session);
-      await open(session, fixture);
-      await showsAsFresh(session, fixture, 'at the start');
-      for (const [i, step] of c.steps.entries()) {
-        await step.run(fixture, session);
-        const fresh = await showsAsFresh(session, fixture, `after step ${i + 1}`);
-        assert.equal(typeof fresh.renamed, 'object', 'a fresh server renames');
-      }
-      neverUnloadable(session);
-      assert.deepEqual(await session.stop(), { code: 0, signal: null });
-    } finally {
-      session.kill();
-      fixture.remove();
-      rmSync(away(fixture), { recursive: true, force: true });
+  test(`own watcher: ${c.name}`, () => inFolderSession({ prepare: c.prepare }, async (session, fixture) => {
+    await showsAsFresh(session, fixture, 'at the start');
+    for (const [i, step] of c.steps.entries()) {
+      await step.run(fixture, session);
+      const fresh = await showsAsFresh(session, fixture, `after step ${i + 1}`);
+      assert.equal(typeof fresh.renamed, 'object', 'a fresh server renames');
     }
-  });
+  }));
 }
 
 // VS Code sends one event for a folder deleted or moved, and only when a
 // registered pattern matches the folder itself.
-test('a client reporting folders as one event: a deleted locale folder clears its catalogs, one moved in is loaded', async () => {
-  const fixture = gitProject();
-  const session = await startSession({ rootPath: fixture.root, capabilities: dynamic });
-  try {
-    await firstRebuild(session);
-    await open(session, fixture);
-    const fr = fixture.file('shop/translations/fr');
-    assert.ok(watched(session, fr, DELETED), 'the registered patterns take a folder');
-    assert.ok(!watched(session, fr, 2), 'but not its changes');
-    await showsAsFresh(session, fixture, 'at the start');
+test('a client reporting folders as one event: a deleted locale folder clears its catalogs, one moved in is loaded', () => inFolderSession({ capabilities: dynamic }, async (session, fixture) => {
+  const fr = fixture.file('shop/translations/fr');
+  assert.ok(watched(session, fr, DELETED), 'the registered patterns take a folder');
+  assert.ok(!watched(session, fr, 2), 'but not its changes');
+  await showsAsFresh(session, fixture, 'at the start');
 
-    rmSync(fr, { recursive: true });
-    assert.ok(await sendFolderEvent(session, fr, DELETED));
-    await showsAsFresh(session, fixture, 'the French folder deleted');
+  rmSync(fr, { recursive: true });
+  assert.ok(await sendFolderEvent(session, fr, DELETED));
+  await showsAsFresh(session, fixture, 'the French folder deleted');
 
-    // A locale made elsewhere and moved in whole.
-    const nl = path.join(away(fixture), 'nl');
-    mkdirSync(path.join(nl, 'LC_MESSAGES'), { recursive: true });
-    writeFileSync(path.join(nl, 'LC_MESSAGES/messages.po'),
-      readFileSync(fixture.file('shop/translations/de/LC_MESSAGES/messages.po'), 'utf8').replace('Language: de', 'Language: nl'));
-    renameSync(nl, fixture.file('shop/translations/nl'));
-    assert.ok(await sendFolderEvent(session, fixture.file('shop/translations/nl'), CREATED));
-    await showsAsFresh(session, fixture, 'the Dutch folder moved in');
+  // A locale made elsewhere and moved in whole.
+  const nl = path.join(away(fixture), 'nl');
+  mkdirSync(path.join(nl, 'LC_MESSAGES'), { recursive: true });
+  writeFileSync(path.join(nl, 'LC_MESSAGES/messages.po'),
+    readFileSync(fixture.file('shop/translations/de/LC_MESSAGES/messages.po'), 'utf8').replace('Language: de', 'Language: nl'));
+  renameSync(nl, fixture.file('shop/translations/nl'));
+  assert.ok(await sendFolderEvent(session, fixture.file('shop/translations/nl'), CREATED));
+  await showsAsFresh(session, fixture, 'the Dutch folder moved in');
 
-    // The whole locale folder removed and checked out again: two events.
-    sh(fixture, 'rm -rf shop/translations');
-    assert.ok(await sendFolderEvent(session, fixture.file('shop/translations'), DELETED));
-    await showsAsFresh(session, fixture, 'the locale folder removed');
-    sh(fixture, 'git checkout -- shop/translations');
-    assert.ok(await sendFolderEvent(session, fixture.file('shop/translations'), CREATED));
-    await showsAsFresh(session, fixture, 'and checked out again');
-    neverUnloadable(session);
-    assert.deepEqual(await session.stop(), { code: 0, signal: null });
-  } finally {
-    session.kill();
-    fixture.remove();
-    rmSync(away(fixture), { recursive: true, force: true });
-  }
-});
+  // The whole locale folder removed and checked out again: two events.
+  sh(fixture, 'rm -rf shop/translations');
+  assert.ok(await sendFolderEvent(session, fixture.file('shop/translations'), DELETED));
+  await showsAsFresh(session, fixture, 'the locale folder removed');
+  sh(fixture, 'git checkout -- shop/translations');
+  assert.ok(await sendFolderEvent(session, fixture.file('shop/translations'), CREATED));
+  await showsAsFresh(session, fixture, 'and checked out again');
+}));
 
 // A locale folder moved away and nothing reported (a client that sends no
 // folder events): a rename asked then is refused to be tried again, the
 // rebuild it asks for drops the catalogs that are gone instead of showing
 // them as ones that cannot be loaded, and the rename tried again edits what
 // is there. Moved back and reported, everything is as before.
-test('a locale folder moved away unreported: the rename asked then works once tried again', async () => {
-  const fixture = gitProject();
-  const session = await startSession({ rootPath: fixture.root, capabilities: dynamic });
-  try {
-    await firstRebuild(session);
-    await open(session, fixture);
-    const before = await showsAsFresh(session, fixture, 'at the start');
-    renameSync(fixture.file('shop/translations'), away(fixture));
-    await assert.rejects(renameWelcome(session, fixture), {
-      code: -32602,
-      message: new RegExp(`^Cannot rename: ${fixture.root}/shop/translations/.* changed since it was indexed — try again$`),
-    });
-    await showsAsFresh(session, fixture, 'moved away');
-    renameSync(away(fixture), fixture.file('shop/translations'));
-    assert.ok(await sendFolderEvent(session, fixture.file('shop/translations'), CREATED));
-    assert.deepEqual(await showsAsFresh(session, fixture, 'moved back'), before);
-    neverUnloadable(session);
-    assert.deepEqual(await session.stop(), { code: 0, signal: null });
-  } finally {
-    session.kill();
-    fixture.remove();
-    rmSync(away(fixture), { recursive: true, force: true });
-  }
-});
+test('a locale folder moved away unreported: the rename asked then works once tried again', () => inFolderSession({ capabilities: dynamic }, async (session, fixture) => {
+  const before = await showsAsFresh(session, fixture, 'at the start');
+  renameSync(fixture.file('shop/translations'), away(fixture));
+  await assert.rejects(renameWelcome(session, fixture), {
+    code: -32602,
+    message: new RegExp(`^Cannot rename: ${fixture.root}/shop/translations/.* changed since it was indexed — try again$`),
+  });
+  await showsAsFresh(session, fixture, 'moved away');
+  renameSync(away(fixture), fixture.file('shop/translations'));
+  assert.ok(await sendFolderEvent(session, fixture.file('shop/translations'), CREATED));
+  assert.deepEqual(await showsAsFresh(session, fixture, 'moved back'), before);
+}));
