@@ -13,20 +13,6 @@
 
 namespace vorlane {
 
-namespace {
-
-bool holds(const std::filesystem::path& directory, const std::filesystem::path& file) {
-    const std::filesystem::path base = normalize_components(directory);
-    const std::filesystem::path full = normalize_components(file);
-    auto f = full.begin();
-    for (auto b = base.begin(); b != base.end(); ++b, ++f) {
-        if (f == full.end() || f->native() != b->native()) return false;
-    }
-    return f != full.end();
-}
-
-}  // namespace
-
 std::vector<UnreadCatalogs> unread_catalogs(const std::vector<std::filesystem::path>& found,
                                             const std::vector<std::filesystem::path>& locale_dirs) {
     std::vector<UnreadCatalogs> groups;
@@ -37,7 +23,7 @@ std::vector<UnreadCatalogs> unread_catalogs(const std::vector<std::filesystem::p
         if (!counted.insert(PathKey(file)).second) continue;
         UnreadCatalogs where{file.parent_path(), 0, false};
         for (const std::filesystem::path& directory : locale_dirs) {
-            if (holds(directory, file)) {
+            if (is_same_or_below(file, directory)) {
                 where = UnreadCatalogs{directory, 0, true};
                 break;
             }

@@ -22,14 +22,6 @@ bool remove_catalog_path(std::vector<std::filesystem::path>& files, const std::f
     return removed > 0;
 }
 
-bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::path& directory) {
-    const std::filesystem::path normal_path = normalize_components(path);
-    const std::filesystem::path normal_directory = normalize_components(directory);
-    const auto [directory_end, path_at] =
-        std::mismatch(normal_directory.begin(), normal_directory.end(), normal_path.begin(), normal_path.end());
-    return directory_end == normal_directory.end();
-}
-
 void add_directories_holding(const std::vector<std::filesystem::path>& files, std::unordered_set<PathKey>& out) {
     for (const std::filesystem::path& file : files) {
         std::filesystem::path at = normalize_components(file).parent_path();

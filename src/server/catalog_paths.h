@@ -27,9 +27,6 @@ bool remove_catalog_paths_below(std::vector<std::filesystem::path>& files, const
 // (each one's parent, its parent's parent, up to the root).
 void add_directories_holding(const std::vector<std::filesystem::path>& files, std::unordered_set<PathKey>& out);
 
-// `path` is `directory` or lies below it, compared component by component.
-bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::path& directory);
-
 // The list without later copies of a path listed before.
 std::vector<std::filesystem::path> distinct_catalog_paths(const std::vector<std::filesystem::path>& files);
 

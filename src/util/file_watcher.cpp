@@ -22,11 +22,6 @@ constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTR
 
 std::string errno_text(int error) { return std::strerror(error); }
 
-bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::path& directory) {
-    auto [dir_end, path_it] = std::mismatch(directory.begin(), directory.end(), path.begin(), path.end());
-    return dir_end == directory.end();
-}
-
 // The directories a plan names, each once (by PathKey; recursive when any
 // entry asks for it), each recursive entry followed by those below it.
 std::vector<DirectoryWatch> directories_of(const std::vector<DirectoryWatch>& plan) {

@@ -1,5 +1,6 @@
 #include "util/path_key.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
@@ -19,6 +20,14 @@ std::filesystem::path normalize_components(const std::filesystem::path& path) {
         out /= part;
     }
     return out;
+}
+
+bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::path& directory) {
+    const std::filesystem::path normal_path = normalize_components(path);
+    const std::filesystem::path normal_directory = normalize_components(directory);
+    const auto [directory_end, path_at] =
+        std::mismatch(normal_directory.begin(), normal_directory.end(), normal_path.begin(), normal_path.end());
+    return directory_end == normal_directory.end();
 }
 
 std::vector<std::filesystem::path> distinct_paths(const std::vector<std::filesystem::path>& paths) {

@@ -14,6 +14,11 @@ std::filesystem::path normalize_components(const std::filesystem::path& path);
 
 class PathKey;
 
+// `path` is `directory` or lies below it, compared component by component
+// (as their PathKeys): /p/src holds /p/src/a.py and /p//src/./a.py, not
+// /p/src2/a.py. Touches no disk.
+bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::path& directory);
+
 // The paths without later spellings of one listed before (compared as
 // PathKey), in their order: each file is then handled once, however often
 // overlapping or repeated directories list it.

@@ -21,7 +21,8 @@ bool keep_findings_under_paths(const Finding& finding, const std::vector<std::fi
 // UTF-8 sequence replaced.
 std::string display_path(const std::filesystem::path& path);
 
-// The component-wise prefix test used above, without touching the disk.
-bool path_starts_with(const std::filesystem::path& path, const std::filesystem::path& prefix);
+// The path in canonical absolute form (links resolved), or as given when it
+// cannot be canonicalised.
+std::filesystem::path canonical_or_given(const std::filesystem::path& path);
 
 }  // namespace vorlane

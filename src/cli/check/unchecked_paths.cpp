@@ -18,12 +18,6 @@ namespace {
 
 enum class Reach { Read, Outside, NothingRead };
 
-std::filesystem::path canonical_or_given(const std::filesystem::path& path) {
-    std::error_code error;
-    std::filesystem::path canonical = std::filesystem::canonical(path, error);
-    return error ? path : canonical;
-}
-
 // Whether the source walk from `root` enters every directory from `root`
 // down to `directory` (it leaves out .git, venv and the like, `root` too).
 bool walk_enters(const std::filesystem::path& root, const std::filesystem::path& directory) {
@@ -45,16 +39,16 @@ bool is_source(const std::filesystem::path& file, const Config& config) {
 
 Reach reach_of(const std::filesystem::path& path, const std::filesystem::path& root, const Config& config,
                const CheckOutcome& outcome) {
-    const bool below_root = path_starts_with(path, root);
-    if (!below_root && !path_starts_with(root, path)) return Reach::Outside;
+    const bool below_root = is_same_or_below(path, root);
+    if (!below_root && !is_same_or_below(root, path)) return Reach::Outside;
     const std::filesystem::path& base = below_root ? path : root;
 
     // What the check found: sources with calls, catalogs it loads.
     for (const std::filesystem::path& source : outcome.sources_with_calls) {
-        if (path_starts_with(source, base)) return Reach::Read;
+        if (is_same_or_below(source, base)) return Reach::Read;
     }
     for (const std::filesystem::path& catalog : outcome.catalog_paths) {
-        if (catalog_locale_domain(catalog) && path_starts_with(canonical_or_given(catalog), base)) return Reach::Read;
+        if (catalog_locale_domain(catalog) && is_same_or_below(canonical_or_given(catalog), base)) return Reach::Read;
     }
 
     // Sources without calls are read too, where the walk goes.

@@ -134,7 +134,6 @@ TEST(CheckPaths, RestrictionComparesWholeComponents) {
     const std::vector<std::filesystem::path> file = {"/p/src/a.py"};
     EXPECT_TRUE(keep_findings_under_paths(at("/p/src/a.py", 1, 1), file));
     EXPECT_FALSE(keep_findings_under_paths(at("/p/src/a.pyc", 1, 1), file));
-    EXPECT_TRUE(path_starts_with("/p//src/./a.py", "/p/src/"));
 }
 
 TEST(CheckPaths, ResolveCanonicalisesWhatExists) {

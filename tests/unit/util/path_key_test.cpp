@@ -33,5 +33,23 @@ TEST(PathKey, OrderIsComponentWise) {
     EXPECT_LT(PathKey("/a"), PathKey("/a/b"));
 }
 
+TEST(PathKey, SameOrBelowComparesWholeComponents) {
+    const struct {
+        const char* path;
+        const char* directory;
+        bool below;
+    } cases[] = {
+        {"/p/src/a.py", "/p/src", true},
+        {"/p//src/./a.py", "/p/src/", true},
+        {"/p/src", "/p/src", true},
+        {"/p/src2/a.py", "/p/src", false},
+        {"/p", "/p/src", false},
+        {"/p/src/a.py", "/", true},
+        {"/p/locales/de/x.po", "/p/src", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_same_or_below(c.path, c.directory), c.below) << c.path << " " << c.directory;
+}
+
 }  // namespace
 }  // namespace vorlane
