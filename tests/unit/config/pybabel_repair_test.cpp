@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "test_support/file_bytes.h"
 #include "test_support/mo_bytes.h"
 #include "test_support/scoped_tmpdir.h"
 #include "test_support/temp_dir.h"
@@ -20,11 +21,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
-
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Replaces the file's bytes in place, as the tool's open for writing does
 // (the same file, emptied first).

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "test_support/eventually.h"
+#include "test_support/file_bytes.h"
 #include "test_support/mo_bytes.h"
 #include "test_support/processes.h"
 #include "test_support/scoped_tmpdir.h"
@@ -27,13 +28,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
