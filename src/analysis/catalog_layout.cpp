@@ -36,6 +36,12 @@ std::vector<UnreadCatalogs> unread_catalogs(const std::vector<std::filesystem::p
     return groups;
 }
 
+std::size_t unread_catalog_count(const std::vector<UnreadCatalogs>& groups) {
+    std::size_t count = 0;
+    for (const UnreadCatalogs& group : groups) count += group.count;
+    return count;
+}
+
 std::string describe_unread_catalogs(const UnreadCatalogs& unread) {
     return fmt::format(
         "{} holds {} .po {} not read: vorlane reads a catalog only as <locale>/LC_MESSAGES/<domain>.po in a "

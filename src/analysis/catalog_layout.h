@@ -26,6 +26,9 @@ struct UnreadCatalogs {
 std::vector<UnreadCatalogs> unread_catalogs(const std::vector<std::filesystem::path>& found,
                                             const std::vector<std::filesystem::path>& locale_dirs);
 
+// How many files the groups count in all.
+std::size_t unread_catalog_count(const std::vector<UnreadCatalogs>& groups);
+
 // "DIR holds N .po files that are not read: vorlane reads a catalog only as
 // <locale>/LC_MESSAGES/<domain>.po in a locale directory", DIR with its
 // control characters escaped.

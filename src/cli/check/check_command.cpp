@@ -109,12 +109,16 @@ int check_command(const CheckArgs& args, std::FILE* out, std::FILE* err) {
     if (outcome.loaded_catalog_files == 0 && outcome.gettext_calls > 0) {
         const bool configured = !config.locale_dirs.empty();
         const bool unknown_id_reported = reports_code(diagnostics, "msg/unknown-id");
-        if (outcome.catalog_files == 0) {
-            write_text(err, no_catalog_warning(root, outcome.locale_dirs, configured, unknown_id_reported));
+        // Only the files it tried to load can have failed to load: those
+        // outside the layout were never read (and are named above).
+        const std::size_t unread = unread_catalog_count(outcome.unread_catalogs);
+        const std::size_t tried = outcome.catalog_files - unread;
+        if (tried == 0) {
+            write_text(err, no_catalog_warning(root, outcome.locale_dirs, configured, unknown_id_reported, unread > 0));
         } else {
-            write_text(err, unloaded_catalog_warning(root, outcome.locale_dirs, configured,
-                                                     outcome.catalog_files - outcome.template_files,
-                                                     outcome.template_files, unknown_id_reported));
+            write_text(err,
+                       unloaded_catalog_warning(root, outcome.locale_dirs, configured, tried - outcome.template_files,
+                                                outcome.template_files, unknown_id_reported));
         }
     }
 

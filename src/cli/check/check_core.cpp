@@ -115,9 +115,8 @@ CheckOutcome run_check(const std::filesystem::path& root, const Config& config, 
     for (const CatalogLoadFailure& failure : analysis.catalog_failures) {
         outcome.catalog_errors.push_back(failure.error.message());
     }
-    std::size_t unread = 0;
-    for (const UnreadCatalogs& group : outcome.unread_catalogs) unread += group.count;
-    outcome.loaded_catalog_files = outcome.catalog_files - unread - analysis.catalog_failures.size();
+    outcome.loaded_catalog_files =
+        outcome.catalog_files - unread_catalog_count(outcome.unread_catalogs) - analysis.catalog_failures.size();
     // A scan that failed would otherwise read as a project without findings.
     if (const std::optional<std::string>& failure = input.scan->failure()) {
         outcome.catalog_errors.push_back(root.string() + ": source scan failed: " + *failure);

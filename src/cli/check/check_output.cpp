@@ -122,11 +122,12 @@ std::string what_follows_for_calls(bool unknown_id_reported, std::string_view un
 }  // namespace
 
 std::string no_catalog_warning(const std::filesystem::path& root, const std::vector<std::filesystem::path>& locale_dirs,
-                               bool configured, bool unknown_id_reported) {
-    std::string line = fmt::format("warning: no catalog (.po) or template (.pot) found in {}, so {}.",
-                                   catalog_search_places(root, locale_dirs, configured),
-                                   what_follows_for_calls(unknown_id_reported, "until catalogs are found there "));
-    if (!configured) line += fmt::format(" {}", kSetLocaleDirsAdvice);
+                               bool configured, bool unknown_id_reported, bool unread_found) {
+    std::string line =
+        fmt::format("warning: no catalog (.po) or template (.pot) {}found in {}, so {}.",
+                    unread_found ? "that vorlane reads " : "", catalog_search_places(root, locale_dirs, configured),
+                    what_follows_for_calls(unknown_id_reported, "until catalogs are found there "));
+    if (!configured && !unread_found) line += fmt::format(" {}", kSetLocaleDirsAdvice);
     return line + "\n";
 }
 

@@ -37,13 +37,18 @@ std::string summary_line(std::size_t findings, bool catalogs_failed, bool colour
 // below `root`, `configured` when they come from the configuration): where it
 // looked, what that means for the calls (with `unknown_id_reported`, each
 // call with a literal msgid is reported as msg/unknown-id), and, unless the
-// directories were configured, that `locale_dirs` sets them.
+// directories were configured, that `locale_dirs` sets them. With
+// `unread_found`, ".po" files were found there outside the layout catalogs
+// are read in (the lines before it name them): it says that none found is
+// one vorlane reads, and gives no advice, since `locale_dirs` does not mend
+// the layout.
 std::string no_catalog_warning(const std::filesystem::path& root, const std::vector<std::filesystem::path>& locale_dirs,
-                               bool configured, bool unknown_id_reported);
+                               bool configured, bool unknown_id_reported, bool unread_found = false);
 
 // The same for a project whose calls have no catalog to be checked against
-// because none of the `catalogs` and `templates` found in `locale_dirs`
-// could be loaded (the lines before it say why): no advice, since setting
+// because none of the `catalogs` and `templates` found in `locale_dirs` and
+// read could be loaded (the lines before it say why; files outside the
+// layout are not read, so they are not among them): no advice, since setting
 // `locale_dirs` does not mend them.
 std::string unloaded_catalog_warning(const std::filesystem::path& root,
                                      const std::vector<std::filesystem::path>& locale_dirs, bool configured,

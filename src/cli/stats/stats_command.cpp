@@ -30,10 +30,13 @@ namespace vorlane {
 
 namespace {
 
-// The ".po" files among `paths`, each counted once.
-std::size_t catalog_count(const std::vector<std::filesystem::path>& paths) {
+// The ".po" files among `paths` that are read (laid out as catalogs), each
+// counted once: only those can have failed to load.
+std::size_t read_catalog_count(const std::vector<std::filesystem::path>& paths) {
     std::size_t count = 0;
-    for (const std::filesystem::path& path : distinct_paths(paths)) count += file_extension(path) == "po" ? 1 : 0;
+    for (const std::filesystem::path& path : distinct_paths(paths)) {
+        count += file_extension(path) == "po" && catalog_locale_domain(path) ? 1 : 0;
+    }
     return count;
 }
 
@@ -74,23 +77,25 @@ int run_stats(const StatsArgs& args, std::FILE* out, std::FILE* err) {
         }
         files.push_back(std::move(load->value()));
     }
-    for (const UnreadCatalogs& unread : unread_catalogs(catalog_paths, locale_dirs)) {
-        errors += "warning: " + describe_unread_catalogs(unread) + "\n";
-    }
+    const std::vector<UnreadCatalogs> unread = unread_catalogs(catalog_paths, locale_dirs);
+    for (const UnreadCatalogs& group : unread) errors += "warning: " + describe_unread_catalogs(group) + "\n";
     if (!errors.empty()) write_text(err, errors);
     CatalogIndex index = CatalogIndex::build_from_files(std::move(files));
     const auto report = [&] {
         if (index.locales.empty()) {
             const bool configured = !config.locale_dirs.empty();
             const std::string places = catalog_search_places(root, locale_dirs, configured);
-            // Catalogs that are there but could not be loaded (named above)
-            // are not mended by setting `locale_dirs`.
-            const std::size_t found = catalog_count(catalog_paths);
-            if (found > 0) {
-                write_text(err, unloaded_catalogs_sentence(places, found, 0) + "\n");
+            // Catalogs that are there but could not be loaded, or that are
+            // not read (both named above), are not mended by setting
+            // `locale_dirs`.
+            const std::size_t read = read_catalog_count(catalog_paths);
+            if (read > 0) {
+                write_text(err, unloaded_catalogs_sentence(places, read, 0) + "\n");
             } else {
-                write_text(err, fmt::format("no catalogs found in {}{}\n", places,
-                                            configured ? "" : fmt::format(". {}", kSetLocaleDirsAdvice)));
+                const bool unread_found = !unread.empty();
+                write_text(
+                    err, fmt::format("no catalogs {}found in {}{}\n", unread_found ? "that vorlane reads " : "", places,
+                                     configured || unread_found ? "" : fmt::format(". {}", kSetLocaleDirsAdvice)));
             }
             write_text(out, args.output_format == StatsFormat::Json ? std::string_view("[]\n") : kStatsTableHeader);
             return;

@@ -89,14 +89,34 @@ test('.po files outside the catalog layout are named with their locale directory
     'i18n/core/fr.po': UTF8_CATALOG('fr'), 'i18n/core/de.po': UTF8_CATALOG('de'),
   });
   try {
+    // Nothing failed to load: none of them was read.
     const where = `the configured locale_dirs (${p.root}/i18n/core)`;
     const unread = UNREAD(`${p.root}/i18n/core`, 2);
     const check = run(['check'], p.root);
     assert.equal(check.code, 1);
-    assert.equal(check.stderr, `${unread}warning: none of the 2 catalogs found in ${where} could be loaded, so ${UNKNOWN}`);
+    assert.equal(check.stderr, `${unread}warning: no catalog (.po) or template (.pot) that vorlane reads found in `
+      + `${where}, so until catalogs are found there ${UNKNOWN}`);
     assert.deepEqual(run(['stats'], p.root), {
-      code: 0, stdout: TABLE_HEADER, stderr: `${unread}none of the 2 catalogs found in ${where} could be loaded\n`,
+      code: 0, stdout: TABLE_HEADER, stderr: `${unread}no catalogs that vorlane reads found in ${where}\n`,
     });
+
+    // A template that is read does not make the unread files unloadable;
+    // one catalog of the layout that fails to load is the only one counted.
+    mkdirSync(join(p.root, 'i18n/core/de/LC_MESSAGES'), { recursive: true });
+    writeFileSync(join(p.root, 'i18n/core/messages.pot'), UTF8_CATALOG('en').replace('msgstr "Kaffee"', 'msgstr ""'));
+    assert.deepEqual(run(['stats'], p.root), {
+      code: 0, stdout: TABLE_HEADER, stderr: `${unread}no catalogs that vorlane reads found in ${where}\n`,
+    });
+    const latin1 = join(p.root, 'i18n/core/de/LC_MESSAGES/messages.po');
+    writeFileSync(latin1, LATIN1_CATALOG('de'));
+    assert.deepEqual(run(['stats'], p.root), {
+      code: 0, stdout: TABLE_HEADER,
+      stderr: `${notUtf8(latin1)}${unread}the catalog found in ${where} could not be loaded\n`,
+    });
+    rmSync(join(p.root, 'i18n/core/messages.pot'));
+    assert.equal(run(['check'], p.root).stderr,
+      `${notUtf8(latin1)}${unread}warning: the catalog found in ${where} could not be loaded, so ${UNKNOWN}`);
+    rmSync(join(p.root, 'i18n/core/de'), { recursive: true });
 
     // Beside catalogs that are read, in a conventional directory: the files
     // left out are named, the rest is checked and counted as usual.

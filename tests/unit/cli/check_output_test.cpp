@@ -100,6 +100,11 @@ TEST(CheckOutput, NoCatalogWarningSaysWhereItLookedAndWhatFollows) {
     EXPECT_EQ(no_catalog_warning("/p", {"/p/i18n"}, true, false),
               "warning: no catalog (.po) or template (.pot) found in the configured locale_dirs (/p/i18n), so the "
               "gettext calls have nothing to be checked against.\n");
+    // .po files were found but none is laid out to be read (the lines before
+    // name them): locale_dirs would not mend that, so no advice.
+    EXPECT_EQ(no_catalog_warning("/p", {"/p/locale"}, false, true, /*unread_found=*/true),
+              "warning: no catalog (.po) or template (.pot) that vorlane reads found in /p/locale, so until catalogs "
+              "are found there every gettext call with a literal msgid is reported as msg/unknown-id.\n");
     // A path cannot steer the terminal or break the line.
     const std::string escaped =
         "warning: no catalog (.po) or template (.pot) found in the configured locale_dirs "
