@@ -203,25 +203,6 @@ void append_data(std::string& out, std::string_view data, bool escape_percent) {
     }
 }
 
-// Joins the whitespace-separated pieces of `text` with single spaces. Bytes
-// that are not valid UTF-8 are kept as they are.
-std::string collapse_whitespace(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    bool pending_space = false;
-    for_each_char(text, [&](char32_t code_point, std::size_t offset, std::size_t length) {
-        // An invalid byte decodes to U+FFFD, which is no whitespace.
-        if (is_unicode_white_space(code_point)) {
-            pending_space = !out.empty();
-            return;
-        }
-        if (pending_space) out += ' ';
-        pending_space = false;
-        out.append(text.substr(offset, length));
-    });
-    return out;
-}
-
 }  // namespace
 
 std::vector<ExtractedCall> extract_jinja(std::string_view source, const KeywordMap& keywords) {
@@ -382,7 +363,7 @@ std::string trans_body_text(std::span<const TSNode> nodes, std::string_view sour
         }
     }
     if (part.strip_end) strip_data_end();
-    return collapse_whitespace(text);
+    return collapse_trans_whitespace(text);
 }
 
 }  // namespace
@@ -416,6 +397,23 @@ std::optional<std::string> parse_jinja_string(std::string_view text) {
         }
     }
     return value;
+}
+
+std::string collapse_trans_whitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool pending_space = false;
+    for_each_char(text, [&](char32_t code_point, std::size_t offset, std::size_t length) {
+        // An invalid byte decodes to U+FFFD, which is no whitespace.
+        if (is_unicode_white_space(code_point)) {
+            pending_space = !out.empty();
+            return;
+        }
+        if (pending_space) out += ' ';
+        pending_space = false;
+        out.append(text.substr(offset, length));
+    });
+    return out;
 }
 
 }  // namespace vorlane

@@ -19,4 +19,11 @@ std::vector<ExtractedCall> extract_jinja(std::string_view source, const KeywordM
 // ends, with \\ \n \r \t \" \' resolved and any other backslash kept.
 std::optional<std::string> parse_jinja_string(std::string_view text);
 
+// How a trans block reads its text into the msgid once placeholders and
+// whitespace control are done: every run of white space (the White_Space
+// property: line breaks, tabs, no-break spaces and the like) becomes one
+// space, and none is left at either end. Bytes that are not valid UTF-8 are
+// kept as they are.
+std::string collapse_trans_whitespace(std::string_view text);
+
 }  // namespace vorlane

@@ -6,6 +6,8 @@
 #include <unordered_set>
 
 #include "extract/fstring_fields.h"
+#include "extract/jinja_extractor.h"
+#include "extract/keywords.h"
 #include "features/catalog_text/block_text.h"
 #include "features/catalog_text/catalog_lines.h"
 #include "features/catalog_text/entry_at_line.h"
@@ -84,6 +86,36 @@ RenameRefusal stale_refusal(const std::filesystem::path& path) {
 }
 
 RenameRefusal new_name_refusal(std::string message) { return {RenameRefusalKind::NewName, std::move(message)}; }
+
+// The record the trans block `block` of `rows` yields once `body` is written
+// over its body: the edited template extracted again, so that collapsed
+// white space, whitespace control and "%" doubling are read exactly as
+// they will be. None when no trans block starts there any more.
+std::optional<ExtractedCall> reread_trans_block(const RowText& rows, const ExtractedCall& block,
+                                                std::string_view body) {
+    std::string text(rows.before(block.msgid_range->start));
+    text += body;
+    text += rows.after(block.msgid_range->end);
+    // The block starts before its body, so the edit leaves its start in place.
+    for (ExtractedCall& call : extract_jinja(text, KeywordMap{})) {
+        if (call.range.start == block.range.start) return std::move(call);
+    }
+    return std::nullopt;
+}
+
+// Why a trans block, written to hold `new_msgid`, would read another message.
+std::string trans_readback_reason(const ExtractedCall& block, const std::optional<ExtractedCall>& reread,
+                                  const std::string& new_msgid) {
+    if (!reread || reread->msgctxt != block.msgctxt || reread->msgid_plural != block.msgid_plural || !reread->msgid) {
+        return "the block would no longer read as the same message";
+    }
+    if (collapse_trans_whitespace(new_msgid) != new_msgid) {
+        return "a trans block reads each run of white space in its text as one space and drops it at both ends, "
+               "so it would read '" +
+               *reread->msgid + "'";
+    }
+    return "the block would read it as '" + *reread->msgid + "'";
+}
 
 // The edit of one catalog's entry, or a refusal when the text no longer
 // holds the entry where the index saw it.
@@ -202,6 +234,13 @@ Result<std::vector<DocumentEdits>, RenameRefusal> rename_msgid(const CatalogKey&
                         (tag ? " (a trans block's text cannot hold \"{{\", \"{%\" or \"{#\")"
                              : " (a trans block with variables reads every \"%\" of its text as \"%%\", so a "
                                "single \"%\" cannot be written)")));
+                }
+                const std::optional<ExtractedCall> reread = reread_trans_block(rows, call, *body);
+                if (!reread || reread->msgid != new_msgid || reread->msgctxt != call.msgctxt ||
+                    reread->msgid_plural != call.msgid_plural) {
+                    return Answer::err(new_name_refusal(
+                        "Cannot rename: '" + shown_name + "' cannot be written into the trans block in " +
+                        display_path(source.file.uri) + " (" + trans_readback_reason(call, reread, new_msgid) + ")"));
                 }
                 written = std::move(*body);
             } else {

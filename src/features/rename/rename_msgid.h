@@ -77,7 +77,9 @@ struct RenameRefusal {
 // the new id with that context; a catalog whose entry, read from its text
 // now, no longer is the entry the index holds, or whose text could not be
 // read (nothing is edited on lines that moved; the one ChangedSinceIndexed
-// refusal); a trans block that cannot carry the new id as text; a call
+// refusal); a trans block that cannot carry the new id as text, or that,
+// extracted again with its new body, would read another id (white space
+// other than single spaces between words is read collapsed); a call
 // site inside an f-string's replacement field where no string literal can
 // hold the new id (features/rename/field_literal.h), named by its file and
 // 1-based line. A call site in a field keeps its literal's quotes when they

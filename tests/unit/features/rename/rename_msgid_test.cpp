@@ -98,14 +98,14 @@ Project sample_project() {
 TEST(RenameMsgid, EditsEveryCatalogAndCallSiteOfTheKeyOnly) {
     const Project project = sample_project();
     const CatalogIndex index = project.index();
-    const auto renamed = rename_msgid(CatalogKey{"Hello", std::nullopt}, "Hi \"there\"\n", "Hi", index, project.texts(),
-                                      project.sources);
+    const auto renamed = rename_msgid(CatalogKey{"Hello", std::nullopt}, "Hi \"there\" \\o/", "Hi", index,
+                                      project.texts(), project.sources);
     ASSERT_TRUE(renamed) << renamed.error().message;
 
     // The multi-line msgid becomes one line; flags, comments and msgstr stay.
     EXPECT_EQ(edited(project, *renamed, "file:///p/de/LC_MESSAGES/messages.po"),
               std::string(kHeader) +
-                  "#, fuzzy\nmsgid \"Hi \\\"there\\\"\\n\"\nmsgstr \"Hallo\"\n\n"
+                  "#, fuzzy\nmsgid \"Hi \\\"there\\\" \\\\o/\"\nmsgstr \"Hallo\"\n\n"
                   "msgid \"One file\"\nmsgid_plural \"%(n)s files\"\n"
                   "msgstr[0] \"Eine Datei\"\nmsgstr[1] \"%(n)s Dateien\"\n\n"
                   "#~ msgid \"Hello\"\n#~ msgstr \"Alt\"\n");
@@ -113,16 +113,16 @@ TEST(RenameMsgid, EditsEveryCatalogAndCallSiteOfTheKeyOnly) {
     EXPECT_EQ(edited(project, *renamed, "file:///p/fr/LC_MESSAGES/messages.po"),
               std::string(kHeader) +
                   "msgctxt \"menu\"\nmsgid \"Hello\"\nmsgstr \"Menu\"\n\n"
-                  "msgid \"Hi \\\"there\\\"\\n\"\nmsgstr \"Bonjour\"\n");
+                  "msgid \"Hi \\\"there\\\" \\\\o/\"\nmsgstr \"Bonjour\"\n");
     EXPECT_EQ(edited(project, *renamed, "file:///p/messages.pot"),
               std::string(kHeader) +
-                  "#: app.py:1\nmsgid \"Hi \\\"there\\\"\\n\"\nmsgstr \"\"\n\n"
+                  "#: app.py:1\nmsgid \"Hi \\\"there\\\" \\\\o/\"\nmsgstr \"\"\n\n"
                   "msgid \"One file\"\nmsgid_plural \"%(n)s files\"\n"
                   "msgstr[0] \"\"\nmsgstr[1] \"\"\n");
     EXPECT_EQ(edited(project, *renamed, "file:///p/app.py"),
-              "print(_('Hi \"there\"\\n'), _(\"Hi \\\"there\\\"\\n\"), pgettext('menu', 'Hello'))\n");
+              "print(_('Hi \"there\" \\\\o/'), _(\"Hi \\\"there\\\" \\\\o/\"), pgettext('menu', 'Hello'))\n");
     EXPECT_EQ(edited(project, *renamed, "file:///p/t.html"),
-              "{{ _(\"Hi \\\"there\\\"\\n\") }}\n{% trans %} Hi \"there\"\n {% endtrans %}\n");
+              "{{ _(\"Hi \\\"there\\\" \\\\o/\") }}\n{% trans %} Hi \"there\" \\o/ {% endtrans %}\n");
     // Catalogs first (translations, then the template), then the sources.
     std::vector<std::string> uris;
     for (const DocumentEdits& document : *renamed) uris.push_back(document.uri);
@@ -225,6 +225,122 @@ TEST(RenameMsgid, TransBodyPercentFollowsTheBlocksVariables) {
                              "be written)"}));
 }
 
+// A trans block reads its text with white space collapsed, whatever its
+// tags: a new id that the block would read as another is refused, one it
+// reads back exactly is written, and the edited template, extracted again,
+// yields it. The same ids are written as they are where no trans block
+// holds the message (RenameMsgid.PythonCallSitesTakeAnyWhiteSpace).
+TEST(RenameMsgid, TransBlockTakesOnlyWhatItReadsBack) {
+    struct Block {
+        std::string what;
+        std::string template_text;
+        std::string msgid;
+        std::string plural_entry;  // the catalog's msgid_plural line, if any
+    };
+    const std::vector<Block> blocks = {
+        {"plain", "{% trans %}Hello world{% endtrans %}\n", "Hello world", ""},
+        {"on lines of its own", "<p>\n  {% trans %}\n    Hello\n    world\n  {% endtrans %}\n</p>\n", "Hello world",
+         ""},
+        {"whitespace control", "<p>  {%- trans -%}  Hello world  {%- endtrans -%}  </p>\n", "Hello world", ""},
+        {"trimmed", "{% trans trimmed %}\n  Hello\n  world\n{% endtrans %}\n", "Hello world", ""},
+        {"pluralize, the singular",
+         "{% trans count=n %}\n  Hello world\n{%- pluralize %}\n  {{ count }} worlds\n{% endtrans %}\n", "Hello world",
+         "msgid_plural \"%(count)s worlds\"\n"},
+    };
+    struct Name {
+        std::string new_msgid;
+        std::string reads_as;  // equal to new_msgid: written
+    };
+    const std::vector<Name> names = {
+        {"Good day", "Good day"},      {"Good day, %(user)s!", "Good day, %(user)s!"},
+        {"Good\nday", "Good day"},     {"Good\tday", "Good day"},
+        {"Good  day", "Good day"},     {" Good day", "Good day"},
+        {"Good day ", "Good day"},     {"\nGood day\n", "Good day"},
+        {"Good\r\nday", "Good day"},   {"Good\fday", "Good day"},
+        {"Good\vday", "Good day"},     {"Good\u00a0day", "Good day"},  // no-break space
+        {"Good\u2028day", "Good day"},  // line separator
+        {"Good\u3000day", "Good day"},  // ideographic space
+    };
+    for (const Block& block : blocks) {
+        Project project;
+        project.catalogs = {{"/p/messages.pot",
+                             std::string(kHeader) + "msgid \"" + block.msgid + "\"\n" + block.plural_entry +
+                                 (block.plural_entry.empty() ? "msgstr \"\"\n" : "msgstr[0] \"\"\nmsgstr[1] \"\"\n")}};
+        project.add_jinja("file:///p/t.html", block.template_text);
+        ASSERT_EQ(project.sources[0].file.calls.size(), 1u) << block.what;
+        ASSERT_EQ(project.sources[0].file.calls[0].msgid, block.msgid) << block.what;
+        const CatalogIndex index = project.index();
+        for (const Name& name : names) {
+            const std::string what = block.what + ": '" + name.new_msgid + "'";
+            const auto renamed = rename_msgid({block.msgid, std::nullopt}, name.new_msgid, name.new_msgid, index,
+                                              project.texts(), project.sources);
+            if (name.reads_as != name.new_msgid) {
+                ASSERT_FALSE(renamed) << what;
+                EXPECT_EQ(renamed.error(),
+                          (RenameRefusal{RenameRefusalKind::NewName,
+                                         "Cannot rename: '" + name.new_msgid +
+                                             "' cannot be written into the trans block in /p/t.html (a trans block "
+                                             "reads each run of white space in its text as one space and drops it at "
+                                             "both ends, so it would read '" +
+                                             name.reads_as + "')"}))
+                    << what;
+                continue;
+            }
+            ASSERT_TRUE(renamed) << what << ": " << renamed.error().message;
+            const auto calls = extract_jinja(edited(project, *renamed, "file:///p/t.html"), {});
+            ASSERT_EQ(calls.size(), 1u) << what;
+            EXPECT_EQ(calls[0].msgid, name.new_msgid) << what;
+            EXPECT_EQ(calls[0].msgid_plural, project.sources[0].file.calls[0].msgid_plural) << what;
+            EXPECT_EQ(
+                edited(project, *renamed, "file:///p/messages.pot"),
+                edited(project, {}, "file:///p/messages.pot")
+                    .replace(std::string(kHeader).size(), block.msgid.size() + 9, "msgid \"" + name.new_msgid + "\"\n"))
+                << what;
+        }
+    }
+}
+
+// The block is read again as the extractor reads it, so what a tag's "-"
+// strips counts as well: U+001F is no white space between words, but the
+// whitespace control strips it at the start of the block.
+TEST(RenameMsgid, TransBlockRefusalNamesWhatTheBlockWouldRead) {
+    Project project;
+    project.catalogs = {{"/p/messages.pot", std::string(kHeader) + "msgid \"Old\"\nmsgstr \"\"\n\n"
+                                                                   "msgid \"Older\"\nmsgstr \"\"\n"}};
+    project.add_jinja("file:///p/t.html", "{%- trans -%} Old {% endtrans %}\n{% trans %} Older {% endtrans %}\n");
+    const CatalogIndex index = project.index();
+    const auto stripped =
+        rename_msgid({"Old", std::nullopt}, "\x1fNew", "\x1fNew", index, project.texts(), project.sources);
+    ASSERT_FALSE(stripped);
+    EXPECT_EQ(stripped.error().message,
+              "Cannot rename: '\x1fNew' cannot be written into the trans block in /p/t.html (the block would read it "
+              "as 'New')");
+    const auto kept =
+        rename_msgid({"Older", std::nullopt}, "\x1fNew", "\x1fNew", index, project.texts(), project.sources);
+    ASSERT_TRUE(kept) << kept.error().message;
+    const auto calls = extract_jinja(edited(project, *kept, "file:///p/t.html"), {});
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].msgid, "\x1fNew");
+}
+
+// Where only Python calls use the message, any white space is written: the
+// literals and the catalogs escape it.
+TEST(RenameMsgid, PythonCallSitesTakeAnyWhiteSpace) {
+    Project project;
+    project.catalogs = {
+        {"/p/de/LC_MESSAGES/messages.po", std::string(kHeader) + "msgid \"Hello\"\nmsgstr \"Hallo\"\n"}};
+    project.add_python("file:///p/app.py", "_('Hello')\n");
+    project.add_jinja("file:///p/t.html", "{% trans %}Other{% endtrans %}{{ _('Hello') }}\n");
+    const auto renamed = rename_msgid({"Hello", std::nullopt}, " Two\nlines\tand  more ", "x", project.index(),
+                                      project.texts(), project.sources);
+    ASSERT_TRUE(renamed) << renamed.error().message;
+    EXPECT_EQ(edited(project, *renamed, "file:///p/de/LC_MESSAGES/messages.po"),
+              std::string(kHeader) + "msgid \" Two\\nlines\\tand  more \"\nmsgstr \"Hallo\"\n");
+    EXPECT_EQ(edited(project, *renamed, "file:///p/app.py"), "_(' Two\\nlines\\tand  more ')\n");
+    EXPECT_EQ(edited(project, *renamed, "file:///p/t.html"),
+              "{% trans %}Other{% endtrans %}{{ _(' Two\\nlines\\tand  more ') }}\n");
+}
+
 struct RefusalCase {
     std::string what;
     CatalogKey key;
@@ -256,6 +372,12 @@ TEST(RenameMsgid, Refusals) {
          "Hi {{ x }}",
          "Cannot rename: 'Hi {{ x }}' cannot be written into the trans block in /p/t.html (a trans block's text "
          "cannot hold \"{{\", \"{%\" or \"{#\")"},
+        // The catalogs and the Python calls could hold it: nothing at all is renamed.
+        {"trans block would read it collapsed",
+         {"Hello", std::nullopt},
+         "Hi\nthere",
+         "Cannot rename: 'Hi\nthere' cannot be written into the trans block in /p/t.html (a trans block reads each "
+         "run of white space in its text as one space and drops it at both ends, so it would read 'Hi there')"},
     };
     for (const RefusalCase& c : cases) {
         const auto renamed = rename_msgid(c.key, c.new_msgid, c.new_msgid, index, project.texts(), project.sources);
