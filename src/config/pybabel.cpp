@@ -343,6 +343,7 @@ Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const P
     // Last before the start, so that nothing changes what it notes.
     const PybabelRepair repair = PybabelRepair::before_run(command, absolute_in(request, pybabel_locale_dir(request)),
                                                            pybabel_domain(request), request.locale);
+    if (!repair.uncopied().empty() && hooks.uncopied) hooks.uncopied(repair.uncopied());
 
     if (stopped(hooks)) return R::err(PybabelStopped{});
     spec.stop = hooks.interrupt;
@@ -357,7 +358,10 @@ Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const P
     const ProcessExit& exit = std::get<ProcessExit>(outcome);
     // The tool and its group have ended: what it left unfinished is put
     // right while the lock is still held.
-    if (!exit.exit_status || *exit.exit_status != 0) repair.after_unfinished_run();
+    if (!exit.exit_status || *exit.exit_status != 0) {
+        const std::vector<PybabelMoFileNote> left = repair.after_unfinished_run();
+        if (!left.empty() && hooks.left_cut_off) hooks.left_cut_off(left);
+    }
     // Whatever it wrote is not to be installed; the files made for it go
     // (with the temporary files' owners) before the lock does.
     if (exit.stopped) return R::err(PybabelStopped{});

@@ -31,6 +31,14 @@ struct PybabelRequest {
     std::vector<std::string> keywords;
 };
 
+// An MO file that a compile may leave cut off, and why: told to the user
+// (PybabelHooks), who can compile again.
+struct PybabelMoFileNote {
+    std::filesystem::path path;
+    std::string reason;  // a clause in plain words, the system's description included
+    friend bool operator==(const PybabelMoFileNote&, const PybabelMoFileNote&) = default;
+};
+
 // What a caller adds to a run.
 struct PybabelHooks {
     // Asked while the run waits for the lock and once more right before the
@@ -48,6 +56,15 @@ struct PybabelHooks {
     // a wait: the directory cannot be opened or its file system refuses
     // locks); the run then goes on without it. `reason` is the system's text.
     std::function<void(const std::filesystem::path& directory, std::string_view reason)> unlocked;
+    // Compile: told once, right before the tool starts, of the MO files it
+    // may empty of which no copy could be kept (config/pybabel_repair.h):
+    // should the run not finish, they may stay cut off. Not told when every
+    // one has its copy.
+    std::function<void(const std::vector<PybabelMoFileNote>& mo_files)> uncopied;
+    // Compile: told once, after a run that did not end with status 0 (the
+    // tool ended, its group too), of the MO files that may be cut off and
+    // were left as they are. Not told when there are none.
+    std::function<void(const std::vector<PybabelMoFileNote>& mo_files)> left_cut_off;
 };
 
 // The program could not be started because it does not exist.
@@ -154,9 +171,12 @@ std::vector<std::string> fuzzy_locales_in_report(std::string_view report, std::s
 // without it.
 //
 // A compile or update that does not end with status 0 (stopped, killed, or
-// failed) leaves every MO file as it was or whole and no temporary catalog
-// of the tool's behind (config/pybabel_repair.h): that is put right once the
-// tool has ended, before the lock is let go.
+// failed) leaves no temporary catalog of the tool's behind, and every MO file
+// the tool was writing as it was or whole (config/pybabel_repair.h): that is
+// put right once the tool has ended, before the lock is let go. An MO file
+// that cannot be put right is left as it is and told through
+// `hooks.left_cut_off`, and one of which no copy can be kept is told through
+// `hooks.uncopied` before the tool starts.
 Result<PybabelSuccess, PybabelError> run_pybabel(PybabelCommand command, const PybabelRequest& request,
                                                  const PybabelHooks& hooks = {});
 

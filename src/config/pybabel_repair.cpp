@@ -1,11 +1,15 @@
 #include "config/pybabel_repair.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
-#include "util/file_io.h"
+#include "util/in_place_write.h"
 #include "util/mo_file.h"
 #include "util/unicode.h"
 #include "util/utf8.h"
@@ -42,16 +46,98 @@ std::optional<std::filesystem::path> written_through(const std::filesystem::path
     return target;
 }
 
-// Somewhere to keep the copies: the temporary directory, else the locale
-// directory (where the tool writes anyway).
-std::optional<UnnamedFile> file_for_copies(const std::filesystem::path& locale_dir) {
-    std::error_code error;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
-    if (!error) {
-        if (Result<UnnamedFile> file = UnnamedFile::create(temp)) return std::move(file).value();
+// What a path names now, looked at without following it: nothing, something
+// other than a regular file, or a regular file read whole through one
+// descriptor (its status from that descriptor).
+struct Look {
+    enum class Kind { Nothing, Other, File } kind = Kind::Nothing;
+    struct stat info {};
+    std::optional<timespec> born;  // where the file system tells
+    std::optional<std::string> bytes;  // none when it cannot be read
+    std::string read_error;
+};
+
+Look look_at(const std::filesystem::path& path) {
+    Look look;
+    if (::lstat(path.c_str(), &look.info) != 0) {
+        look.kind = errno == ENOENT || errno == ENOTDIR ? Look::Kind::Nothing : Look::Kind::Other;
+        return look;
     }
-    if (Result<UnnamedFile> file = UnnamedFile::create(locale_dir)) return std::move(file).value();
-    return std::nullopt;
+    look.kind = S_ISREG(look.info.st_mode) ? Look::Kind::File : Look::Kind::Other;
+    if (look.kind != Look::Kind::File) return look;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        look.read_error = std::strerror(errno);
+        return look;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &look.info) != 0 || !S_ISREG(look.info.st_mode)) {
+        look.kind = Look::Kind::Other;  // replaced in between
+        return look;
+    }
+    struct statx extended {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &extended) == 0 && (extended.stx_mask & STATX_BTIME) != 0) {
+        look.born = timespec{extended.stx_btime.tv_sec, extended.stx_btime.tv_nsec};
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            look.read_error = std::strerror(errno);
+            return look;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    look.bytes = std::move(bytes);
+    return look;
+}
+
+bool same_file(const struct stat& info, std::uint64_t device, std::uint64_t inode) {
+    return static_cast<std::uint64_t>(info.st_dev) == device && static_cast<std::uint64_t>(info.st_ino) == inode;
+}
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// No earlier than the second before `start`: file systems that keep coarse
+// times (two seconds on FAT) round a time down.
+bool not_before_run(const timespec& time, const timespec& start) { return time.tv_sec >= start.tv_sec - 1; }
+
+// Whether the file `look` found, at a path that named nothing before the run,
+// is one the tool made in the run: nothing in its status says otherwise.
+bool made_by_the_run(const Look& look, const timespec& start) {
+    return look.info.st_nlink == 1 && look.info.st_uid == ::geteuid() && not_before_run(look.info.st_mtim, start) &&
+           (!look.born || not_before_run(*look.born, start));
+}
+
+// Removes the file at `path` while it is still the file `info` describes.
+Result<std::monostate> remove_if_still(const std::filesystem::path& path, const struct stat& info) {
+    using R = Result<std::monostate>;
+    const std::filesystem::path parent = path.parent_path();
+    const int directory = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) return R::err(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{directory};
+    const std::string name = path.filename().native();
+    struct stat now {};
+    if (::fstatat(directory, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != info.st_dev ||
+        now.st_ino != info.st_ino) {
+        return R::ok({});  // no longer that file: not the tool's to remove
+    }
+    if (::unlinkat(directory, name.c_str(), 0) != 0) return R::err(std::strerror(errno));
+    return R::ok({});
+}
+
+void sort_by_path(std::vector<PybabelMoFileNote>& notes) {
+    std::sort(notes.begin(), notes.end(),
+              [](const PybabelMoFileNote& a, const PybabelMoFileNote& b) { return a.path < b.path; });
 }
 
 }  // namespace
@@ -95,8 +181,7 @@ std::vector<std::string> pybabel_compile_domains(const std::optional<std::string
 PybabelRepair PybabelRepair::before_run(PybabelCommand command, const std::filesystem::path& locale_dir,
                                         const std::optional<std::string>& domain,
                                         const std::optional<std::string>& locale) {
-    PybabelRepair repair;
-    bool looked_for_copies = false;
+    PybabelRepair repair(locale_dir);
     if (command == PybabelCommand::Update) {
         const std::string name = domain.value_or("messages");
         for (const std::filesystem::path& catalog : pybabel_catalog_paths(locale_dir, name, locale)) {
@@ -111,31 +196,40 @@ PybabelRepair PybabelRepair::before_run(PybabelCommand command, const std::files
                 if (!path) continue;
                 MoBefore before;
                 before.path = std::move(*path);
-                if (entry_exists(before.path)) {
-                    // Not a regular file: the tool cannot write it either.
-                    const std::optional<struct stat> info = status_of(before.path);
-                    if (!info || !S_ISREG(info->st_mode)) continue;
+                const Look look = look_at(before.path);
+                // Not a regular file: the tool cannot write it either.
+                if (look.kind == Look::Kind::Other) continue;
+                if (look.kind == Look::Kind::File) {
                     before.existed = true;
-                    before.device = info->st_dev;
-                    before.inode = info->st_ino;
-                    before.size = info->st_size;
-                    before.changed_seconds = info->st_ctim.tv_sec;
-                    before.changed_nanoseconds = info->st_ctim.tv_nsec;
-                    if (!looked_for_copies) repair.copies_ = file_for_copies(locale_dir);
-                    looked_for_copies = true;
-                    Result<FileRead, RegularFileError> read = read_regular_file(before.path);
-                    if (repair.copies_ && read) {
-                        if (Result<UnnamedFile::Span> span = repair.copies_->append(read->bytes)) before.copy = *span;
+                    before.device = look.info.st_dev;
+                    before.inode = look.info.st_ino;
+                    before.size = look.info.st_size;
+                    before.changed = look.info.st_ctim;
+                    before.modified = look.info.st_mtim;
+                    std::string error = look.read_error;
+                    if (look.bytes) {
+                        Result<KeptCopies::Place> place = repair.copies_.keep(*look.bytes);
+                        if (place) {
+                            before.copy = *place;
+                        } else {
+                            error = place.error();
+                        }
+                    }
+                    // One the tool cannot open for writing it cannot empty either.
+                    if (!before.copy && ::faccessat(AT_FDCWD, before.path.c_str(), W_OK, AT_EACCESS) == 0) {
+                        repair.uncopied_.push_back(PybabelMoFileNote{before.path, std::move(error)});
                     }
                 }
                 repair.mo_files_.push_back(std::move(before));
             }
         }
     }
+    sort_by_path(repair.uncopied_);
+    ::clock_gettime(CLOCK_REALTIME, &repair.run_start_);
     return repair;
 }
 
-void PybabelRepair::after_unfinished_run() const {
+std::vector<PybabelMoFileNote> PybabelRepair::after_unfinished_run() const {
     for (const TemporaryBefore& temporary : temporaries_) {
         struct stat info {};
         // Only the regular file the tool makes; whatever else has the name is not ours.
@@ -143,28 +237,62 @@ void PybabelRepair::after_unfinished_run() const {
             ::unlink(temporary.path.c_str());
         }
     }
+    std::vector<PybabelMoFileNote> left;
     for (const MoBefore& before : mo_files_) {
-        const std::optional<struct stat> info = status_of(before.path);
-        if (!info || !S_ISREG(info->st_mode)) continue;
-        Result<FileRead, RegularFileError> now = read_regular_file(before.path);
-        if (!now) continue;
-        std::optional<std::string> old;
-        if (before.copy && copies_) {
-            if (Result<std::string> kept = copies_->read(*before.copy)) old = std::move(kept).value();
+        const Look now = look_at(before.path);
+        // Gone, or not a file: nothing the tool left.
+        if (now.kind != Look::Kind::File) continue;
+        const bool same = before.existed && same_file(now.info, before.device, before.inode);
+        const bool same_status = same && now.info.st_size == before.size && same_time(now.info.st_ctim, before.changed);
+        if (!now.bytes) {
+            // Cannot be judged: named when it is the file the tool may have written.
+            if (same && !same_status) {
+                left.push_back(PybabelMoFileNote{
+                    before.path, "it cannot be read to tell whether pybabel finished it (" + now.read_error + ")"});
+            }
+            continue;
         }
-        // Untouched (or written again the same): its bytes tell, or without a
-        // copy its status, which the tool's writing changes.
-        if (old && *old == now->bytes) continue;
-        const bool same_status = static_cast<std::uint64_t>(info->st_dev) == before.device &&
-                                 static_cast<std::uint64_t>(info->st_ino) == before.inode &&
-                                 info->st_size == before.size && info->st_ctim.tv_sec == before.changed_seconds &&
-                                 info->st_ctim.tv_nsec == before.changed_nanoseconds;
-        if (!old && before.existed && same_status) continue;
-        if (mo_file_complete(now->bytes)) continue;  // finished by the tool
-        // Cut off: back as it was, else gone (a cut-off MO file is worse than none).
-        if (old && write_file_atomic(before.path, *old, now->identity)) continue;
-        ::unlink(before.path.c_str());
+        const bool complete = mo_file_complete(*now.bytes);
+
+        if (same) {
+            std::optional<std::string> old;
+            if (before.copy) {
+                if (Result<std::string> kept = copies_.read(*before.copy)) old = std::move(kept).value();
+            }
+            // Untouched (or written again the same): its bytes tell, or
+            // without a copy its status, which the tool's writing changes.
+            if (old && *old == *now.bytes) continue;
+            if (!old && same_status) continue;
+            if (complete) continue;  // finished by the tool
+            if (!old) {
+                left.push_back(PybabelMoFileNote{before.path, "pybabel did not finish it, and no copy of it was kept"});
+                continue;
+            }
+            Result<std::monostate, InPlaceWriteError> written =
+                write_in_place(before.path, before.device, before.inode, *old, before.modified);
+            if (!written && !written.error().replaced) {
+                left.push_back(PybabelMoFileNote{before.path,
+                                                 "pybabel did not finish it, and its copy could not be written back (" +
+                                                     written.error().message + ")"});
+            }
+            continue;
+        }
+
+        // Not the file that was there: what the tool made, or another
+        // program's. Whole, or no MO file at all, it is not cut off.
+        if (complete || !mo_file_prefix(*now.bytes)) continue;
+        if (before.existed) {
+            left.push_back(PybabelMoFileNote{before.path, "it was replaced while pybabel ran, and is left as it is"});
+        } else if (!made_by_the_run(now, run_start_)) {
+            left.push_back(PybabelMoFileNote{
+                before.path, "it appeared while pybabel ran but is not known to be pybabel's, and is left as it is"});
+        } else if (Result<std::monostate> removed = remove_if_still(before.path, now.info); !removed) {
+            left.push_back(PybabelMoFileNote{
+                before.path, "pybabel did not finish it, and it could not be removed (" + removed.error() + ")"});
+        }
     }
+    sort_by_path(left);
+    return left;
 }
 
 }  // namespace vorlane

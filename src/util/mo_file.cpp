@@ -48,4 +48,17 @@ bool mo_file_complete(std::string_view bytes) {
     return true;
 }
 
+bool mo_file_prefix(std::string_view bytes) {
+    const std::string_view start = bytes.substr(0, 4);
+    for (const bool big_endian : {false, true}) {
+        bool matches = true;
+        for (std::size_t i = 0; i < start.size(); ++i) {
+            const int shift = big_endian ? 8 * (3 - static_cast<int>(i)) : 8 * static_cast<int>(i);
+            matches = matches && static_cast<unsigned char>(start[i]) == ((kMagic >> shift) & 0xff);
+        }
+        if (matches) return true;
+    }
+    return false;
+}
+
 }  // namespace vorlane

@@ -12,4 +12,10 @@ namespace vorlane {
 // (the empty one included) fails this, and the whole file passes.
 bool mo_file_complete(std::string_view bytes);
 
+// True when `bytes` could be the start of an MO file: empty, or beginning
+// with the magic number (either byte order) or a part of it. A writer cut off
+// at any point leaves such bytes; other text (a Git LFS pointer, a catalog)
+// never is.
+bool mo_file_prefix(std::string_view bytes);
+
 }  // namespace vorlane

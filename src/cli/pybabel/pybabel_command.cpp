@@ -23,6 +23,29 @@ void write_text(std::FILE* err, const std::string& text) {
     std::fflush(err);
 }
 
+// One warning line, before the compile starts, for the MO files it may empty
+// of which no copy could be kept.
+std::string uncopied_line(const std::vector<PybabelMoFileNote>& mo_files) {
+    std::string named;
+    for (const PybabelMoFileNote& mo : mo_files) {
+        if (!named.empty()) named += ", ";
+        named += fmt::format("{} ({})", escape_control_chars(mo.path.native()), escape_control_chars(mo.reason));
+    }
+    return fmt::format("warning: no copy could be kept of {}; should pybabel not finish, {} may be left cut off\n",
+                       named, mo_files.size() == 1 ? "it" : "they");
+}
+
+// One warning line for each MO file a compile that did not finish may have
+// left cut off.
+std::string left_cut_off_lines(const std::vector<PybabelMoFileNote>& mo_files) {
+    std::string lines;
+    for (const PybabelMoFileNote& mo : mo_files) {
+        lines += fmt::format("warning: {} may be cut off: {}; compile again\n", escape_control_chars(mo.path.native()),
+                             escape_control_chars(mo.reason));
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::filesystem::path command_start_path(const std::optional<std::filesystem::path>& path) {
@@ -81,6 +104,14 @@ int run_pybabel_command(PybabelCommand command, const std::optional<std::filesys
     hooks.unlocked = [err](const std::filesystem::path& directory, std::string_view reason) {
         write_text(err, fmt::format("warning: cannot lock {} ({}); running pybabel without the lock\n",
                                     escape_control_chars(directory.native()), escape_control_chars(reason)));
+    };
+    // Written while the run is in flight: a run stopped by a signal ends the
+    // process as soon as it returns.
+    hooks.uncopied = [err](const std::vector<PybabelMoFileNote>& mo_files) {
+        write_text(err, uncopied_line(mo_files));
+    };
+    hooks.left_cut_off = [err](const std::vector<PybabelMoFileNote>& mo_files) {
+        write_text(err, left_cut_off_lines(mo_files));
     };
     // The end of the process waits for this run (and its clean-up); once that
     // end has begun, nothing starts.

@@ -21,9 +21,13 @@ namespace vorlane {
 // ".po" files of the locale directory that are outside the catalog layout
 // (pybabel does not read them either). When the run
 // cannot lock the locale directory it goes on without the lock after one
-// warning line on `err`. Paths in these lines have their control characters
-// escaped, and so has the tool's error output but for its line breaks and
-// tabs (util/control_escape.h).
+// warning line on `err`. A compile names on `err`, in one warning line before
+// pybabel starts, the MO files it may empty of which no copy could be kept,
+// and after a run that did not finish (stopped, failed or killed), in a line
+// each, the MO files that may be cut off and were left as they are (also
+// when the process then ends by a signal). Paths in these lines have their
+// control characters escaped, and so has the tool's error output but for its
+// line breaks and tabs (util/control_escape.h).
 //
 // `interrupt`, when given, is the end of the process by a termination
 // signal (util/termination_signals.h): the run counts as its work in flight

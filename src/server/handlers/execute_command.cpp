@@ -57,6 +57,35 @@ std::string fuzzy_catalogs_message(const std::vector<std::filesystem::path>& cat
                        shown.size(), fmt::join(shown, ", "));
 }
 
+// Each MO file as the user reads it, with why it is named.
+std::string listed(const std::vector<PybabelMoFileNote>& mo_files, const std::filesystem::path& root) {
+    std::vector<std::string> shown;
+    shown.reserve(mo_files.size());
+    for (const PybabelMoFileNote& mo : mo_files) {
+        shown.push_back(fmt::format("{} ({})", shown_path(mo.path, root), escape_control_chars(mo.reason)));
+    }
+    return fmt::format("{}", fmt::join(shown, ", "));
+}
+
+// The MO files of which no copy could be kept, said before the compile starts.
+std::string uncopied_message(const std::vector<PybabelMoFileNote>& mo_files, const std::filesystem::path& root) {
+    return fmt::format("No copy could be kept of {}; should pybabel not finish, {} may be left cut off",
+                       listed(mo_files, root), mo_files.size() == 1 ? "it" : "they");
+}
+
+// The MO files a compile that did not finish may have left cut off.
+std::string left_cut_off_message(const std::vector<PybabelMoFileNote>& mo_files, const std::filesystem::path& root) {
+    return fmt::format("pybabel did not finish; {} may be cut off: {}; compile again",
+                       mo_files.size() == 1 ? "this .mo file" : "these .mo files", listed(mo_files, root));
+}
+
+void log_mo_files(std::string_view message, const std::vector<PybabelMoFileNote>& mo_files) {
+    for (const PybabelMoFileNote& mo : mo_files) {
+        log_event(LogLevel::Warn, kServerLogTarget, message,
+                  {{"path", to_valid_utf8(mo.path.native())}, {"reason", mo.reason}});
+    }
+}
+
 // Runs one command in its turn. The request is built only now, so a command
 // that waited runs with the configuration as it is when its turn comes.
 // Returns once any message to the user has been sent. A command given up
@@ -85,6 +114,16 @@ void run_command(const Server& server, PybabelCommand command, const std::filesy
         log_event(LogLevel::Warn, kServerLogTarget,
                   "cannot lock the locale directory; running pybabel without the lock",
                   {{"path", to_valid_utf8(directory.native())}, {"error", std::string(reason)}});
+    };
+    // Logged and shown as they happen: a run stopped because the process
+    // ends returns only to an ending process.
+    hooks.uncopied = [&server, &root](const std::vector<PybabelMoFileNote>& mo_files) {
+        log_mo_files("no copy could be kept of an MO file pybabel may empty", mo_files);
+        show_message(server, kWarningMessage, uncopied_message(mo_files, root));
+    };
+    hooks.left_cut_off = [&server, &root](const std::vector<PybabelMoFileNote>& mo_files) {
+        log_mo_files("pybabel did not finish; an MO file may be cut off", mo_files);
+        show_message(server, kWarningMessage, left_cut_off_message(mo_files, root));
     };
     PybabelOutcome outcome = run_pybabel_here(command, request, hooks);
     if (outcome) {

@@ -453,6 +453,15 @@ test('paths and pybabel\'s error text reach the terminal without their control c
     assert.deepEqual(run(['update', root]), {
       code: 1, stdout: '', stderr: 'pybabel error (exit 3):\nline one\tcell\n\\u001B[2Jcleared\\rback\n\\u009Bx\n',
     });
+    // A compile that fails once the MO file was replaced by the start of
+    // another: named as maybe cut off, before pybabel's error.
+    writeFileSync(join(locales, 'de/LC_MESSAGES/messages.mo'), 'there before');
+    writeFileSync(fake, '#!/bin/sh\nprintf "\\336\\022" > "$3/de/LC_MESSAGES/.new"\n'
+      + 'mv "$3/de/LC_MESSAGES/.new" "$3/de/LC_MESSAGES/messages.mo"\necho failed >&2\nexit 3\n');
+    assert.deepEqual(run(['compile', root]), {
+      code: 1, stdout: '', stderr: `warning: ${shownRoot}/locales/de/LC_MESSAGES/messages.mo may be cut off: it was `
+        + 'replaced while pybabel ran, and is left as it is; compile again\npybabel error (exit 3):\nfailed\n\n',
+    });
   } finally {
     rmSync(join(p.root, '..'), { recursive: true, force: true });
   }

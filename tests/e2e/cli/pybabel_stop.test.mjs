@@ -5,7 +5,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync, existsSync, linkSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, statSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { eventually } from '../server/support.mjs';
@@ -18,20 +21,24 @@ const BIN = process.env.VORLANE_BIN;
 const COUNT = 1000;
 
 // Runs vorlane with `args` and sends it `signal` once `inWindow(pid)` holds
-// for the pybabel it runs (frozen then). The outcome, or null when pybabel
-// finished before the moment came (the run then ended by itself).
-async function stopMidway(project, args, signal, inWindow) {
+// for the pybabel it runs (frozen then; `whileFrozen()` runs before the
+// signal). The outcome, or null when pybabel finished before the moment came
+// (the run then ended by itself, with `successStderr`). `spawnOptions` go to
+// vorlane's spawn (a user, an environment).
+async function stopMidway(project, args, signal, inWindow,
+  { spawnOptions = {}, whileFrozen = () => {}, successStderr = '' } = {}) {
   project.wrapper.forget();
-  const child = spawn(BIN, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawn(BIN, args, { stdio: ['ignore', 'ignore', 'pipe'], ...spawnOptions });
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   const exited = new Promise((resolve) => child.on('close', (code, sig) => resolve({ code, signal: sig })));
   await eventually(() => project.wrapper.pid() !== null, 'pybabel started', 60000);
   const pid = project.wrapper.pid();
   if (!(await freezeWhen(pid, () => inWindow(pid)))) {
-    assert.deepEqual({ ...(await exited), stderr }, { code: 0, signal: null, stderr: '' });
+    assert.deepEqual({ ...(await exited), stderr }, { code: 0, signal: null, stderr: successStderr });
     return null;
   }
+  whileFrozen();
   child.kill(signal);
   await thawWhenAskedToEnd(pid);
   return { ...(await exited), stderr, pid };
@@ -105,6 +112,125 @@ test('compile stopped by SIGTERM while pybabel writes leaves each MO file as it 
     assert.ok(second.some(({ locale, now }) => same(now, fresh.get(locale))), 'the MO file finished first');
   } finally {
     p.remove();
+  }
+});
+
+// Stops a compile by SIGTERM once `inWindow(pid)` holds, as stopMidway does,
+// running it again (three runs at most) when pybabel was quicker than the
+// polling. `before()` is taken right before each run and returned with the
+// outcome.
+async function stopOnce(project, inWindow, { before = () => null, ...options } = {}) {
+  for (let attempt = 0; attempt < 3; attempt++) {
+    const snapshot = before();
+    const outcome = await stopMidway(project, ['compile', project.root], 'SIGTERM', inWindow, options);
+    if (outcome !== null) {
+      assert.equal(alive(outcome.pid), false);
+      return { ...outcome, before: snapshot };
+    }
+  }
+  return assert.fail('pybabel was never caught at the chosen moment');
+}
+
+// The moment pybabel has emptied `locale`'s MO file and written nothing yet.
+const emptying = (project, locale) => (pid) =>
+  openFiles(pid).includes(project.mo(locale)) && sizeOf(project.mo(locale)) === 0;
+
+const fileOf = (path) => ({ bytes: bytesOf(path), ino: statSync(path).ino });
+
+test('compile stopped while pybabel writes a hard-linked MO file puts it back in place: both names whole, one file', async () => {
+  const p = bigProject({ locales: ['de', 'fr'], count: COUNT, tag: 'old' });
+  try {
+    const compiled = spawnSync('pybabel', ['compile', '-d', 'locales'], { cwd: p.root, encoding: 'utf8' });
+    assert.equal(compiled.status, 0, compiled.stderr);
+    // A second name for de's MO file, outside the project.
+    const second = join(p.parent, 'de-second.mo');
+    linkSync(p.mo('de'), second);
+    p.translate('renewed');
+
+    const outcome = await stopOnce(p, emptying(p, 'de'), { before: () => fileOf(p.mo('de')) });
+    assert.deepEqual([outcome.code, outcome.signal, outcome.stderr], [null, 'SIGTERM', '']);
+    for (const name of [p.mo('de'), second]) {
+      assert.deepEqual(fileOf(name), outcome.before, name);
+      assert.ok(msgunfmtReads(name), name);
+    }
+    assert.equal(statSync(second).nlink, 2);
+  } finally {
+    p.remove();
+  }
+});
+
+test('a file another program puts at an MO file\'s path while pybabel writes it is left as it is', async () => {
+  const locales = ['de', 'fr', 'es'];
+  const p = bigProject({ locales, count: COUNT, tag: 'old' });
+  try {
+    const compiled = spawnSync('pybabel', ['compile', '-d', 'locales'], { cwd: p.root, encoding: 'utf8' });
+    assert.equal(compiled.status, 0, compiled.stderr);
+    const otherTranslations = bytesOf(p.mo('fr'));
+    const pointer = Buffer.from('version https://git-lfs.github.com/spec/v1\n'
+      + 'oid sha256:4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\nsize 12345\n');
+    p.translate('renewed');
+    // A checkout of other translations over de's, a Git LFS pointer over
+    // fr's, and one where es had none: each written beside the path and
+    // renamed there, as git does.
+    for (const [locale, bytes] of [['de', otherTranslations], ['fr', pointer], ['es', pointer]]) {
+      let put = null;
+      const outcome = await stopOnce(p, emptying(p, locale), {
+        before: () => { if (locale === 'es') rmSync(p.mo('es'), { force: true }); },
+        whileFrozen: () => {
+          const beside = join(p.messagesDir(locale), '.messages.mo.checkout');
+          writeFileSync(beside, bytes);
+          renameSync(beside, p.mo(locale));
+          put = fileOf(p.mo(locale));
+        },
+      });
+      assert.deepEqual([outcome.code, outcome.signal, outcome.stderr], [null, 'SIGTERM', ''], locale);
+      assert.deepEqual(fileOf(p.mo(locale)), put, locale);
+      assert.deepEqual(readdirSync(p.messagesDir(locale)).sort(), ['messages.mo', 'messages.po'], locale);
+    }
+  } finally {
+    p.remove();
+  }
+});
+
+test('an MO file in a folder the user cannot write is put back in place; without a copy, it is named and left', async () => {
+  const locales = ['de', 'fr'];
+  const p = bigProject({ locales, count: COUNT, tag: 'old' });
+  const temp = mkdtempSync(join(tmpdir(), 'vorlane-tmpdir-'));
+  // As root, vorlane and pybabel run as another user, for whom the folders
+  // are read-only; the MO files it may write.
+  const user = process.getuid() === 0 ? { uid: 65534, gid: 65534 } : {};
+  const folders = [join(p.root, 'locales'), ...locales.flatMap((l) => [join(p.root, 'locales', l), p.messagesDir(l)])];
+  try {
+    const compiled = spawnSync('pybabel', ['compile', '-d', 'locales'], { cwd: p.root, encoding: 'utf8' });
+    assert.equal(compiled.status, 0, compiled.stderr);
+    p.translate('renewed');
+    chmodSync(p.parent, 0o755);
+    chmodSync(join(p.parent, 'bin'), 0o777);
+    for (const locale of locales) chmodSync(p.mo(locale), 0o666);
+    for (const folder of folders) chmodSync(folder, 0o555);
+    const spawnOptions = { ...user, env: { ...process.env, TMPDIR: temp } };
+    const noCopy = `warning: no copy could be kept of ${p.mo('de')} (Permission denied), ${p.mo('fr')} `
+      + '(Permission denied); should pybabel not finish, they may be left cut off\n';
+
+    // The copies kept in the temporary directory: de put back into its file.
+    chmodSync(temp, 0o777);
+    let outcome = await stopOnce(p, emptying(p, 'de'), { spawnOptions, before: () => fileOf(p.mo('de')) });
+    assert.deepEqual([outcome.code, outcome.signal, outcome.stderr], [null, 'SIGTERM', '']);
+    assert.deepEqual(fileOf(p.mo('de')), outcome.before);
+
+    // No copy can be kept anywhere: said before pybabel starts; after the
+    // stop de stays as pybabel left it, named, never removed.
+    chmodSync(temp, 0o555);
+    outcome = await stopOnce(p, emptying(p, 'de'),
+      { spawnOptions, successStderr: noCopy, before: () => fileOf(p.mo('de')) });
+    assert.deepEqual([outcome.code, outcome.signal, outcome.stderr], [null, 'SIGTERM', `${noCopy}warning: ${p.mo('de')} `
+      + 'may be cut off: pybabel did not finish it, and no copy of it was kept; compile again\n']);
+    assert.deepEqual(fileOf(p.mo('de')), { bytes: Buffer.alloc(0), ino: outcome.before.ino });
+    assert.deepEqual(readdirSync(temp), []);
+  } finally {
+    for (const folder of folders) chmodSync(folder, 0o755);
+    p.remove();
+    rmSync(temp, { recursive: true, force: true });
   }
 });
 

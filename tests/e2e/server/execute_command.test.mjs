@@ -2,7 +2,12 @@
 // to the user before the answer, a rebuild after success.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appendFileSync, chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import {
+  appendFileSync, chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync,
+  writeFileSync,
+} from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import proto from 'vscode-languageserver-protocol/node.js';
 import { startSession } from '../support/lsp_client.mjs';
@@ -218,6 +223,52 @@ test('the real pybabel: compile warns of the catalogs it left out for a fuzzy he
     assert.equal(await run('vorlane.compile', ['de']), null);
     assert.equal(messages(session).length, 2);
   }, { fixtureName: 'several_locales' });
+});
+
+test('a compile that empties an MO file of which no copy could be kept warns before and after, and leaves the file', async () => {
+  // As root the server runs as another user, for whom the folders and the
+  // temporary directory are read-only: no copy can be kept anywhere.
+  const user = process.getuid() === 0 ? { uid: 65534, gid: 65534 } : {};
+  const temp = mkdtempSync(join(tmpdir(), 'vorlane-tmpdir-'));
+  const mo = 'locales/de/LC_MESSAGES/messages.mo';
+  const folders = ['locales', 'locales/de', 'locales/de/LC_MESSAGES'];
+  const prepare = (f) => {
+    const made = spawnSync('msgfmt', ['-o', f.file(mo), f.file('locales/de/LC_MESSAGES/messages.po')]);
+    assert.equal(made.status, 0);
+    // As pybabel does: the MO file emptied, then it fails.
+    fakePybabel(f, `: > ${mo}; echo broken >&2; exit 1`);
+    chmodSync(f.root, 0o777);
+    chmodSync(f.file(mo), 0o666);
+    for (const folder of folders) chmodSync(f.file(folder), 0o555);
+    chmodSync(temp, 0o555);
+  };
+  try {
+    await withSession(prepare, async ({ session, fixture, run }) => {
+      try {
+        assert.equal(await run('vorlane.compile'), null);
+        assert.deepEqual(messages(session), [
+          { type: 2, message: `No copy could be kept of ${mo} (Permission denied); should pybabel not finish, `
+            + 'it may be left cut off' },
+          { type: 2, message: `pybabel did not finish; this .mo file may be cut off: ${mo} (pybabel did not finish `
+            + 'it, and no copy of it was kept); compile again' },
+          { type: 1, message: 'broken\n' },
+        ]);
+        const logged = session.stderr().split('\n').filter((line) => / WARN .*\.mo/.test(line));
+        assert.deepEqual(logged.map((line) => line.replace(/^.* WARN /, '')), [
+          `vorlane::server: no copy could be kept of an MO file pybabel may empty path="${fixture.file(mo)}" `
+            + 'reason="Permission denied"',
+          `vorlane::server: pybabel did not finish; an MO file may be cut off path="${fixture.file(mo)}" `
+            + 'reason="pybabel did not finish it, and no copy of it was kept"',
+        ]);
+        // Left as pybabel left it: never removed.
+        assert.equal(statSync(fixture.file(mo)).size, 0);
+      } finally {
+        for (const folder of folders) chmodSync(fixture.file(folder), 0o755);
+      }
+    }, { user, env: { TMPDIR: temp } });
+  } finally {
+    rmSync(temp, { recursive: true, force: true });
+  }
 });
 
 test('extract refuses a babel.cfg that is a pipe or a device, at once', async () => {

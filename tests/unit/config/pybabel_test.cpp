@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -539,6 +541,54 @@ TEST(PybabelRun, ACompileOrUpdateThatDoesNotFinishLeavesNoFileCutOff) {
         EXPECT_THAT(names_in(messages), ElementsAre("messages.mo", "messages.po"));
         EXPECT_THAT(names_in(temp), ElementsAre());
     }
+}
+
+TEST(PybabelRun, ACompileTellsBeforeTheToolStartsWhatHasNoCopyAndAfterwardsWhatItLeftCutOff) {
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const std::filesystem::path root = dir.mkdir("root");
+    const std::filesystem::path temp = dir.mkdir("tmp");
+    const ScopedTmpdir tmpdir(temp);
+    const std::string old_mo = mo_bytes_translating("old");
+    auto mo = [&](const std::string& locale) { return root / "locales" / locale / "LC_MESSAGES/messages.mo"; };
+    for (const char* locale : {"de", "fr"}) {
+        dir.write(std::filesystem::path("root/locales") / locale / "LC_MESSAGES/messages.po", "");
+        dir.write(mo(locale).lexically_relative(dir.path()), old_mo);
+    }
+    const std::filesystem::path started = dir.path() / "started";
+    // As the tool does: each MO file emptied; then it fails.
+    const PybabelRequest request = request_in(
+        root,
+        fake_pybabel(dir, "touch '" + started.string() +
+                              "'; : > locales/de/LC_MESSAGES/messages.mo; : > locales/fr/LC_MESSAGES/messages.mo; "
+                              "echo broken >&2; exit 1"));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+    }
+    // The user may write de's MO file but not read it: no copy of it.
+    ::chmod(mo("de").c_str(), 0200);
+
+    EXPECT_TRUE(run_unprivileged([&] {
+        std::vector<std::vector<PybabelMoFileNote>> uncopied;
+        std::vector<std::vector<PybabelMoFileNote>> left;
+        bool started_when_told = true;
+        PybabelHooks hooks;
+        hooks.uncopied = [&](const std::vector<PybabelMoFileNote>& mo_files) {
+            uncopied.push_back(mo_files);
+            started_when_told = std::filesystem::exists(started);
+        };
+        hooks.left_cut_off = [&](const std::vector<PybabelMoFileNote>& mo_files) { left.push_back(mo_files); };
+        const auto outcome = run_pybabel(PybabelCommand::Compile, request, hooks);
+        PybabelMoFileNote no_copy;
+        no_copy.path = mo("de");
+        no_copy.reason = std::strerror(EACCES);
+        return !outcome && outcome.error() == PybabelError(PybabelFailed{"broken\n", 1}) && uncopied.size() == 1 &&
+               uncopied.front() == std::vector<PybabelMoFileNote>{no_copy} && !started_when_told && left.size() == 1 &&
+               left.front().size() == 1 && left.front().front().path == mo("de") && slurp(mo("fr")) == old_mo;
+    }));
+    // Left as the tool left it, not removed.
+    EXPECT_TRUE(std::filesystem::exists(mo("de")));
+    EXPECT_EQ(std::filesystem::file_size(mo("de")), 0u);
 }
 
 TEST(PybabelRun, TheToolsProcessesKeepTheLockUntilTheLastHasEnded) {

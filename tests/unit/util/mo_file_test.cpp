@@ -50,5 +50,20 @@ TEST(MoFileComplete, RefusesWhatIsNoMoFile) {
     }
 }
 
+TEST(MoFilePrefix, TellsTheStartOfAnMoFileFromOtherText) {
+    const std::string little = mo_bytes(kMessages);
+    const std::string big = mo_bytes(kMessages, true);
+    for (const std::string& bytes : {little, big}) {
+        for (std::size_t size = 0; size <= bytes.size(); ++size) {
+            EXPECT_TRUE(mo_file_prefix(std::string_view(bytes).substr(0, size))) << size;
+        }
+    }
+    for (const std::string& bytes :
+         {std::string("version https://git-lfs.github.com/spec/v1\n"), std::string("msgid \"\"\n"),
+          std::string("\xde\x12\x04\x96"), std::string("\x95\x12"), std::string("\xde\x13")}) {
+        EXPECT_FALSE(mo_file_prefix(bytes)) << bytes;
+    }
+}
+
 }  // namespace
 }  // namespace vorlane
