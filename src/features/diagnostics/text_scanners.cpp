@@ -303,27 +303,32 @@ NumberRuns read_numbers(std::string_view text) {
     NumberRuns runs;
     const std::size_t n = text.size();
     std::size_t next_skipped = 0;
-    bool after_glue = false;  // the character before is a letter that glues digits
+    // Where the last skipped stretch ended: a placeholder or reference stands
+    // between its neighbours like punctuation and glues nothing.
+    std::size_t after_skipped = 0;
     std::size_t i = 0;
     while (i < n) {
         while (next_skipped < skipped.size() && skipped[next_skipped].second <= i) ++next_skipped;
         if (next_skipped < skipped.size() && skipped[next_skipped].first <= i) {
-            // A placeholder or reference stands between its neighbours like
-            // punctuation: it glues nothing.
-            i = skipped[next_skipped].second;
-            after_glue = false;
+            i = after_skipped = skipped[next_skipped].second;
+            continue;
+        }
+        // Only digits are looked at closely; the letters beside them are
+        // classified when a run is found.
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80 && !is_ascii_digit(byte)) {
+            ++i;
             continue;
         }
         const DecodedChar c = decode_utf8_at(text, i);
         if (!unicode_decimal_digit_value(c.code_point)) {
-            after_glue = glues_to_digits(c.code_point);
             i += c.byte_length;
             continue;
         }
         // A run: no skipped stretch starts inside it, as each starts with
         // "%", "{" or "&".
         std::string run;
-        bool glued = after_glue;
+        bool glued = i > after_skipped && glues_to_digits(char_before(text, i).code_point);
         std::size_t end = i;
         while (end < n) {
             const DecodedChar d = decode_utf8_at(text, end);
@@ -339,8 +344,7 @@ NumberRuns read_numbers(std::string_view text) {
             }
         }
         (glued ? runs.glued : runs.free).push_back(std::move(run));
-        after_glue = false;  // the character that ended the run is examined next
-        i = end;
+        i = end;  // the character that ended the run is no digit
     }
     std::sort(runs.free.begin(), runs.free.end());
     std::sort(runs.glued.begin(), runs.glued.end());
