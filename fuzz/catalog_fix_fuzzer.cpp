@@ -96,7 +96,7 @@ void check_plural_rules(std::string_view text) {
             require(expression->evaluate(n) == expression->evaluate(n), "an evaluation gives one answer");
         }
     }
-    require(form_zero_serves_plural(text) == form_zero_serves_plural(text), "the rule reader gives one answer");
+    require(PluralSources::from_header(text) == PluralSources::from_header(text), "the rule reader gives one answer");
 }
 
 void check_fix(std::string_view text, const std::vector<FixRequest>& findings) {

@@ -256,20 +256,22 @@ std::optional<PluralFormsHeader> find_plural_forms(std::string_view header_text)
 namespace {
 
 // What the sample says of one form: how many counts chose it (two stands for
-// "several") and the first of them.
+// "several"), the first of them, and whether a count above one did.
 struct FormTally {
     std::uint64_t form = 0;
     std::uint64_t first_count = 0;
     unsigned counts = 0;
+    bool serves_above_one = false;
 };
 
 void tally(std::vector<FormTally>& tallies, std::uint64_t form, std::uint64_t n) {
     for (FormTally& t : tallies) {
         if (t.form != form) continue;
         if (t.counts < 2) ++t.counts;
+        t.serves_above_one = t.serves_above_one || n >= 2;
         return;
     }
-    tallies.push_back(FormTally{form, n, 1});
+    tallies.push_back(FormTally{form, n, 1, n >= 2});
 }
 
 }  // namespace
@@ -287,10 +289,11 @@ std::optional<PluralFormUsage> plural_form_usage(std::string_view header_text) {
     PluralFormUsage usage;
     // At most one entry per form chosen; a rule has a handful of forms.
     std::vector<FormTally> tallies;
+    std::uint64_t form_of_one = 0;
     for (std::uint64_t n = 0; n <= kLastCount; ++n) {
         const std::optional<std::uint64_t> form = expression->evaluate(n);
         if (!form || *form >= *header->nplurals) return std::nullopt;
-        if (n >= 2 && *form == 0) usage.form_zero_serves_plural = true;
+        if (n == 1) form_of_one = *form;
         tally(tallies, *form, n);
     }
     // Larger counts only tell whether a form that one count from 0 to 1000
@@ -303,36 +306,38 @@ std::optional<PluralFormUsage> plural_form_usage(std::string_view header_text) {
                 const std::optional<std::uint64_t> form = expression->evaluate(n);
                 if (!form) continue;
                 for (FormTally& t : tallies) {
-                    if (t.form == *form) t.counts = 2;
+                    if (t.form != *form) continue;
+                    t.counts = 2;
+                    t.serves_above_one = true;
                 }
             }
         }
     }
     for (const FormTally& t : tallies) {
         if (t.counts == 1) usage.single_count_forms.push_back(SingleCountForm{t.form, t.first_count});
+        if (t.form == form_of_one && !t.serves_above_one) usage.singular_form = t.form;
     }
     std::sort(usage.single_count_forms.begin(), usage.single_count_forms.end(),
               [](const SingleCountForm& a, const SingleCountForm& b) { return a.form < b.form; });
     return usage;
 }
 
-bool form_zero_serves_plural(std::string_view header_text) {
-    const std::optional<PluralFormUsage> usage = plural_form_usage(header_text);
-    return usage && usage->form_zero_serves_plural;
-}
-
 PluralSources PluralSources::from_header(std::string_view header_text) {
     std::optional<PluralFormUsage> usage = plural_form_usage(header_text);
     if (!usage) return PluralSources{};
-    return PluralSources{usage->form_zero_serves_plural, std::move(usage->single_count_forms)};
+    return PluralSources{true, usage->singular_form, std::move(usage->single_count_forms)};
 }
 
 bool PluralSources::takes_plural(const CatalogEntry& entry, std::size_t form) const {
-    return entry.msgid_plural.has_value() && (form > 0 || form_zero_takes_plural);
+    return entry.msgid_plural.has_value() && singular_form != std::optional<std::uint64_t>(form);
 }
 
 const std::string& PluralSources::source_of_form(const CatalogEntry& entry, std::size_t form) const {
     return takes_plural(entry, form) ? *entry.msgid_plural : entry.msgid;
+}
+
+bool PluralSources::compared_with_plural(const CatalogEntry& entry, std::size_t form) const {
+    return rule_known && takes_plural(entry, form);
 }
 
 std::optional<std::uint64_t> PluralSources::single_count(const CatalogEntry& entry, std::size_t form) const {

@@ -2,14 +2,15 @@
 // The plural rule of a catalog ("Plural-Forms: nplurals=N; plural=EXPR;") and
 // what it means for the source text of each translated form.
 //
-// A plural message has two source texts, the msgid (the singular) and the
-// msgid_plural. Form 0 usually translates the singular, but in a language
-// whose form 0 also serves counts other than one (Japanese with its single
-// form, or Russian, whose form 0 serves 21, 31, ...), the translation of form
-// 0 must read as a plural: it has to hold the plural's placeholders, and it is
-// compared with msgid_plural by the gettext tools. A form that the rule
+// A plural message has two source texts, the msgid (the singular, which the
+// program shows for n = 1) and the msgid_plural (for every other count). Each
+// form translates the English text that serves the same counts: the form the
+// rule chooses for 1, when it serves no count above one (German and French
+// form 0, Arabic form 1), translates the msgid; every other form translates
+// msgid_plural, also a form 0 that serves 21, 31, ... (Russian), every count
+// (Japanese with its single form) or only 0 (Arabic). A form that the rule
 // chooses for one count only (German form 0 for 1, Arabic forms 0, 1 and 2
-// for 0, 1 and 2) may instead spell that count out, without the source's
+// for 0, 1 and 2) may spell that count out instead of writing its named
 // placeholders. The rule is evaluated once per catalog, never per entry.
 #include <cstddef>
 #include <cstdint>
@@ -97,12 +98,13 @@ struct SingleCountForm {
 // look at) and for a sample of larger counts (multiples of the powers of ten,
 // where rules such as "n % 1000000 == 0" choose a form again).
 struct PluralFormUsage {
-    // Some count from 2 to 1000 chooses form 0.
-    bool form_zero_serves_plural = false;
+    // The form chosen for 1 when no count above one chooses it (it may also
+    // serve 0, as French form 0 does); none when it also serves plural counts.
+    std::optional<std::uint64_t> singular_form;
     // The forms that exactly one count chooses, ascending by form. A form
     // that serves one count may spell it out ("Eine Datei", "ملفان") instead
-    // of holding the source's placeholder; a form that no count from 0 to
-    // 1000 chooses is not among them.
+    // of writing the source's named placeholder; a form that no count from 0
+    // to 1000 chooses is not among them.
     std::vector<SingleCountForm> single_count_forms;
 };
 
@@ -112,30 +114,38 @@ struct PluralFormUsage {
 // larger count that does so is left out of the sample.)
 std::optional<PluralFormUsage> plural_form_usage(std::string_view header_text);
 
-// Whether the header's plural rule maps some count from 2 to 1000 to form 0.
-// False when the rule is unusable (see plural_form_usage).
-bool form_zero_serves_plural(std::string_view header_text);
-
 // Which source text each form of a plural message translates in one catalog,
 // and which forms serve a single count. A plain value, computed once per
 // catalog from its header.
 struct PluralSources {
-    // Form 0 also serves counts other than one: its source is msgid_plural.
-    bool form_zero_takes_plural = false;
+    // Whether the catalog's rule could be evaluated. Without it, form 0 is
+    // taken to translate the msgid and every later form msgid_plural (as under
+    // the gettext default rule, n != 1), no form serves a single count, and
+    // the text comparisons compare whatever form they take with the msgid.
+    bool rule_known = false;
+    // The form that translates the msgid (see PluralFormUsage); every other
+    // form translates msgid_plural.
+    std::optional<std::uint64_t> singular_form = 0;
     // As PluralFormUsage has them; empty when the rule is unusable, so that
     // every form counts as serving several counts.
     std::vector<SingleCountForm> single_count_forms;
 
     static PluralSources from_header(std::string_view header_text);
 
-    // Whether form `form` of the entry translates msgid_plural: every form
-    // from 1 up of a plural message, and form 0 too when it serves plural
-    // counts. An entry without msgid_plural translates its msgid everywhere.
+    // Whether form `form` of the entry translates msgid_plural: every form of
+    // a plural message but the singular form. An entry without msgid_plural
+    // translates its msgid everywhere.
     bool takes_plural(const CatalogEntry& entry, std::size_t form) const;
 
     // The text form `form` of the entry translates (its msgid or its
-    // msgid_plural, by takes_plural).
+    // msgid_plural, by takes_plural): the text whose placeholders it must
+    // hold, and the one a fix copies into it.
     const std::string& source_of_form(const CatalogEntry& entry, std::size_t form) const;
+
+    // Whether the text comparisons (numbers, brackets, tags, ...) compare
+    // form `form` with msgid_plural: when it translates msgid_plural and the
+    // rule is known. Otherwise they compare it with the msgid.
+    bool compared_with_plural(const CatalogEntry& entry, std::size_t form) const;
 
     // The one count that form `form` of a plural message serves, when it
     // serves only one; none for a form that serves several and for the form

@@ -231,11 +231,11 @@ std::vector<std::string> flags_without_fuzzy(std::string_view flags_text) {
     return flags;
 }
 
-std::vector<std::string> plural_msgstr_lines(std::string_view msgid, std::string_view plural, std::uint32_t first,
-                                             std::uint32_t end) {
+std::vector<std::string> plural_msgstr_lines(const std::vector<std::string>& forms) {
     std::vector<std::string> lines;
-    for (std::uint64_t index = first; index < end; ++index) {
-        lines.push_back(fmt::format("msgstr[{}] \"{}\"", index, index == 0 ? msgid : plural));
+    lines.reserve(forms.size());
+    for (std::size_t index = 0; index < forms.size(); ++index) {
+        lines.push_back(fmt::format("msgstr[{}] \"{}\"", index, forms[index]));
     }
     return lines;
 }

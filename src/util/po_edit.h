@@ -66,9 +66,8 @@ std::optional<std::uint32_t> parse_nplurals(std::string_view header);
 // empty items kept.
 std::vector<std::string> flags_without_fuzzy(std::string_view flags_text);
 
-// `msgstr[i] "TEXT"` for i in [first, end): TEXT is `msgid` for index 0 and
-// `plural` otherwise, inserted as given (escape them first). No line feeds.
-std::vector<std::string> plural_msgstr_lines(std::string_view msgid, std::string_view plural, std::uint32_t first,
-                                             std::uint32_t end);
+// `msgstr[i] "TEXT"` for each text of `forms`, i being its index: TEXT is
+// inserted as given (escape it first). No line feeds.
+std::vector<std::string> plural_msgstr_lines(const std::vector<std::string>& forms);
 
 }  // namespace vorlane

@@ -30,6 +30,14 @@ bool is_unicode_numeric(char32_t c) {
     }
 }
 
+std::optional<int> unicode_decimal_digit_value(char32_t c) {
+    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+    if (c < 0x80 || u_charType(static_cast<UChar32>(c)) != U_DECIMAL_DIGIT_NUMBER) return std::nullopt;
+    const int32_t value = u_charDigitValue(static_cast<UChar32>(c));
+    if (value < 0 || value > 9) return std::nullopt;
+    return static_cast<int>(value);
+}
+
 bool is_unspaced_script_char(char32_t c) {
     static constexpr UScriptCode kUnspaced[] = {
         USCRIPT_HAN,  USCRIPT_HIRAGANA, USCRIPT_KATAKANA, USCRIPT_HANGUL,

@@ -1,6 +1,7 @@
 #pragma once
 // Unicode character properties and case mapping, backed by ICU. The rest of
 // the program asks these questions only through this header.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ bool is_unicode_xid_start(char32_t c);
 bool is_unicode_xid_continue(char32_t c);
 // General categories Nd, Nl and No (digits, letter numbers, other numbers such as "²").
 bool is_unicode_numeric(char32_t c);
+// The value (0 to 9) of a decimal digit of any script, general category Nd
+// ("7", "٧" Arabic-Indic, "۷" Persian, "७" Devanagari, "７" fullwidth); none
+// for every other character, also for numbers that are no digits ("²", "Ⅶ").
+std::optional<int> unicode_decimal_digit_value(char32_t c);
 // Whether the character is used (by its Script_Extensions property) by a
 // script written without spaces between words, where numbers stand right
 // beside letters: Han, Hiragana, Katakana, Hangul, Thai, Lao, Khmer, Myanmar.

@@ -67,19 +67,24 @@ ByteTextEdit copy_msgid_edit(const PoBlock& block, const CatalogEntry& entry, co
                              const CatalogPlurals& plurals) {
     const std::uint32_t last = block.msgstr_last_line;
     std::string text;
-    const std::string form_zero = escape_po_string(plurals.sources.source_of_form(entry, 0));
     if (!entry.msgid_plural) {
-        text = fmt::format("msgstr \"{}\"", form_zero);
+        text = fmt::format("msgstr \"{}\"", escape_po_string(entry.msgid));
     } else {
         // A count beyond the limit is as good as unknown; the block's own
         // number of forms is bounded by the text.
         const std::optional<std::uint32_t> nplurals = plurals.nplurals;
         std::uint64_t count = nplurals && *nplurals <= kMaxPluralForms ? *nplurals : block.msgstr_count;
         if (count == 0) count = 1;
-        const std::vector<std::string> forms =
-            plural_msgstr_lines(form_zero, escape_po_string(plurals.sources.source_of_form(entry, 1)), 0,
-                                static_cast<std::uint32_t>(count));
-        text = fmt::format("{}", fmt::join(forms, lines.break_of(last)));
+        // Each form gets the English text that serves its counts, the text
+        // whose placeholders the checks ask of it.
+        const std::string msgid = escape_po_string(entry.msgid);
+        const std::string plural = escape_po_string(*entry.msgid_plural);
+        std::vector<std::string> forms;
+        forms.reserve(count);
+        for (std::size_t index = 0; index < count; ++index) {
+            forms.push_back(plurals.sources.takes_plural(entry, index) ? plural : msgid);
+        }
+        text = fmt::format("{}", fmt::join(plural_msgstr_lines(forms), lines.break_of(last)));
     }
     return make_edit(block.msgstr_first_line, 0, last, lines.length(last), std::move(text));
 }

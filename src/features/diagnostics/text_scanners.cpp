@@ -162,6 +162,74 @@ void scan_brace_placeholders(std::string_view text, Found&& found) {
     }
 }
 
+// Printf directives as Python reads them, with their flags ("#0-+"), width,
+// precision and length modifier, for the number reading: the digits of "%5d"
+// or "%.1f" belong to the placeholder. (The blank flag is left out: in
+// "50% 2x faster" the "2" is text.) Calls found(begin, end).
+template <typename Found>
+void scan_printf_directives(std::string_view text, Found&& found) {
+    const std::size_t n = text.size();
+    auto skip_digits = [&](std::size_t j) {
+        while (j < n && is_ascii_digit(static_cast<unsigned char>(text[j]))) ++j;
+        return j;
+    };
+    std::size_t i = 0;
+    while (i < n) {
+        if (text[i] != '%') {
+            ++i;
+            continue;
+        }
+        if (i + 1 < n && text[i + 1] == '%') {
+            i += 2;
+            continue;
+        }
+        std::size_t j = i + 1;
+        if (j < n && text[j] == '(') {
+            const std::size_t close = text.find(')', j + 1);
+            if (close == std::string_view::npos) break;
+            j = close + 1;
+        }
+        while (j < n && (text[j] == '#' || text[j] == '0' || text[j] == '-' || text[j] == '+')) ++j;
+        j = j < n && text[j] == '*' ? j + 1 : skip_digits(j);
+        if (j < n && text[j] == '.') {
+            ++j;
+            j = j < n && text[j] == '*' ? j + 1 : skip_digits(j);
+        }
+        if (j < n && (text[j] == 'h' || text[j] == 'l' || text[j] == 'L')) ++j;
+        if (j < n && is_printf_conversion(text[j])) {
+            found(i, j + 1);
+            i = j + 1;
+        } else {
+            ++i;
+        }
+    }
+}
+
+bool is_hex_digit(char c) {
+    return is_ascii_digit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Numeric character references, "&#" and decimal digits or "&#x" and hex
+// digits, then ";". Calls found(begin, end).
+template <typename Found>
+void scan_numeric_references(std::string_view text, Found&& found) {
+    const std::size_t n = text.size();
+    std::size_t at = text.find("&#");
+    while (at != std::string_view::npos) {
+        std::size_t j = at + 2;
+        const bool hex = j < n && (text[j] == 'x' || text[j] == 'X');
+        if (hex) ++j;
+        const std::size_t digits = j;
+        while (j < n && (hex ? is_hex_digit(text[j]) : is_ascii_digit(static_cast<unsigned char>(text[j])))) ++j;
+        if (j > digits && j < n && text[j] == ';') {
+            found(at, j + 1);
+            at = text.find("&#", j + 1);
+        } else {
+            at = text.find("&#", at + 2);
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> extract_urls(std::string_view text) {
@@ -219,33 +287,71 @@ std::map<std::string, std::size_t> collect_tags(std::string_view text) {
     return tags;
 }
 
-std::vector<std::string> extract_numbers(std::string_view text) {
-    std::vector<std::string> numbers;
+NumberRuns read_numbers(std::string_view text) {
+    // The stretches that hold no numbers, by start; they may overlap ("{%d}").
+    std::vector<std::pair<std::size_t, std::size_t>> skipped;
+    if (text.find_first_of("%{&") != std::string_view::npos) {
+        const auto skip = [&](std::size_t begin, std::size_t end) { skipped.emplace_back(begin, end); };
+        scan_printf_directives(text, skip);
+        scan_brace_placeholders(text, [&](std::size_t begin, std::size_t end, std::string_view, bool closed) {
+            if (closed) skip(begin, end);
+        });
+        scan_numeric_references(text, skip);
+        std::sort(skipped.begin(), skipped.end());
+    }
+
+    NumberRuns runs;
     const std::size_t n = text.size();
+    std::size_t next_skipped = 0;
+    // Where the last skipped stretch ended: a placeholder or reference stands
+    // between its neighbours like punctuation and glues nothing.
+    std::size_t after_skipped = 0;
     std::size_t i = 0;
     while (i < n) {
-        if (!is_ascii_digit(static_cast<unsigned char>(text[i])) ||
-            (i > 0 && glues_to_digits(char_before(text, i).code_point))) {
+        while (next_skipped < skipped.size() && skipped[next_skipped].second <= i) ++next_skipped;
+        if (next_skipped < skipped.size() && skipped[next_skipped].first <= i) {
+            i = after_skipped = skipped[next_skipped].second;
+            continue;
+        }
+        // Only digits are looked at closely; the letters beside them are
+        // classified when a run is found.
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80 && !is_ascii_digit(byte)) {
             ++i;
             continue;
         }
+        const DecodedChar c = decode_utf8_at(text, i);
+        if (!unicode_decimal_digit_value(c.code_point)) {
+            i += c.byte_length;
+            continue;
+        }
+        // A run: no skipped stretch starts inside it, as each starts with
+        // "%", "{" or "&".
         std::string run;
+        bool glued = i > after_skipped && glues_to_digits(char_before(text, i).code_point);
         std::size_t end = i;
         while (end < n) {
-            const char c = text[end];
-            if (is_ascii_digit(static_cast<unsigned char>(c))) {
-                run.push_back(c);
-            } else if (!(c == ',' && end + 1 < n && is_ascii_digit(static_cast<unsigned char>(text[end + 1])))) {
+            const DecodedChar d = decode_utf8_at(text, end);
+            if (const std::optional<int> value = unicode_decimal_digit_value(d.code_point)) {
+                run.push_back(static_cast<char>('0' + *value));
+                end += d.byte_length;
+            } else if (d.code_point == U',' && end + 1 < n &&
+                       unicode_decimal_digit_value(decode_utf8_at(text, end + 1).code_point)) {
+                ++end;
+            } else {
+                glued = glued || glues_to_digits(d.code_point);
                 break;
             }
-            ++end;
         }
-        if (end == n || !glues_to_digits(decode_utf8_at(text, end).code_point)) numbers.push_back(std::move(run));
-        i = end;
+        (glued ? runs.glued : runs.free).push_back(std::move(run));
+        i = end;  // the character that ended the run is no digit
     }
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
+    std::sort(runs.free.begin(), runs.free.end());
+    std::sort(runs.glued.begin(), runs.glued.end());
+    return runs;
 }
+
+std::vector<std::string> extract_numbers(std::string_view text) { return read_numbers(text).free; }
 
 std::vector<std::string> brace_placeholders(std::string_view text) {
     std::vector<std::string> placeholders;

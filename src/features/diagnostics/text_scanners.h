@@ -32,10 +32,24 @@ BracketCounts count_brackets(std::string_view text);
 // Tag names (ASCII lower-cased) of opening and closing tags, with counts.
 std::map<std::string, std::size_t> collect_tags(std::string_view text);
 
-// Runs of ASCII digits (commas between digits removed), sorted byte-wise. A
-// run glued to a letter ("3rd", the "2" of "h264") is no number, except
-// where the letter belongs to a script written without spaces (Han, kana,
-// Hangul, Thai, Lao, Khmer, Myanmar): "10分" holds the number 10.
+// The numbers a text writes in digits: runs of decimal digits of any script
+// ("42", "۴۲", "४२", "４２"), each given in ASCII digits, a comma between two
+// digits taken into the run and removed ("1,000" is 1000). Digits inside a
+// printf placeholder ("%5d", "%.1f", "%(n2)d": flags, width and precision
+// included), a brace placeholder ("{0}", "{1:.2f}") or a numeric character
+// reference ("&#169;", "&#x2014;") are no numbers. A run with a letter right
+// before or after it ("3rd", "24h", "2FA", "h264") is glued; letters of the
+// scripts written without spaces (Han, kana, Hangul, Thai, Lao, Khmer,
+// Myanmar) glue nothing: "10分" holds the free number 10. Both lists are
+// sorted byte-wise.
+struct NumberRuns {
+    std::vector<std::string> free;
+    std::vector<std::string> glued;
+    friend bool operator==(const NumberRuns&, const NumberRuns&) = default;
+};
+NumberRuns read_numbers(std::string_view text);
+
+// The free runs of read_numbers: the numbers that stand as numbers.
 std::vector<std::string> extract_numbers(std::string_view text);
 
 // "{name}" placeholders (format options and conversion cut off, name trimmed), in

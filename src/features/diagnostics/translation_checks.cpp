@@ -44,21 +44,57 @@ std::vector<std::string> placeholders_of(PlaceholderStyle style, std::string_vie
     return style == PlaceholderStyle::Printf ? printf_placeholders(text) : brace_placeholders(text);
 }
 
-// Reports the form's missing and extra placeholders; a form that serves a
-// single count may leave the source's placeholders out (it may spell the
-// count out), but never adds one. Returns how many it left out.
-std::size_t check_placeholders(std::string_view source, std::string_view form, bool may_leave_out,
-                               const ByteRange& range, std::vector<Diagnostic>& out) {
+// What a form that serves a single count may leave out: a named printf
+// placeholder (Python ignores the keys of the mapping a text does not use)
+// and a brace placeholder (str.format ignores unused arguments). A
+// positional printf placeholder ("%d", "%s") it may not: the program passes
+// its value all the same, and "%" with more values than the text takes
+// raises TypeError.
+bool may_be_left_out(PlaceholderStyle style, std::string_view placeholder) {
+    return style == PlaceholderStyle::Brace || placeholder.starts_with("%(");
+}
+
+// The placeholders of one style in an entry's source texts.
+struct SourcePlaceholders {
+    std::vector<std::string> msgid;
+    std::vector<std::string> plural;  // empty without msgid_plural
+    // What the program passes to every form: each placeholder as often as
+    // the msgid or msgid_plural holds it, whichever holds it more often.
+    std::vector<std::string> passed;
+};
+
+SourcePlaceholders source_placeholders(PlaceholderStyle style, std::string_view msgid,
+                                       std::optional<std::string_view> plural) {
+    SourcePlaceholders sources;
+    sources.msgid = placeholders_of(style, msgid);
+    if (plural) sources.plural = placeholders_of(style, *plural);
+    sources.passed = sources.msgid;
+    for (std::string& more : unmatched_placeholders(sources.plural, sources.msgid)) {
+        sources.passed.push_back(std::move(more));
+    }
+    return sources;
+}
+
+// Reports the placeholders of the form's source text that the form lacks
+// (a form that serves a single count may leave out those may_be_left_out
+// allows) and those it adds beyond what the program passes. Returns how many
+// it left out, reported or not.
+std::size_t check_placeholders(const std::array<SourcePlaceholders, 2>& sources, bool takes_plural,
+                               std::string_view form, bool serves_single_count, const ByteRange& range,
+                               std::vector<Diagnostic>& out) {
     std::size_t left_out = 0;
     for (PlaceholderStyle style : {PlaceholderStyle::Printf, PlaceholderStyle::Brace}) {
-        const std::vector<std::string> expected = placeholders_of(style, source);
+        const SourcePlaceholders& source = sources[static_cast<std::size_t>(style)];
+        const std::vector<std::string>& expected = takes_plural ? source.plural : source.msgid;
         const std::vector<std::string> found = placeholders_of(style, form);
-        if (expected.empty() && found.empty()) continue;
-        const std::vector<std::string> missing = unmatched_placeholders(expected, found);
-        const std::vector<std::string> extra = unmatched_placeholders(found, expected);
+        std::vector<std::string> missing = unmatched_placeholders(expected, found);
+        const std::vector<std::string> extra = unmatched_placeholders(found, source.passed);
         const std::string_view label = placeholder_style_label(style);
         left_out += missing.size();
-        if (!missing.empty() && !may_leave_out) {
+        if (serves_single_count) {
+            std::erase_if(missing, [&](const std::string& placeholder) { return may_be_left_out(style, placeholder); });
+        }
+        if (!missing.empty()) {
             out.push_back(
                 rules::formatted_code_diagnostic(range, "po/format-mismatch", label, fmt::join(missing, ", ")));
         }
@@ -139,14 +175,80 @@ bool url_kept(std::string_view url, std::string_view translation, const std::vec
                        [&](const std::string& other) { return url_path(other) == path; });
 }
 
-bool numbers_differ(std::string_view source, std::string_view translation, const SpelledOut& spelled_out) {
-    const std::vector<std::string> a = extract_numbers(source);
-    std::vector<std::string> b = extract_numbers(translation);
-    for (std::size_t dropped = 0; dropped < spelled_out.times; ++dropped) {
-        const auto it = std::find(b.begin(), b.end(), spelled_out.count);
-        if (it == b.end()) break;
-        b.erase(it);  // the list stays sorted
+// Whether two digit runs are the same number: equal as texts or as finite
+// values ("007" and "7").
+bool same_number(const std::string& x, const std::string& y) {
+    if (x == y) return true;
+    const std::optional<double> a = parse_grouped_number(x);
+    const std::optional<double> b = parse_grouped_number(y);
+    return a && b && std::isfinite(*a) && std::isfinite(*b) &&
+           std::fabs(*a - *b) < std::numeric_limits<double>::epsilon();
+}
+
+// Takes one run equal to `number` out of `runs`; false when there is none.
+bool take_number(std::vector<std::string>& runs, const std::string& number) {
+    const auto it =
+        std::find_if(runs.begin(), runs.end(), [&](const std::string& r) { return same_number(r, number); });
+    if (it == runs.end()) return false;
+    runs.erase(it);  // the list stays sorted
+    return true;
+}
+
+// The free runs of `mine` that `theirs` does not match, as a multiset.
+std::vector<std::string> unmatched_numbers(const std::vector<std::string>& mine, std::vector<std::string> theirs) {
+    std::vector<std::string> unmatched;
+    for (const std::string& number : mine) {
+        if (!take_number(theirs, number)) unmatched.push_back(number);
     }
+    return unmatched;
+}
+
+// The numbers of both sides as the comparison takes them:
+// - the free runs of each side;
+// - minus, in the translation, the count a single-count form wrote in place
+//   of the placeholders it left out, but only as often as the translation
+//   writes that count more often than the source ("1 Datei von 1 GB" for
+//   "%(n)d file of 1 GB" drops one "1"; "Eine Datei von 1 GB" drops none);
+// - plus each glued run of one side that is the same number as a free run of
+//   the other side that would otherwise stay unmatched ("2FA" and "2段階認証",
+//   "24h" and "24時間", "100 times" and "100krát"). Runs glued on both sides
+//   stay out ("3rd" and "4th"), and a glued run never excuses a free number
+//   of its own side.
+// Sorted byte-wise, as extract_numbers gives them.
+std::pair<std::vector<std::string>, std::vector<std::string>> compared_numbers(std::string_view source,
+                                                                               std::string_view translation,
+                                                                               const SpelledOut& spelled_out) {
+    NumberRuns a = read_numbers(source);
+    NumberRuns b = read_numbers(translation);
+    if (spelled_out.times > 0) {
+        auto copies = [&](const std::vector<std::string>& runs) {
+            return static_cast<std::size_t>(std::count_if(
+                runs.begin(), runs.end(), [&](const std::string& r) { return same_number(r, spelled_out.count); }));
+        };
+        const std::size_t in_source = copies(a.free);
+        const std::size_t in_translation = copies(b.free);
+        const std::size_t excess = in_translation > in_source ? in_translation - in_source : 0;
+        for (std::size_t dropped = 0; dropped < std::min(excess, spelled_out.times); ++dropped) {
+            take_number(b.free, spelled_out.count);
+        }
+    }
+    const std::vector<std::string> source_alone = unmatched_numbers(a.free, b.free);
+    const std::vector<std::string> translation_alone = unmatched_numbers(b.free, a.free);
+    std::vector<std::string> x = a.free;
+    std::vector<std::string> y = b.free;
+    for (const std::string& number : translation_alone) {
+        if (take_number(a.glued, number)) x.push_back(number);
+    }
+    for (const std::string& number : source_alone) {
+        if (take_number(b.glued, number)) y.push_back(number);
+    }
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    return {std::move(x), std::move(y)};
+}
+
+bool numbers_differ(std::string_view source, std::string_view translation, const SpelledOut& spelled_out) {
+    const auto [a, b] = compared_numbers(source, translation, spelled_out);
     if (a.size() != b.size()) return true;
     if (a == b) return false;
 
@@ -302,28 +404,36 @@ std::vector<Diagnostic> check_translation(const CatalogEntry& entry, const Plura
     const CheckedText msgid(entry.msgid);
     std::optional<CheckedText> plural;
     if (entry.msgid_plural) plural.emplace(*entry.msgid_plural);
+    std::optional<std::string_view> plural_view;
+    if (plural) plural_view = plural->view();
+    const std::array<SourcePlaceholders, 2> source_placeholders_by_style = {
+        source_placeholders(PlaceholderStyle::Printf, msgid.view(), plural_view),
+        source_placeholders(PlaceholderStyle::Brace, msgid.view(), plural_view),
+    };
 
     std::optional<std::size_t> first_translated;
     SpelledOut spelled_out;
     for (std::size_t i = 0; i < entry.msgstr.size(); ++i) {
         if (entry.msgstr[i].empty()) continue;
         const CheckedText form(entry.msgstr[i]);
-        const std::string_view source = sources.takes_plural(entry, i) ? plural->view() : msgid.view();
         const std::optional<std::uint64_t> single_count = sources.single_count(entry, i);
-        const std::size_t left_out = check_placeholders(source, form.view(), single_count.has_value(), range, out);
+        const std::size_t left_out = check_placeholders(source_placeholders_by_style, sources.takes_plural(entry, i),
+                                                        form.view(), single_count.has_value(), range, out);
         if (!first_translated) {
             first_translated = i;
             if (single_count) spelled_out = SpelledOut{std::to_string(*single_count), left_out};
         }
     }
     if (first_translated) {
-        // Form 0 of a language whose form 0 also serves plural counts
-        // translates msgid_plural, so its numbers, brackets, tags and URLs
-        // are those of the plural text. A later form stands in for an empty
-        // form 0 and is compared with the msgid.
-        const bool form_zero_plural = *first_translated == 0 && sources.takes_plural(entry, 0);
+        // The first translated form is compared with the English text that
+        // serves its counts: the msgid for the form of n = 1 alone (German
+        // and French form 0), msgid_plural for every other form (Japanese,
+        // Russian and Arabic form 0, German form 1 standing in for an empty
+        // form 0), so its numbers, brackets, tags and URLs are those of that
+        // text.
+        const bool with_plural = sources.compared_with_plural(entry, *first_translated);
         const CheckedText translation(entry.msgstr[*first_translated]);
-        compare_texts(form_zero_plural ? plural->view() : msgid.view(), translation.view(), spelled_out, range, out);
+        compare_texts(with_plural ? plural->view() : msgid.view(), translation.view(), spelled_out, range, out);
     }
     return out;
 }

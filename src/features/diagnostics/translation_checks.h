@@ -1,7 +1,7 @@
 #pragma once
-// Checks of one catalog entry's translation against its source text: the
-// placeholders of every form, then twelve text comparisons between the msgid
-// and the first non-empty form.
+// Checks of one catalog entry's translation against its source texts: the
+// placeholders of every form, then twelve text comparisons between the first
+// non-empty form and its English text.
 #include <array>
 #include <optional>
 #include <string_view>
@@ -31,13 +31,15 @@ inline constexpr std::array<char32_t, 10> END_PUNCTUATION = {
 std::optional<double> parse_grouped_number(std::string_view text);
 
 // The findings for one translated entry, all at the entry's line: per form
-// po/format-mismatch and po/extra-variable (printf, then brace) against the
-// form's source text (`sources`, from the catalog's header), then
+// po/format-mismatch and po/extra-variable (printf, then brace), then
 // po/unchanged ... po/number-mismatch comparing the first non-empty form with
-// its source: the msgid, or msgid_plural for a form 0 that translates it.
-// A form that the catalog's plural rule chooses for a single count may leave
-// the source's placeholders out (not add any), and the count it then writes
-// in digits is not compared as a number.
+// an English text. Each form is held to the English text that serves the same
+// counts (`sources`, from the catalog's header): the msgid for the form of
+// n = 1 alone, msgid_plural for every other form. A form must hold that
+// text's placeholders, except that a form the rule chooses for a single count
+// may leave out named printf and brace placeholders (and the count it then
+// writes in digits is not compared as a number); no form may hold a
+// placeholder that neither the msgid nor msgid_plural holds.
 std::vector<Diagnostic> check_translation(const CatalogEntry& entry, const PluralSources& sources);
 
 }  // namespace vorlane

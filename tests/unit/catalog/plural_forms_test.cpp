@@ -116,36 +116,36 @@ std::string header_with(const std::string& plural_forms) {
            "\nX-Generator: y\n";
 }
 
-TEST(PluralForms, FormZeroServesPluralOnlyForAUsableRuleMappingACountAboveOneToIt) {
+// The form that translates the msgid: the one chosen for 1, when no count
+// above one chooses it too.
+TEST(PluralForms, SingularFormIsTheFormOfOneWhenItServesNoCountAboveOne) {
+    using Form = std::optional<std::uint64_t>;
     const struct {
         const char* name;
         std::string header;
-        bool expected;
+        Form expected;
     } cases[] = {
-        {"one form (ja, zh, ko)", header_with("nplurals=1; plural=0;"), true},
-        {"ru: 21, 31, ...", header_with(std::string("nplurals=3; plural=") + kRussian + ";"), true},
-        {"lt", header_with(std::string("nplurals=3; plural=") + kLithuanian + ";"), true},
-        {"de", header_with("nplurals=2; plural=(n != 1);"), false},
-        {"fr: form 0 serves 0 and 1 only", header_with("nplurals=2; plural=(n > 1);"), false},
-        {"cs", header_with(std::string("nplurals=3; plural=") + kCzech + ";"), false},
-        {"ar: form 0 serves 0 only", header_with(std::string("nplurals=6; plural=") + kArabic + ";"), false},
-        {"no trailing semicolon", "Plural-Forms: nplurals=1; plural=0", true},
-        {"items in another order", "Plural-Forms: plural=0; nplurals=1;", true},
-        {"broken expression", header_with("nplurals=1; plural=n %% 1;"), false},
-        {"division by zero", header_with("nplurals=2; plural=n/(n-n);"), false},
-        {"division by zero at one count", header_with("nplurals=2; plural=(5/(n-500)) ? 1 : 0;"), false},
-        {"a form at or above nplurals", header_with("nplurals=2; plural=n%3;"), false},
-        {"nplurals=0", header_with("nplurals=0; plural=0;"), false},
-        {"nplurals not a number", header_with("nplurals=one; plural=0;"), false},
-        {"no nplurals", header_with("plural=0;"), false},
-        {"no plural item", header_with("nplurals=1;"), false},
-        {"no Plural-Forms line", "Content-Type: text/plain; charset=UTF-8\n", false},
-        {"empty header", "", false},
-        {"the key must start its line", "X-Note: Plural-Forms: nplurals=1; plural=0;\n", false},
-        {"a taken-only-at-zero division guarded", header_with("nplurals=2; plural=n==0 ? 1 : (2/n) > 5;"), true},
-        {"deep parentheses", header_with("nplurals=1; plural=" + std::string(5000, '(') + "0;"), false},
+        {"one form (ja, zh, ko)", header_with("nplurals=1; plural=0;"), std::nullopt},
+        {"ru: 21, 31, ...", header_with(std::string("nplurals=3; plural=") + kRussian + ";"), std::nullopt},
+        {"lt", header_with(std::string("nplurals=3; plural=") + kLithuanian + ";"), std::nullopt},
+        {"sl: form 1 serves 101", header_with("nplurals=4; plural=(n%100==1 ? 1 : n%100==2 ? 2 : 3);"), std::nullopt},
+        {"de", header_with("nplurals=2; plural=(n != 1);"), 0},
+        {"fr: form 0 serves 0 and 1", header_with("nplurals=2; plural=(n > 1);"), 0},
+        {"cs", header_with(std::string("nplurals=3; plural=") + kCzech + ";"), 0},
+        {"ar: form 0 serves 0, form 1 serves 1", header_with(std::string("nplurals=6; plural=") + kArabic + ";"), 1},
+        {"only a count beyond 1000 shares the form of one",
+         header_with("nplurals=2; plural=n == 1 || n == 2000000 ? 0 : 1;"), std::nullopt},
+        {"no trailing semicolon", "Plural-Forms: nplurals=1; plural=0", std::nullopt},
+        {"items in another order", "Plural-Forms: plural=(n != 1); nplurals=2;", 0},
+        {"a taken-only-at-zero division guarded", header_with("nplurals=2; plural=n==0 ? 1 : (2/n) > 5;"),
+         std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(form_zero_serves_plural(c.header), c.expected) << c.name;
+    for (const auto& c : cases) {
+        const std::optional<PluralFormUsage> usage = plural_form_usage(c.header);
+        ASSERT_TRUE(usage.has_value()) << c.name;
+        EXPECT_EQ(usage->singular_form, c.expected) << c.name;
+        EXPECT_EQ(PluralSources::from_header(c.header).singular_form, c.expected) << c.name;
+    }
 }
 
 TEST(PluralForms, FindsTheCountAndTheExpressionText) {
@@ -242,13 +242,29 @@ TEST(PluralForms, SingleCountFormsOfRealCatalogs) {
     }
 }
 
+// An unusable rule leaves form 0 to the msgid and the later forms to
+// msgid_plural, with no single-count forms.
 TEST(PluralForms, UnusableRulesHaveNoSingleCountForms) {
-    for (const std::string& header :
-         {header_with("nplurals=2; plural=n/(n-n);"), header_with("nplurals=2; plural=n%3;"),
-          header_with("nplurals=2; plural=(n != 1"), header_with("plural=(n != 1);"),
-          std::string("Content-Type: text/plain; charset=UTF-8\n")}) {
-        EXPECT_FALSE(plural_form_usage(header).has_value()) << header;
-        EXPECT_EQ(PluralSources::from_header(header), PluralSources{}) << header;
+    for (const std::string& header : {
+             header_with("nplurals=2; plural=n/(n-n);"),
+             header_with("nplurals=2; plural=n%3;"),
+             header_with("nplurals=2; plural=(n != 1"),
+             header_with("plural=(n != 1);"),
+             std::string("Content-Type: text/plain; charset=UTF-8\n"),
+             std::string(""),
+             header_with("nplurals=1; plural=n %% 1;"),
+             header_with("nplurals=2; plural=(5/(n-500)) ? 1 : 0;"),
+             header_with("nplurals=0; plural=0;"),
+             header_with("nplurals=one; plural=0;"),
+             header_with("nplurals=1;"),
+             std::string("X-Note: Plural-Forms: nplurals=1; plural=0;\n"),
+             header_with("nplurals=1; plural=" + std::string(5000, '(') + "0;"),
+         }) {
+        EXPECT_FALSE(plural_form_usage(header).has_value()) << header.substr(0, 80);
+        const PluralSources sources = PluralSources::from_header(header);
+        EXPECT_EQ(sources, PluralSources{}) << header.substr(0, 80);
+        EXPECT_FALSE(sources.rule_known);
+        EXPECT_EQ(sources.singular_form, 0u);
     }
     // A larger count that divides by zero or gives no form is left out of
     // the sample: form 0 still serves 1 only.
@@ -278,21 +294,40 @@ TEST(PluralSources, SourceOfEachForm) {
     CatalogEntry plural;
     plural.msgid = "One file";
     plural.msgid_plural = "%(num)d files";
-    const PluralSources usual{false, {}};
-    const PluralSources form_zero_plural{true, {}};
+    const PluralSources unknown;
+    const PluralSources german = PluralSources::from_header(header_with("nplurals=2; plural=(n != 1);"));
+    const PluralSources japanese = PluralSources::from_header(header_with("nplurals=1; plural=0;"));
+    const PluralSources arabic =
+        PluralSources::from_header(header_with(std::string("nplurals=6; plural=") + kArabic + ";"));
+    EXPECT_EQ(german, (PluralSources{true, 0, {{0, 1}}}));
+    EXPECT_EQ(japanese, (PluralSources{true, std::nullopt, {}}));
 
-    EXPECT_EQ(usual.source_of_form(plural, 0), "One file");
-    EXPECT_EQ(usual.source_of_form(plural, 1), "%(num)d files");
-    EXPECT_EQ(usual.source_of_form(plural, 2), "%(num)d files");
-    EXPECT_EQ(form_zero_plural.source_of_form(plural, 0), "%(num)d files");
-    EXPECT_EQ(form_zero_plural.source_of_form(plural, 1), "%(num)d files");
-    for (const PluralSources& sources : {usual, form_zero_plural}) {
-        EXPECT_EQ(sources.source_of_form(single, 0), "Save");
-        EXPECT_FALSE(sources.takes_plural(single, 0));
+    const struct {
+        const char* name;
+        const PluralSources& sources;
+        std::vector<bool> takes_plural;  // forms 0, 1, ...
+        std::vector<bool> compared_with_plural;
+    } cases[] = {
+        {"unknown rule", unknown, {false, true, true}, {false, false, false}},
+        {"de", german, {false, true}, {false, true}},
+        {"ja", japanese, {true}, {true}},
+        {"ar: form 1 serves n = 1",
+         arabic,
+         {true, false, true, true, true, true},
+         {true, false, true, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t form = 0; form < c.takes_plural.size(); ++form) {
+            EXPECT_EQ(c.sources.takes_plural(plural, form), c.takes_plural[form]) << c.name << " form " << form;
+            EXPECT_EQ(c.sources.source_of_form(plural, form), c.takes_plural[form] ? "%(num)d files" : "One file")
+                << c.name << " form " << form;
+            EXPECT_EQ(c.sources.compared_with_plural(plural, form), c.compared_with_plural[form])
+                << c.name << " form " << form;
+        }
+        EXPECT_EQ(c.sources.source_of_form(single, 0), "Save") << c.name;
+        EXPECT_FALSE(c.sources.takes_plural(single, 0)) << c.name;
+        EXPECT_FALSE(c.sources.compared_with_plural(single, 0)) << c.name;
     }
-    EXPECT_EQ(PluralSources::from_header(header_with("nplurals=1; plural=0;")), form_zero_plural);
-    EXPECT_EQ(PluralSources::from_header(header_with("nplurals=2; plural=(n != 1);")),
-              (PluralSources{false, {{0, 1}}}));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// The source text of form 0 of a plural message, seen from every place that
-// uses it: the placeholder checks, the text comparisons, the check command's
-// fixes and the code actions (single copy, placeholder fix, bulk copy). In a
-// catalog whose form 0 also serves plural counts (ja with one form, ru whose
-// form 0 serves 21, 31, ...) form 0 translates msgid_plural; elsewhere (de,
-// fr) the msgid.
+// The source text of each form of a plural message, seen from every place
+// that uses it: the placeholder checks, the text comparisons, the check
+// command's fixes and the code actions (single copy, placeholder fix, bulk
+// copy). The form the rule chooses for 1 alone (de and fr form 0, ar form 1)
+// translates the msgid; every other form msgid_plural, also a form 0 that
+// serves plural counts (ja with one form, ru whose form 0 serves 21, 31, ...)
+// or 0 alone (ar).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -27,6 +28,9 @@ constexpr const char* kJa = "nplurals=1; plural=0;";
 constexpr const char* kRu =
     "nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);";
 constexpr const char* kBrokenJa = "nplurals=1; plural=n %% 1;";
+constexpr const char* kBrokenDe = "nplurals=2; plural=n/0;";
+constexpr const char* kAr =
+    "nplurals=6; plural=n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5;";
 
 std::string catalog(const std::string& plural_forms, const std::string& body) {
     return "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\"Plural-Forms: " + plural_forms +
@@ -62,17 +66,23 @@ std::vector<std::string> placeholder_findings(const std::string& text) {
 
 TEST(PluralSources, PlaceholderFindingsFollowTheCatalogsRule) {
     const std::string missing = "po/format-mismatch: printf placeholder(s) %(num)d missing from translation";
-    const std::string extra = "po/extra-variable: translation has extra printf placeholder(s) %(num)d not in source";
+    const std::string extra = "po/extra-variable: translation has extra printf placeholder(s) %(size)s not in source";
     const struct {
         const char* name;
         std::string text;
         std::vector<std::string> expected;
     } cases[] = {
         {"de: form 0 translates the msgid", catalog(kDe, files_message({"Eine Datei", "%(num)d Dateien"})), {}},
-        {"de: a count in form 0 is extra", catalog(kDe, files_message({"%(num)d Datei", "%(num)d Dateien"})), {extra}},
-        {"fr: form 0 serves 0 and 1 only",
-         catalog(kFr, files_message({"%(num)d fichier", "%(num)d fichiers"})),
+        {"de: the plural's count in form 0 is no extra",
+         catalog(kDe, files_message({"%(num)d Datei", "%(num)d Dateien"})),
+         {}},
+        {"de: a placeholder of neither text is",
+         catalog(kDe, files_message({"Eine Datei (%(size)s)", "%(num)d Dateien"})),
          {extra}},
+        {"fr: form 0 serves 0 and 1 only", catalog(kFr, files_message({"%(num)d fichier", "%(num)d fichiers"})), {}},
+        {"fr: form 0 lacks the msgid's count",
+         catalog(kFr, files_message({"fichier", "%(num)d fichiers"}, "%(num)d file")),
+         {missing}},
         {"ja: the one form translates the plural", catalog(kJa, files_message({"%(num)d 個のファイル"})), {}},
         {"ja: the one form lacks the plural's count", catalog(kJa, files_message({"ファイル"})), {missing}},
         {"ru: form 0 serves 21, 31, ...",
@@ -81,9 +91,14 @@ TEST(PluralSources, PlaceholderFindingsFollowTheCatalogsRule) {
         {"ru: form 0 without the count",
          catalog(kRu, files_message({"файл", "%(num)d файла", "%(num)d файлов"})),
          {missing}},
-        {"unusable rule: the msgid stays form 0's source",
-         catalog(kBrokenJa, files_message({"%(num)d 個のファイル"})),
-         {extra}},
+        {"unusable rule: the msgid stays form 0's source", catalog(kBrokenJa, files_message({"ファイル"})), {}},
+        {"ar: the forms for 0 and 2 may write the plural's count",
+         catalog(kAr, files_message({"%(num)d ملفات", "ملف واحد", "%(num)d ملفان", "%(num)d ملفات", "%(num)d ملفًا",
+                                     "%(num)d ملف"})),
+         {}},
+        {"ar: form 3 serves 3 to 10",
+         catalog(kAr, files_message({"لا ملفات", "ملف واحد", "ملفان", "ملفات", "%(num)d ملفًا", "%(num)d ملف"})),
+         {missing}},
     };
     for (const auto& c : cases) EXPECT_EQ(placeholder_findings(c.text), c.expected) << c.name;
 }
@@ -112,8 +127,8 @@ TEST(PluralSources, TextComparisonsOfFormZeroFollowTheCatalogsRule) {
     const std::string like_msgid = "1 <b>Platz</b> (eins) at https://example.com/one";
     const std::string like_plural = "{count} <i>Pl\u00e4tze</i> at https://example.com/many";
     const std::string like_plural_one = "{count} <i>Platz</i> at https://example.com/many";
-    const std::vector<std::string> against_msgid = {"po/extra-variable", "po/bracket-count", "po/xml-tag-mismatch",
-                                                    "po/url-changed", "po/number-mismatch"};
+    const std::vector<std::string> against_msgid = {"po/bracket-count", "po/xml-tag-mismatch", "po/url-changed",
+                                                    "po/number-mismatch"};
     const std::vector<std::string> against_plural = {"po/format-mismatch", "po/bracket-count", "po/xml-tag-mismatch",
                                                      "po/url-changed", "po/number-mismatch"};
     const struct {
@@ -129,8 +144,17 @@ TEST(PluralSources, TextComparisonsOfFormZeroFollowTheCatalogsRule) {
         {"fr: form 0 serves 0 and 1 only", catalog(kFr, message({like_plural_one, like_plural})), against_msgid},
         {"unusable rule: the msgid stays form 0's source", catalog(kBrokenJa, message({like_plural})), against_msgid},
         {"ja: form 0 identical to the plural is unchanged", catalog(kJa, message({plural})), {"po/unchanged"}},
-        {"de: an empty form 0 leaves form 1's text compared with the msgid",
+        {"de: form 1 standing in for an empty form 0 is compared with the plural",
          catalog(kDe, message({"", like_plural})),
+         {}},
+        {"de: form 1 standing in, compared with the plural", catalog(kDe, message({"", like_msgid})), against_plural},
+        {"unusable rule: a later form standing in is compared with the msgid",
+         catalog(kBrokenDe, message({"", like_plural})), against_msgid},
+        {"ar: form 0 serves 0 alone, compared with the plural",
+         catalog(kAr, message({like_plural, like_msgid, like_plural, like_plural, like_plural, like_plural})),
+         {}},
+        {"ar: form 0 unlike the plural (serving one count, it may leave {count} out)",
+         catalog(kAr, message({like_msgid, like_msgid, like_plural, like_plural, like_plural, like_plural})),
          {"po/bracket-count", "po/xml-tag-mismatch", "po/url-changed", "po/number-mismatch"}},
     };
     for (const auto& c : cases) EXPECT_EQ(message_codes(c.text), c.expected) << c.name;
@@ -190,6 +214,11 @@ TEST(PluralSources, FixesWriteEachFormsSource) {
          files_message({"%(num)d Datei", "Dateien"}),
          {{"One file", "po/format-mismatch"}},
          files_message({"One file", "%(num)d files"})},
+        {"ar: missing translation, form 1 from the msgid",
+         kAr,
+         files_message({"", "", "", "", "", ""}),
+         {{"One file", "po/missing-translation"}},
+         files_message({"%(num)d files", "$", "%(num)d files", "%(num)d files", "%(num)d files", "%(num)d files"})},
         {"unusable rule: form 0 gets the msgid",
          kBrokenJa,
          files_message({""}),
@@ -229,6 +258,9 @@ TEST(PluralSources, CodeActionsWriteEachFormsSource) {
         {kDe, {"", ""}, {"$", "%(num)d files"}},
         {kJa, {""}, {"%(num)d files"}},
         {kRu, {"", "", ""}, {"%(num)d files", "%(num)d files", "%(num)d files"}},
+        {kAr,
+         {"", "", "", "", "", ""},
+         {"%(num)d files", "$", "%(num)d files", "%(num)d files", "%(num)d files", "%(num)d files"}},
     };
     for (const auto& c : cases) {
         // Two untranslated plural messages; the header takes lines 0-3, the

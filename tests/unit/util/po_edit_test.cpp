@@ -179,12 +179,9 @@ TEST(PoEdit, FlagsWithoutFuzzy) {
 }
 
 TEST(PoEdit, PluralMsgstrLines) {
-    EXPECT_EQ(plural_msgstr_lines("one", "many", 0, 3),
-              (std::vector<std::string>{"msgstr[0] \"one\"", "msgstr[1] \"many\"", "msgstr[2] \"many\""}));
-    EXPECT_EQ(plural_msgstr_lines("one", "many", 2, 4),
-              (std::vector<std::string>{"msgstr[2] \"many\"", "msgstr[3] \"many\""}));
-    EXPECT_TRUE(plural_msgstr_lines("a", "b", 3, 3).empty());
-    EXPECT_TRUE(plural_msgstr_lines("a", "b", 4, 1).empty());
+    EXPECT_EQ(plural_msgstr_lines({"many", "one", "many"}),
+              (std::vector<std::string>{"msgstr[0] \"many\"", "msgstr[1] \"one\"", "msgstr[2] \"many\""}));
+    EXPECT_TRUE(plural_msgstr_lines({}).empty());
 }
 
 }  // namespace

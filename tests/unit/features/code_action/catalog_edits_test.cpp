@@ -144,7 +144,7 @@ TEST(CatalogEdits, AnObsoleteHeaderBeforeTheRealOneIsSkipped) {
     EXPECT_EQ(catalog_nplurals(entries), 1u);
     const CatalogPlurals plurals = catalog_plurals(entry_pointers(entries));
     EXPECT_EQ(plurals.nplurals, 1u);
-    EXPECT_TRUE(plurals.sources.form_zero_takes_plural);
+    EXPECT_EQ(plurals.sources.singular_form, std::nullopt);
 }
 
 TEST(CatalogEdits, RemoveFuzzy) {

@@ -100,7 +100,7 @@ TEST(ExtractNumbers, Table) {
         {"", {}},
         {"1,000 files", {"1000"}},
         {"3.14", {"14", "3"}},
-        {"h264", {"64"}},
+        {"h264", {}},  // the whole run is glued, not only its first digit
         {"3rd", {}},
         {"12,a", {"12"}},
         {"1,,2", {"1", "2"}},
@@ -110,7 +110,7 @@ TEST(ExtractNumbers, Table) {
         {"ä1 1ä", {}},  // non-ASCII letters are alphabetic on both sides
         {"²5", {"5"}},  // "²" is numeric, not alphabetic: the run starts
         {"5²", {"5"}},  // and "²" ends a run without discarding it
-        {"٣ 4", {"4"}},  // only ASCII digits form runs
+        {"٣ 4", {"3", "4"}},  // decimal digits of every script, read as ASCII digits
         {"007", {"007"}},
         // Letters of scripts written without spaces neither start nor end a
         // skipped run; Latin, Greek and Cyrillic letters do.
@@ -127,6 +127,53 @@ TEST(ExtractNumbers, Table) {
         Texts numbers = extract_numbers(c.text);
         EXPECT_EQ(numbers, c.numbers) << c.text;
         for (const auto& number : numbers) EXPECT_EQ(number.find(','), std::string::npos);
+    }
+}
+
+// Which runs stand free and which are glued to a letter; digits of other
+// scripts with their values; what holds digits but no number.
+TEST(ReadNumbers, Table) {
+    struct Case {
+        std::string text;
+        Texts free;
+        Texts glued;
+    };
+    const Case cases[] = {
+        {"3rd and 4th", {}, {"3", "4"}},
+        {"Enable 2FA", {}, {"2"}},
+        {"Valid for 24h", {}, {"24"}},
+        {"10x faster", {}, {"10"}},
+        {"100krát rychlejší", {}, {"100"}},
+        {"h264 and H.264", {"264"}, {"264"}},
+        {"v1,000x", {}, {"1000"}},
+        {"2段階認証", {"2"}, {}},
+        {"۵ پرونده", {"5"}, {}},  // Persian digits
+        {"٣٠ يوما", {"30"}, {}},  // Arabic-Indic digits
+        {"५ फ़ाइलें", {"5"}, {}},  // Devanagari
+        {"１２ファイル", {"12"}, {}},  // fullwidth
+        {"۱,۰۰۰", {"1000"}, {}},
+        {"۵پرونده", {}, {"5"}},  // Arabic letters glue, as Latin ones do
+        {"٣ 4 ²", {"3", "4"}, {}},  // "²" is numeric but no decimal digit
+        // Digits of placeholders and character references are no numbers.
+        {"{0} receives {1} per week", {}, {}},
+        {"{1:.2f} of 3", {"3"}, {}},
+        {"%.1f%% of %5d and %-3s", {}, {}},
+        {"%(n2)d and %(n)05.2f", {}, {}},
+        {"%ld, %*d and %.*f", {}, {}},
+        {"100%% done, 50% off", {"100", "50"}, {}},
+        {"50% 2x faster", {"50"}, {"2"}},  // the blank flag is not read: "% 2x" is text
+        {"5%-10", {"10", "5"}, {}},
+        {"%(unclosed 5", {"5"}, {}},
+        {"&#169; 2024 &#x2014; &#X2F;", {"2024"}, {}},
+        {"&#169 and &#;1", {"1", "169"}, {}},  // not references: no ";", no digits
+        {"{0}5 and x{0}7", {"5", "7"}, {}},  // a placeholder glues nothing
+        {"{{1}}", {"1"}, {}},  // doubled braces are literal
+    };
+    for (const auto& c : cases) {
+        const NumberRuns runs = read_numbers(c.text);
+        EXPECT_EQ(runs.free, c.free) << c.text;
+        EXPECT_EQ(runs.glued, c.glued) << c.text;
+        EXPECT_EQ(extract_numbers(c.text), c.free) << c.text;
     }
 }
 

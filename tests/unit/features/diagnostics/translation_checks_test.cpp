@@ -228,6 +228,224 @@ TEST(CheckTranslation, PluralFormsPlaceholdersAndScriptsAsTranslatorsWriteThem) 
     for (const auto& c : cases) EXPECT_EQ(codes_of(check_translation(c.entry, c.sources)), c.codes) << c.name;
 }
 
+// Every finding as "code: message".
+std::vector<std::string> findings_of(const std::vector<Diagnostic>& diagnostics) {
+    std::vector<std::string> findings;
+    for (const auto& d : diagnostics) findings.push_back(*d.code_text() + ": " + d.message);
+    return findings;
+}
+
+const PluralSources kGerman = sources_of("nplurals=2; plural=(n != 1);");
+const PluralSources kPolish =
+    sources_of("nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);");
+const PluralSources kArabic =
+    sources_of("nplurals=6; plural=n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5;");
+const PluralSources kJapanese = sources_of("nplurals=1; plural=0;");
+
+// Each form is held to the English text that serves its counts: a positional
+// placeholder is never left out (Python's "%" raises TypeError when a value
+// is not used), named and brace placeholders a one-count form may leave out,
+// and what msgid or msgid_plural holds is never extra.
+TEST(CheckTranslation, EachFormHeldToTheTextThatServesItsCounts) {
+    const std::string d_missing = "po/format-mismatch: printf placeholder(s) %d missing from translation";
+    const std::string s_missing = "po/format-mismatch: printf placeholder(s) %s missing from translation";
+    struct Case {
+        const char* name;
+        CatalogEntry entry;
+        const PluralSources& sources;
+        std::vector<std::string> findings;
+    };
+    const Case cases[] = {
+        // Positional placeholders left out by a one-count form: found.
+        {"de: %d left out by form 0",
+         entry_of("%d file", "%d files", {"Eine Datei", "%d Dateien"}),
+         kGerman,
+         {d_missing}},
+        {"de: %d spelled out in digits by form 0 (no number finding besides)",
+         entry_of("%d file", "%d files", {"1 Datei", "%d Dateien"}),
+         kGerman,
+         {d_missing}},
+        {"de: %s left out by form 0",
+         entry_of("%s wrote one comment", "%s wrote comments", {"Ein Kommentar", "%s schrieb Kommentare"}),
+         kGerman,
+         {s_missing}},
+        {"pl: %d left out by form 0",
+         entry_of("%d file", "%d files", {"plik", "%d pliki", "%d plików"}),
+         kPolish,
+         {d_missing}},
+        {"ar: %d left out by the forms for 0, 1 and 2",
+         entry_of("%d file", "%d files", {"لا ملفات", "ملف واحد", "ملفان", "%d ملفات", "%d ملفًا", "%d ملف"}),
+         kArabic,
+         {d_missing, d_missing, d_missing}},
+        {"no rule: %d left out by form 0",
+         entry_of("%d file", "%d files", {"Eine Datei", "%d Dateien"}),
+         PluralSources{},
+         {d_missing}},
+        // Named and brace placeholders left out by a one-count form: not found.
+        {"de: %(num)d left out",
+         entry_of("%(num)d file", "%(num)d files", {"Eine Datei", "%(num)d Dateien"}),
+         kGerman,
+         {}},
+        {"de: {num} left out", entry_of("{num} file", "{num} files", {"Eine Datei", "{num} Dateien"}), kGerman, {}},
+        {"de: {0} left out (and its digit is no number)",
+         entry_of("{0} file", "{0} files", {"Eine Datei", "{0} Dateien"}),
+         kGerman,
+         {}},
+        {"de: {} left out", entry_of("{} file", "{} files", {"Eine Datei", "{} Dateien"}), kGerman, {}},
+        {"pl: %(num)d left out",
+         entry_of("%(num)d file", "%(num)d files", {"plik", "%(num)d pliki", "%(num)d plików"}),
+         kPolish,
+         {}},
+        {"ar: %(num)d left out by the forms for 0, 1 and 2",
+         entry_of("%(num)d file", "%(num)d files",
+                  {"لا ملفات", "ملف واحد", "ملفان", "%(num)d ملفات", "%(num)d ملفًا", "%(num)d ملف"}),
+         kArabic,
+         {}},
+        {"ar: a form for several counts must hold %(num)d",
+         entry_of("%(num)d file", "%(num)d files",
+                  {"لا ملفات", "ملف واحد", "ملفان", "ملفات", "%(num)d ملفًا", "%(num)d ملف"}),
+         kArabic,
+         {"po/format-mismatch: printf placeholder(s) %(num)d missing from translation"}},
+        // What msgid or msgid_plural holds is never extra.
+        {"ar: the forms for 0 and 2 write the plural's %(count)s",
+         entry_of(
+             "One file", "%(count)s files",
+             {"%(count)s ملفات", "ملف واحد", "%(count)s ملفان", "%(count)s ملفات", "%(count)s ملفًا", "%(count)s ملف"}),
+         kArabic,
+         {}},
+        {"ar: a placeholder of neither text is extra",
+         entry_of(
+             "One file", "%(count)s files",
+             {"%(count)s ملفات %(size)s", "ملف واحد", "ملفان", "%(count)s ملفات", "%(count)s ملفًا", "%(count)s ملف"}),
+         kArabic,
+         {"po/extra-variable: translation has extra printf placeholder(s) %(size)s not in source"}},
+        {"de: form 0 writes the plural's %(num)d",
+         entry_of("One item", "%(num)d items", {"Ein %(num)d Element", "%(num)d Elemente"}),
+         kGerman,
+         {}},
+        {"de: the plural's {num} in form 0",
+         entry_of("One item", "{num} items", {"{num} Element", "{num} Elemente"}),
+         kGerman,
+         {}},
+        {"de: the msgid's placeholder in form 1",
+         entry_of("%(user)s has one item", "%(num)d items", {"%(user)s hat ein Element", "%(user)s: %(num)d Elemente"}),
+         kGerman,
+         {}},
+        {"de: a placeholder as often as neither text holds it",
+         entry_of("%(num)d item", "%(num)d items", {"%(num)d Element", "%(num)d %(num)d Elemente"}),
+         kGerman,
+         {"po/extra-variable: translation has extra printf placeholder(s) %(num)d not in source"}},
+        {"de: %s where both texts have %d",
+         entry_of("%d item", "%d items", {"%d Element", "%s Elemente"}),
+         kGerman,
+         {d_missing, "po/extra-variable: translation has extra printf placeholder(s) %s not in source"}},
+        {"ja: the one form lacks the plural's count",
+         entry_of("One item", "%(num)d items", {"アイテム"}),
+         kJapanese,
+         {"po/format-mismatch: printf placeholder(s) %(num)d missing from translation"}},
+        // The text comparisons take the text that serves the form's counts.
+        {"ar: form 0 for n = 0 of \"1 doc\" is compared with the plural",
+         entry_of("1 doc", "{num} docs",
+                  {"لا مستندات", "مستند واحد", "مستندان", "{num} مستندات", "{num} مستند", "{num} مستند"}),
+         kArabic,
+         {}},
+        {"de: form 0 of \"1 doc\" is compared with the msgid",
+         entry_of("1 doc", "{num} docs", {"1 Dokument", "{num} Dokumente"}),
+         kGerman,
+         {}},
+        {"de: a wrong number in form 0 stays",
+         entry_of("1 doc", "{num} docs", {"2 Dokumente", "{num} Dokumente"}),
+         kGerman,
+         {"po/number-mismatch: numeric literals differ between source and translation"}},
+        {"ja: the one form is compared with the plural",
+         entry_of("1 doc", "{num} docs", {"1 件の文書"}),
+         kJapanese,
+         {"po/format-mismatch: brace placeholder(s) {num} missing from translation",
+          "po/number-mismatch: numeric literals differ between source and translation"}},
+        {"no rule: form 1 standing in is compared with the msgid",
+         entry_of("1 doc", "{num} docs", {"", "{num} Dokumente"}),
+         PluralSources{},
+         {"po/number-mismatch: numeric literals differ between source and translation"}},
+        {"de: form 1 standing in is compared with the plural",
+         entry_of("1 doc", "{num} docs", {"", "{num} Dokumente"}),
+         kGerman,
+         {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(findings_of(check_translation(c.entry, c.sources)), c.findings) << c.name;
+}
+
+// Numbers as translators write them, each beside a wrong number that stays
+// reported.
+TEST(CheckTranslation, NumbersAsTranslatorsWriteThem) {
+    const Codes mismatch = {"po/number-mismatch"};
+    struct Case {
+        const char* name;
+        CatalogEntry entry;
+        const PluralSources& sources;
+        Codes codes;
+    };
+    const Case cases[] = {
+        // Digits of placeholders are no numbers.
+        {"{0} and {1} kept, {n} spelled out by form 0",
+         entry_of(
+             "{0} receives {1} per week from {n} patron.", "{0} receives {1} per week from {n} patrons.",
+             {"{0} erhält {1} pro Woche von einem Unterstützer.", "{0} erhält {1} pro Woche von {n} Unterstützern."}),
+         kGerman,
+         {}},
+        {"{0} left out by form 0", entry_of("{0} file", "{0} files", {"Eine Datei", "{0} Dateien"}), kGerman, {}},
+        {"a precision is no number", entry_of("%.1f MB", std::nullopt, {"%.2f MB"}), kGerman, {}},
+        {"a width is no number", entry_of("%5d of 10", std::nullopt, {"%3d von 10"}), kGerman, {}},
+        {"a named placeholder's digits",
+         entry_of("%(n2)d of %(n1)d", std::nullopt, {"%(n1)d von %(n2)d"}),
+         kGerman,
+         {}},
+        {"kept: a wrong number beside a placeholder", entry_of("{0} in 10 days", std::nullopt, {"{0} in 5 Tagen"}),
+         kGerman, mismatch},
+        // The spelled-out count removes no number both sides write.
+        {"the count in words, 1 GB on both sides",
+         entry_of("%(n)d file of 1 GB", "%(n)d files of 1 GB", {"Eine Datei von 1 GB", "%(n)d Dateien von 1 GB"}),
+         kGerman,
+         {}},
+        {"the count in digits, 1 GB on both sides",
+         entry_of("%(n)d file of 1 GB", "%(n)d files of 1 GB", {"1 Datei von 1 GB", "%(n)d Dateien von 1 GB"}),
+         kGerman,
+         {}},
+        {"kept: 2 GB for 1 GB",
+         entry_of("%(n)d file of 1 GB", "%(n)d files of 1 GB", {"Eine Datei von 2 GB", "%(n)d Dateien von 1 GB"}),
+         kGerman, mismatch},
+        {"kept: the count in digits and 2 GB for 1 GB",
+         entry_of("%(n)d file of 1 GB", "%(n)d files of 1 GB", {"1 Datei von 2 GB", "%(n)d Dateien von 1 GB"}), kGerman,
+         mismatch},
+        // A run glued to a letter on one side, free on the other.
+        {"2FA", entry_of("Enable 2FA", std::nullopt, {"2段階認証を有効にする"}), kGerman, {}},
+        {"24h", entry_of("Valid for 24h", std::nullopt, {"24時間有効"}), kGerman, {}},
+        {"10x", entry_of("10x faster", std::nullopt, {"10倍速い"}), kGerman, {}},
+        {"100krát", entry_of("100 times faster", std::nullopt, {"100krát rychlejší"}), kGerman, {}},
+        {"24h spelled apart", entry_of("Valid for 24h", std::nullopt, {"Gültig für 24 Std."}), kGerman, {}},
+        {"kept: 48 for 24h", entry_of("Valid for 24h", std::nullopt, {"48時間有効"}), kGerman, mismatch},
+        {"kept: 3rd and 4th, glued on both sides",
+         entry_of("the 3rd time", std::nullopt, {"the 4th time"}),
+         kGerman,
+         {}},
+        {"kept: a glued run does not excuse a free one",
+         entry_of("Enable 2FA in 5 minutes", std::nullopt, {"2FA in 10 Minuten aktivieren"}), kGerman, mismatch},
+        {"kept: in 10 minutes, in 5 Minuten", entry_of("in 10 minutes", std::nullopt, {"in 5 Minuten"}), kGerman,
+         mismatch},
+        {"kept: 5分で", entry_of("in 10 minutes", std::nullopt, {"5分で"}), kGerman, mismatch},
+        // Digits of other scripts.
+        {"Persian 5", entry_of("5 files", std::nullopt, {"۵ پرونده"}), kGerman, {}},
+        {"Arabic-Indic 30", entry_of("30 days", std::nullopt, {"٣٠ يوما"}), kGerman, {}},
+        {"Devanagari 5", entry_of("5 files", std::nullopt, {"५ फ़ाइलें"}), kGerman, {}},
+        {"kept: Persian 6 for 5", entry_of("5 files", std::nullopt, {"۶ پرونده"}), kGerman, mismatch},
+        // Numeric character references.
+        {"&#169; for ©", entry_of("© 2024 Example", std::nullopt, {"&#169; 2024 Beispiel"}), kGerman, {}},
+        {"&#x2014; for a dash", entry_of("A — B", std::nullopt, {"A &#x2014; B"}), kGerman, {}},
+        {"kept: the year changed", entry_of("&#169; 2024", std::nullopt, {"&#169; 2025"}), kGerman, mismatch},
+        {"kept: 1,000 items", entry_of("1,000 items", std::nullopt, {"1.000 Elemente"}), kGerman, mismatch},
+    };
+    for (const auto& c : cases) EXPECT_EQ(codes_of(check_translation(c.entry, c.sources)), c.codes) << c.name;
+}
+
 TEST(CheckTranslation, MessagesAndPlacement) {
     struct Case {
         CatalogEntry entry;
