@@ -33,13 +33,6 @@ void add_directories_holding(const std::vector<std::filesystem::path>& files, st
     }
 }
 
-bool remove_catalog_paths_below(std::vector<std::filesystem::path>& files, const std::filesystem::path& directory) {
-    const auto removed = std::erase_if(files, [&](const auto& listed) {
-        return is_same_or_below(listed, directory) && PathKey(listed) != PathKey(directory);
-    });
-    return removed > 0;
-}
-
 namespace {
 
 // The list while a batch of edits is applied: entries are only appended or

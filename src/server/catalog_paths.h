@@ -19,10 +19,6 @@ bool add_catalog_path(std::vector<std::filesystem::path>& files, const std::file
 // Removes every listed path equal to `path`; true when the list changed.
 bool remove_catalog_path(std::vector<std::filesystem::path>& files, const std::filesystem::path& path);
 
-// Removes every listed path that lies below `directory` (compared component
-// by component); true when the list changed.
-bool remove_catalog_paths_below(std::vector<std::filesystem::path>& files, const std::filesystem::path& directory);
-
 // One change a file event asks of the list: list a catalog (unless listed),
 // unlist a catalog, or unlist every catalog below a folder (not the folder's
 // own path).
