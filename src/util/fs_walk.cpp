@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "util/path_key.h"
 
 namespace vorlane {
 
@@ -51,6 +54,22 @@ std::vector<WalkEntry> directory_entries(const std::filesystem::path& directory)
 bool is_real_directory(const std::filesystem::path& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool walk_reaches(const std::filesystem::path& root, const std::filesystem::path& path, WalkEntryKind kind) {
+    const std::optional<std::vector<std::filesystem::path>> below = components_within(path, root);
+    if (!below) return false;
+    struct stat info {};
+    if (::stat(root.c_str(), &info) != 0) return false;
+    if (below->empty()) return kind_of_stat(info) == kind;
+    if (!S_ISDIR(info.st_mode)) return false;
+    std::filesystem::path at = root;
+    for (std::size_t i = 0; i < below->size(); ++i) {
+        at /= (*below)[i];
+        if (::lstat(at.c_str(), &info) != 0) return false;
+        if (kind_of_stat(info) != (i + 1 == below->size() ? kind : WalkEntryKind::Directory)) return false;
+    }
+    return true;
 }
 
 void walk_directory(const std::filesystem::path& root, const WalkDirectoryFilter& filter, const WalkVisitor& visit) {

@@ -33,6 +33,14 @@ std::vector<WalkEntry> directory_entries(const std::filesystem::path& directory)
 // link to one.
 bool is_real_directory(const std::filesystem::path& path);
 
+// Whether `walk_directory(root, {}, ...)` would visit `path` as an entry of
+// `kind` (File or Directory), judged from the file system now: `path` is
+// `root` or lies below it (component by component; a ".." below the root
+// counts as outside, since it may lead anywhere), every folder between them
+// is a directory and not a link, and `path` itself is of that kind (the root
+// itself followed when it is a link, as the walk follows it).
+bool walk_reaches(const std::filesystem::path& root, const std::filesystem::path& path, WalkEntryKind kind);
+
 // All regular files below `root`, in walk order.
 inline void walk_files(const std::filesystem::path& root, const WalkDirectoryFilter& filter,
                        const std::function<void(const std::filesystem::path&)>& on_file) {

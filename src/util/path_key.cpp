@@ -30,6 +30,18 @@ bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::
     return directory_end == normal_directory.end();
 }
 
+std::optional<std::vector<std::filesystem::path>> components_within(const std::filesystem::path& path,
+                                                                    const std::filesystem::path& directory) {
+    const std::filesystem::path normal_path = normalize_components(path);
+    const std::filesystem::path normal_directory = normalize_components(directory);
+    const auto [directory_end, below] =
+        std::mismatch(normal_directory.begin(), normal_directory.end(), normal_path.begin(), normal_path.end());
+    if (directory_end != normal_directory.end()) return std::nullopt;
+    std::vector<std::filesystem::path> parts(below, normal_path.end());
+    if (std::find(parts.begin(), parts.end(), std::filesystem::path("..")) != parts.end()) return std::nullopt;
+    return parts;
+}
+
 std::vector<std::filesystem::path> distinct_paths(const std::vector<std::filesystem::path>& paths) {
     std::vector<std::filesystem::path> distinct;
     distinct.reserve(paths.size());

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vorlane {
@@ -18,6 +19,13 @@ class PathKey;
 // (as their PathKeys): /p/src holds /p/src/a.py and /p//src/./a.py, not
 // /p/src2/a.py. Touches no disk.
 bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::path& directory);
+
+// The components of `path` below `directory` ("de", "LC_MESSAGES" for
+// /p/locales/de/LC_MESSAGES below /p/locales; none for the directory itself)
+// when `path` is `directory` or lies below it without a ".." there, which
+// could lead out of it again; none otherwise. Touches no disk.
+std::optional<std::vector<std::filesystem::path>> components_within(const std::filesystem::path& path,
+                                                                    const std::filesystem::path& directory);
 
 // The paths without later spellings of one listed before (compared as
 // PathKey), in their order: each file is then handled once, however often

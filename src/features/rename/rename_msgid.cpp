@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "extract/fstring_fields.h"
@@ -61,12 +62,14 @@ std::string display_path(std::string_view uri) {
     return std::string(uri);
 }
 
-DocumentEdits& edits_of(std::vector<DocumentEdits>& all, const std::string& uri, std::optional<std::size_t> source) {
-    for (DocumentEdits& document : all) {
-        if (document.uri == uri) return document;
-    }
-    all.push_back(DocumentEdits{uri, {}, source});
-    return all.back();
+// The edits of the document `uri` in `all`, added at the end when it has
+// none yet; `places` tells where each document is (a rename may edit
+// thousands of catalogs, each looked up once per edit).
+DocumentEdits& edits_of(std::vector<DocumentEdits>& all, std::unordered_map<std::string, std::size_t>& places,
+                        const std::string& uri, std::optional<std::size_t> source) {
+    const auto [place, added] = places.try_emplace(uri, all.size());
+    if (added) all.push_back(DocumentEdits{uri, {}, source});
+    return all[place->second];
 }
 
 // The f-strings around each of the call sites `sites` (places in
@@ -180,6 +183,7 @@ Result<std::vector<DocumentEdits>, RenameRefusal> rename_msgid(const CatalogKey&
     }
 
     std::vector<DocumentEdits> result;
+    std::unordered_map<std::string, std::size_t> places;
     std::unordered_set<PathKey> handled;
     for (const CatalogEntry* entry : rename_entries(index, key)) {
         PathKey path(entry->path.get());
@@ -189,7 +193,7 @@ Result<std::vector<DocumentEdits>, RenameRefusal> rename_msgid(const CatalogKey&
         if (found->second.uri.empty()) continue;
         auto edit = catalog_edit(*entry, *found->second.text, new_msgid);
         if (!edit) return Answer::err(edit.error());
-        edits_of(result, found->second.uri, std::nullopt).edits.push_back(std::move(*edit));
+        edits_of(result, places, found->second.uri, std::nullopt).edits.push_back(std::move(*edit));
     }
 
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -246,7 +250,8 @@ Result<std::vector<DocumentEdits>, RenameRefusal> rename_msgid(const CatalogKey&
             } else {
                 written = write_call_literal(old_text, new_msgid, source.kind);
             }
-            edits_of(result, source.file.uri, i).edits.push_back(ByteTextEdit{*call.msgid_range, std::move(written)});
+            edits_of(result, places, source.file.uri, i)
+                .edits.push_back(ByteTextEdit{*call.msgid_range, std::move(written)});
         }
     }
     return Answer::ok(std::move(result));

@@ -38,5 +38,64 @@ TEST(CatalogPaths, ListHoldsEachPathOnce) {
               (std::vector<fs::path>{"/p/a.po", "/p/b.po", "/p/c.po"}));
 }
 
+TEST(CatalogPaths, EditsAppliedInTheirOrder) {
+    using Kind = CatalogListEdit::Kind;
+    using Paths = std::vector<fs::path>;
+    const struct {
+        const char* name;
+        Paths before;
+        std::vector<CatalogListEdit> edits;
+        std::vector<bool> changed;
+        Paths after;
+    } cases[] = {
+        {"added once, in any spelling, after the listed ones",
+         {"/p/a.po"},
+         {{Kind::Add, "/p/b.po"}, {Kind::Add, "/p//b.po"}, {Kind::Add, "/p/./a.po"}},
+         {true, false, false},
+         {"/p/a.po", "/p/b.po"}},
+        {"removed in any spelling; a path not listed changes nothing",
+         {"/p/a.po", "/p/b.po"},
+         {{Kind::Remove, "/p//a.po"}, {Kind::Remove, "/p/a.po"}, {Kind::Remove, "/p/c.po"}},
+         {true, false, false},
+         {"/p/b.po"}},
+        {"a folder takes what lies below it, however deep, and nothing beside it",
+         {"/p/l/de/LC_MESSAGES/m.po", "/p/l/m.pot", "/p/l2/m.pot", "/p/x.pot"},
+         {{Kind::RemoveBelow, "/p/l/"}, {Kind::RemoveBelow, "/p/l"}, {Kind::RemoveBelow, "/q"}},
+         {true, false, false},
+         {"/p/l2/m.pot", "/p/x.pot"}},
+        {"a folder does not take a listed path equal to its own",
+         {"/p/l.po"},
+         {{Kind::RemoveBelow, "/p/l.po"}},
+         {false},
+         {"/p/l.po"}},
+        {"what a batch lists goes with its folder later in the batch, and comes back after",
+         {"/p/l/de/m.po"},
+         {{Kind::RemoveBelow, "/p/l"},
+          {Kind::Add, "/p/l/fr/m.po"},
+          {Kind::Add, "/p/l/de/m.po"},
+          {Kind::RemoveBelow, "/p/l/de"},
+          {Kind::RemoveBelow, "/p"},
+          {Kind::Add, "/p/l/de/m.po"}},
+         {true, true, true, true, true, true},
+         {"/p/l/de/m.po"}},
+        {"a path removed and added again moves to the end",
+         {"/p/a.po", "/p/b.po"},
+         {{Kind::Remove, "/p/a.po"}, {Kind::Add, "/p/a.po"}},
+         {true, true},
+         {"/p/b.po", "/p/a.po"}},
+        {"the root folder takes everything", {"/a.po", "/p/b.po"}, {{Kind::RemoveBelow, "/"}}, {true}, {}},
+        {"a later copy already listed is dropped",
+         {"/p/a.po", "/p/b.po", "/p//a.po"},
+         {{Kind::Add, "/p/c.po"}},
+         {true},
+         {"/p/a.po", "/p/b.po", "/p/c.po"}},
+    };
+    for (const auto& c : cases) {
+        Paths files = c.before;
+        EXPECT_EQ(apply_catalog_list_edits(files, c.edits), c.changed) << c.name;
+        EXPECT_EQ(files, c.after) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace vorlane

@@ -11,6 +11,7 @@
 #include "test_support/unprivileged.h"
 #include "util/file_io.h"
 #include "util/fs_walk.h"
+#include "util/path_key.h"
 
 namespace vorlane {
 namespace {
@@ -75,6 +76,58 @@ TEST(FsWalk, MissingRootAndFileRoot) {
     std::vector<fs::path> seen;
     walk_files(dir.path() / "f.txt", nullptr, [&](const fs::path& p) { seen.push_back(p); });
     EXPECT_EQ(seen.size(), 1u);
+}
+
+// What the walk from a root would visit, told for one path without walking.
+TEST(FsWalk, ReachesWhatTheWalkVisits) {
+    TempDir dir;
+    const fs::path root = dir.mkdir("ws");
+    dir.write("ws/locales/de/LC_MESSAGES/messages.po", "");
+    dir.write("other/locales/fr/LC_MESSAGES/messages.po", "");
+    fs::create_directory_symlink(dir.path() / "other", root / "linked");
+    fs::create_symlink(dir.path() / "other/locales/fr/LC_MESSAGES/messages.po", root / "locales/linked.po");
+    fs::create_directory_symlink(root, dir.path() / "ws_link");
+    const auto walked = [](const fs::path& start) {
+        std::vector<std::pair<std::string, WalkEntryKind>> entries;
+        walk_directory(start, nullptr, [&](const WalkEntry& e) { entries.emplace_back(e.path.string(), e.kind); });
+        return entries;
+    };
+    constexpr WalkEntryKind kFile = WalkEntryKind::File;
+    constexpr WalkEntryKind kDir = WalkEntryKind::Directory;
+    const struct {
+        fs::path root;
+        fs::path path;
+        WalkEntryKind kind;
+        bool reached;
+    } cases[] = {
+        {root, root, kDir, true},
+        {root, root, kFile, false},
+        {root, root / "locales/de", kDir, true},
+        {root, root / "locales//de/./LC_MESSAGES/messages.po", kFile, true},
+        {root, root / "locales/de", kFile, false},
+        {root, root / "locales/de/LC_MESSAGES/messages.po", kDir, false},
+        {root, root / "locales/fr", kDir, false},  // not there
+        {root, root / "linked", kDir, false},  // a link is not entered
+        {root, root / "linked/locales", kDir, false},  // nor what lies behind it
+        {root, root / "linked/locales/fr/LC_MESSAGES/messages.po", kFile, false},
+        {root, root / "locales/linked.po", kFile, false},  // a link is no file
+        {root, root / "../other/locales", kDir, false},
+        {root, root / "locales/../../other/locales", kDir, false},
+        {root, dir.path() / "other/locales", kDir, false},  // outside
+        {root, "/", kDir, false},
+        {dir.path() / "ws_link", dir.path() / "ws_link/locales/de", kDir, true},  // the root is followed
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(walk_reaches(c.root, c.path, c.kind), c.reached) << c.path;
+        // Where it says so, the walk itself does visit the path as that kind.
+        if (c.reached) {
+            const auto entries = walked(c.root);
+            const bool visited = std::any_of(entries.begin(), entries.end(), [&](const auto& entry) {
+                return PathKey(entry.first) == PathKey(c.path) && entry.second == c.kind;
+            });
+            EXPECT_TRUE(visited) << c.path;
+        }
+    }
 }
 
 TEST(FileIo, ReadFile) {

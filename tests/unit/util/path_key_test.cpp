@@ -51,5 +51,27 @@ TEST(PathKey, SameOrBelowComparesWholeComponents) {
         EXPECT_EQ(is_same_or_below(c.path, c.directory), c.below) << c.path << " " << c.directory;
 }
 
+TEST(PathKey, ComponentsWithinADirectory) {
+    using Parts = std::vector<std::filesystem::path>;
+    const struct {
+        const char* path;
+        const char* directory;
+        std::optional<Parts> parts;
+    } cases[] = {
+        {"/p/locales/de/LC_MESSAGES", "/p/locales", Parts{"de", "LC_MESSAGES"}},
+        {"/p//locales/./de/", "/p/locales/", Parts{"de"}},
+        {"/p/locales", "/p/locales", Parts{}},
+        {"/", "/", Parts{}},
+        {"/p/locales", "/", Parts{"p", "locales"}},
+        {"/p/locales2/de", "/p/locales", std::nullopt},
+        {"/p", "/p/locales", std::nullopt},
+        {"/", "/p", std::nullopt},
+        {"/p/locales/../../etc", "/p/locales", std::nullopt},  // may lead out
+        {"/p/locales/de/..", "/p/locales", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(components_within(c.path, c.directory), c.parts) << c.path << " " << c.directory;
+}
+
 }  // namespace
 }  // namespace vorlane

@@ -122,6 +122,8 @@ TEST(DidChangeWatchedFiles, Table) {
         }
         DidChangeWatchedFilesParams params;
         for (const auto& [relative, type] : c.events) {
+            // A created file is there when its event is handled.
+            if (type == kCreated) root.write(relative, "");
             params.changes.push_back({*path_to_uri(root.path() / relative), type});
         }
 
@@ -145,6 +147,7 @@ TEST(DidChangeWatchedFiles, AFolderCreatedListsTheCatalogsBelowIt) {
     root.write("kept/x.po", "");
     fs::create_directory_symlink(root.path() / "kept", root.path() / "linked");
     TestServer t;
+    t.state.workspace_root.set(root.path());
     testing::TriggerProbe probe(t.state);
     const auto created = [&](std::vector<std::string> relative) {
         DidChangeWatchedFilesParams params;
@@ -160,16 +163,117 @@ TEST(DidChangeWatchedFiles, AFolderCreatedListsTheCatalogsBelowIt) {
     EXPECT_EQ(created({"locales/fr"}), 0u);  // listed already
 }
 
-TEST(DidChangeWatchedFiles, ConfigurationEventWithoutRootIsIgnored) {
+// Only what the start-up walk of the workspace would find counts: editors
+// that serve several folders report the others' files too, and a client may
+// name any path. Beside the workspace `ws` lies `other`, a project with
+// catalogs and a configuration of its own; `ws/linked` links to it.
+TEST(DidChangeWatchedFiles, OnlyTheWorkspaceCounts) {
+    const std::string kWsDe = "ws/locales/de/LC_MESSAGES/messages.po";
+    const std::string kOtherFr = "other/locales/fr/LC_MESSAGES/messages.po";
+    struct Case {
+        std::string name;
+        std::vector<std::pair<std::string, int>> events;  // below the base folder, or a whole URI
+        std::vector<std::string> listed_after;  // below the base folder
+        std::size_t fires;
+        bool config_reloaded;
+    };
+    const std::vector<Case> cases = {
+        {"a folder outside created", {{"other", kCreated}, {"other/locales", kCreated}}, {kWsDe}, 0, false},
+        {"the file system's root created", {{"file:///", kCreated}}, {kWsDe}, 0, false},
+        {"the folder above the workspace created", {{"", kCreated}}, {kWsDe}, 0, false},
+        {"a catalog outside created, changed, deleted",
+         {{kOtherFr, kCreated}, {kOtherFr, kChanged}, {kOtherFr, kDeleted}},
+         {kWsDe},
+         0,
+         false},
+        {"the file system's root, or the folder above, deleted",
+         {{"file:///", kDeleted}, {"", kDeleted}},
+         {kWsDe},
+         0,
+         false},
+        {"a configuration file outside",
+         {{"other/vorlane.toml", kChanged}, {"other/pyproject.toml", kCreated}, {"babel.cfg", kDeleted}},
+         {kWsDe},
+         0,
+         false},
+        {"a path that leads out through ..",
+         {{"ws/../other", kCreated}, {"ws/locales/../../other/locales/fr/LC_MESSAGES/messages.po", kCreated}},
+         {kWsDe},
+         0,
+         false},
+        {"a linked folder, what lies behind it, and a linked catalog",
+         {{"ws/linked", kCreated},
+          {"ws/linked/locales", kCreated},
+          {"ws/linked/locales/fr/LC_MESSAGES/messages.po", kCreated},
+          {"ws/locales/linked.pot", kCreated}},
+         {kWsDe},
+         0,
+         false},
+        {"a catalog gone again by the time its creation is handled",
+         {{"ws/locales/nl/LC_MESSAGES/messages.po", kCreated}},
+         {kWsDe},
+         0,
+         false},
+        {"the workspace folder itself created lists what the start-up walk finds",
+         {{"ws", kCreated}},
+         {kWsDe, "ws/locales/es/LC_MESSAGES/messages.po"},
+         1,
+         false},
+        {"a configuration file anywhere in the workspace reloads",
+         {{"ws/sub/vorlane.toml", kChanged}},
+         {kWsDe},
+         1,
+         true},
+    };
+    for (const Case& c : cases) {
+        TempDir base;
+        const fs::path root = base.mkdir("ws");
+        base.write("ws/vorlane.toml", "extra_keywords = [\"tr\"]\n");
+        base.write(kWsDe, "");
+        base.write("ws/locales/es/LC_MESSAGES/messages.po", "");
+        base.write("other/vorlane.toml", "");
+        base.write("other/pyproject.toml", "");
+        base.write(kOtherFr, "");
+        base.write("other/locales/messages.pot", "");
+        fs::create_directory_symlink(base.path() / "other", root / "linked");
+        fs::create_symlink(base.path() / "other/locales/messages.pot", root / "locales/linked.pot");
+        TestServer t;
+        t.state.workspace_root.set(root);
+        testing::TriggerProbe probe(t.state);
+        t.state.catalog_files.write()->push_back(base.path() / kWsDe);
+        DidChangeWatchedFilesParams params;
+        for (const auto& [where, type] : c.events) {
+            const bool uri = where.starts_with("file:");
+            params.changes.push_back({uri ? where : *path_to_uri(base.path() / where), type});
+        }
+
+        EXPECT_EQ(handle_did_change_watched_files(t.server, params), c.fires) << c.name;
+        std::vector<fs::path> expected;
+        for (const std::string& listed : c.listed_after) expected.push_back(base.path() / listed);
+        EXPECT_EQ(*t.state.catalog_files.read(), expected) << c.name;
+        EXPECT_EQ(probe.pending(), c.fires > 0) << c.name;
+        EXPECT_EQ(t.state.config.read()->extra_keywords == std::vector<std::string>{"tr"}, c.config_reloaded) << c.name;
+    }
+}
+
+// Without a workspace nothing was scanned, and no path is the workspace's.
+TEST(DidChangeWatchedFiles, WithoutRootNothingCounts) {
+    TempDir dir;
+    const fs::path catalog = dir.write(kDe, "");
     TestServer t;
     testing::TriggerProbe probe(t.state);
-    DidChangeWatchedFilesParams params{{{"file:///p/vorlane.toml", kChanged}}};
+    DidChangeWatchedFilesParams params{{{*path_to_uri(dir.path() / "vorlane.toml"), kChanged},
+                                        {*path_to_uri(catalog), kCreated},
+                                        {*path_to_uri(dir.path()), kCreated}}};
     EXPECT_EQ(handle_did_change_watched_files(t.server, params), 0u);
+    EXPECT_TRUE(t.state.catalog_files.read()->empty());
     EXPECT_FALSE(probe.pending());
 }
 
 TEST(DidChangeWatchedFiles, UriWithoutPathIsIgnored) {
+    TempDir root;
     TestServer t;
+    t.state.workspace_root.set(root.path());
     testing::TriggerProbe probe(t.state);
     DidChangeWatchedFilesParams params{{{"untitled:messages.po", kCreated}, {"https://x/y.pot", kDeleted}}};
     EXPECT_EQ(handle_did_change_watched_files(t.server, params), 0u);
