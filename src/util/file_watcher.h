@@ -1,6 +1,7 @@
 #pragma once
 // A recursive file-system watcher on inotify. Events are delivered to a
-// handler on the watcher's own thread, which lives as long as the watcher.
+// handler on the watcher's own thread, which lives as long as the watcher
+// (and, for entries that came before their watch, on set_watches' caller).
 //
 // Kinds: a file or directory appearing is Create, disappearing is Remove;
 // a write, an attribute change and each side of a rename are Modify (the
