@@ -23,16 +23,22 @@ public:
     bool inside(const std::filesystem::path& path) const { return is_same_or_below(path.lexically_normal(), root_); }
 
     bool covered(const std::filesystem::path& directory) const {
-        return std::any_of(watches_.begin(), watches_.end(), [&](const DirectoryWatch& watch) {
-            return watch.recursive && is_same_or_below(directory, watch.directory);
-        });
+        return std::any_of(recursive_.begin(), recursive_.end(),
+                           [&](const std::filesystem::path& watched) { return is_same_or_below(directory, watched); });
     }
 
     bool has(const std::filesystem::path& directory) const { return seen_.contains(PathKey(directory)); }
 
+    // Planned for all its entries.
+    bool watched_whole(const std::filesystem::path& directory) const {
+        const auto at = seen_.find(PathKey(directory));
+        return at != seen_.end() && !watches_[at->second].only_entries;
+    }
+
     // For all its entries (and everything below them, when recursive).
     void add(const std::filesystem::path& directory, bool recursive) {
         auto [at, inserted] = seen_.emplace(PathKey(directory), watches_.size());
+        if (recursive && (inserted || !watches_[at->second].recursive)) recursive_.push_back(directory);
         if (inserted) {
             watches_.push_back({directory, recursive});
             return;
@@ -75,6 +81,9 @@ public:
     // went lead through the same entry of the directory above it; all of a
     // workspace that went, through its own name in the folder above it.
     void follow(const std::filesystem::path& place) {
+        // A catalog folder still, say, planned with its way; or below a
+        // recursive watch, which takes in whatever appears there.
+        if (watched_whole(place) || covered(place)) return;
         std::filesystem::path at = normalize_components(place.lexically_normal());
         std::optional<std::string> leads_on;
         while (!there(at)) {
@@ -83,7 +92,6 @@ public:
             leads_on = at.filename().native();
             at = std::move(up);
         }
-        if (covered(at)) return;  // whatever appears below is taken in already
         if (leads_on) {
             add_kept(at, leads_on);
         } else {
@@ -113,6 +121,7 @@ private:
 
     std::filesystem::path root_;
     std::vector<DirectoryWatch> watches_;
+    std::vector<std::filesystem::path> recursive_;  // the directories of the recursive watches
     std::unordered_map<PathKey, std::size_t> seen_;
 };
 
