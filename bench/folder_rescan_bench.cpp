@@ -31,6 +31,7 @@
 
 #include "catalog/discovery.h"
 #include "config/config.h"
+#include "server/catalog_places.h"
 #include "server/catalog_watch_plan.h"
 #include "server/server.h"
 #include "server/tasks/catalog_watcher.h"
@@ -191,8 +192,12 @@ int main(int argc, char** argv) {
     const double startup_scan = timed(runs, [&] { scan_workspace_catalogs(root, markers, extensions); });
     std::vector<fs::path> catalogs;
     const double walk = timed(runs, [&] { catalogs = list_workspace_catalogs(root); });
+    // The server plans with the directories that held catalogs as well.
+    CatalogPlaces places;
+    places.remember(root, catalogs);
     std::vector<DirectoryWatch> plan;
-    const double planning = timed(runs, [&] { plan = plan_catalog_watches(root, expected, catalogs); });
+    const double planning =
+        timed(runs, [&] { plan = plan_catalog_watches(root, expected, catalogs, places.directories()); });
 
     auto events = start_catalog_watcher(server, plan_catalog_watches(root, expected, {}));
     if (!events) {

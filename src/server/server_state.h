@@ -28,6 +28,7 @@
 #include "config/config.h"
 #include "config/config_problem.h"
 #include "features/diagnostics/diagnostic.h"
+#include "server/catalog_places.h"
 #include "server/open_document.h"
 #include "server/pybabel_turns.h"
 #include "util/path_key.h"
@@ -84,6 +85,9 @@ struct ServerState {
     WriteOnce<RebuildSender> rebuild_trigger;
     // Keeps the own catalog watcher alive; set at most once.
     WriteOnce<std::shared_ptr<FileWatcher>> catalog_watcher;
+    // The directories that held catalogs this session, which the own watcher
+    // follows after they are gone. Taken alone.
+    RwLock<CatalogPlaces> catalog_places{CatalogPlaces{}};
 
     // pybabel commands run one at a time, in the order they came.
     PybabelTurns pybabel_turns;

@@ -22,26 +22,55 @@ constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTR
 
 std::string errno_text(int error) { return std::strerror(error); }
 
+using EntryNames = std::optional<std::vector<std::string>>;
+
+// What two watches of one directory ask for together: all entries when
+// either does, else the names of both.
+EntryNames merged(const EntryNames& a, const EntryNames& b) {
+    if (!a || !b) return std::nullopt;
+    std::vector<std::string> names = *a;
+    names.insert(names.end(), b->begin(), b->end());
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+// The names of `now` that `before` did not take in: all of them when nothing
+// was watched (`watched` false).
+std::vector<std::string> newly_kept(bool watched, const EntryNames& before, const EntryNames& now) {
+    if (!now || (watched && !before)) return {};
+    std::vector<std::string> names;
+    for (const std::string& name : *now) {
+        if (!watched || !std::binary_search(before->begin(), before->end(), name)) names.push_back(name);
+    }
+    return names;
+}
+
 // The directories a plan names, each once (by PathKey; recursive when any
-// entry asks for it), each recursive entry followed by those below it.
+// entry asks for it, and then for all its entries), each recursive entry
+// followed by those below it.
 std::vector<DirectoryWatch> directories_of(const std::vector<DirectoryWatch>& plan) {
     std::vector<DirectoryWatch> directories;
     std::unordered_map<PathKey, std::size_t> seen;
-    const auto take = [&](const std::filesystem::path& directory, bool recursive) {
+    const auto take = [&](const std::filesystem::path& directory, bool recursive, const EntryNames& only) {
         auto [at, inserted] = seen.emplace(PathKey(directory), directories.size());
         if (inserted) {
-            directories.push_back({directory, recursive});
-        } else {
-            directories[at->second].recursive = directories[at->second].recursive || recursive;
+            directories.push_back({directory, recursive, recursive ? std::nullopt : only});
+            return;
         }
+        DirectoryWatch& watch = directories[at->second];
+        watch.recursive = watch.recursive || recursive;
+        watch.only_entries = watch.recursive ? std::nullopt : merged(watch.only_entries, only);
     };
     for (const DirectoryWatch& entry : plan) {
-        take(entry.directory, entry.recursive);
+        take(entry.directory, entry.recursive, entry.only_entries);
         if (!entry.recursive) continue;
         walk_directory(
             entry.directory, [](const std::filesystem::path&) { return true; },
             [&](const WalkEntry& found) {
-                if (found.kind == WalkEntryKind::Directory && found.path != entry.directory) take(found.path, true);
+                if (found.kind == WalkEntryKind::Directory && found.path != entry.directory) {
+                    take(found.path, true, std::nullopt);
+                }
             });
     }
     return directories;
@@ -84,6 +113,7 @@ Result<std::monostate> FileWatcher::add_watch(const std::filesystem::path& direc
     Watched& watched = directories_[wd];
     watched.path = directory;
     watched.recursive = watched.recursive || recursive;
+    watched.only_entries.reset();
     return Result<std::monostate>::ok({});
 }
 
@@ -123,6 +153,7 @@ WatchUpdate FileWatcher::set_watches(const std::vector<DirectoryWatch>& plan) {
         for (const auto& [wd, watched] : directories_) watched_at.emplace(PathKey(watched.path), wd);
     }
     std::unordered_set<int> kept;
+    std::vector<std::filesystem::path> awaited;  // entries a watch is newly kept to
     for (const DirectoryWatch& wanted : directories_of(plan)) {
         const int wd = inotify_add_watch(inotify_fd_, wanted.directory.c_str(), kWatchMask);
         if (wd < 0) {
@@ -142,17 +173,27 @@ WatchUpdate FileWatcher::set_watches(const std::vector<DirectoryWatch>& plan) {
             }
         }
         auto [at, inserted] = directories_.try_emplace(wd);
-        if (inserted || PathKey(at->second.path) != key) result.added.push_back(wanted.directory);
-        at->second = Watched{wanted.directory, wanted.recursive};
-    }
-    std::lock_guard lock(mutex_);
-    for (auto it = directories_.begin(); it != directories_.end();) {
-        if (kept.contains(it->first)) {
-            ++it;
-        } else {
-            inotify_rm_watch(inotify_fd_, it->first);
-            it = directories_.erase(it);
+        const bool watched = !inserted && PathKey(at->second.path) == key;
+        if (!wanted.only_entries && (!watched || at->second.only_entries)) result.added.push_back(wanted.directory);
+        for (const std::string& name : newly_kept(watched, at->second.only_entries, wanted.only_entries)) {
+            awaited.push_back(wanted.directory / name);
         }
+        at->second = Watched{wanted.directory, wanted.recursive, wanted.only_entries};
+    }
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = directories_.begin(); it != directories_.end();) {
+            if (kept.contains(it->first)) {
+                ++it;
+            } else {
+                inotify_rm_watch(inotify_fd_, it->first);
+                it = directories_.erase(it);
+            }
+        }
+    }
+    // One that came before its watch did is told as the watch would have.
+    for (const std::filesystem::path& entry : awaited) {
+        if (is_real_directory(entry)) handler_(WatchResult::ok(WatchEvent{WatchEventKind::Create, {entry}, true}));
     }
     return result;
 }
@@ -215,6 +256,7 @@ void FileWatcher::handle_buffer(const char* data, std::size_t length) {
         }
         std::filesystem::path path;
         bool recursive = false;
+        bool kept_to_some = false;
         {
             std::lock_guard lock(mutex_);
             auto it = directories_.find(event->wd);
@@ -225,6 +267,15 @@ void FileWatcher::handle_buffer(const char* data, std::size_t length) {
             }
             path = it->second.path;
             recursive = it->second.recursive;
+            const EntryNames& only = it->second.only_entries;
+            kept_to_some = only.has_value();
+            if (kept_to_some && !(event->mask & (IN_DELETE_SELF | IN_UNMOUNT | IN_MOVE_SELF))) {
+                // Only the named entries count, not the directory's own
+                // changes nor its other entries.
+                if (event->len == 0 || !std::binary_search(only->begin(), only->end(), std::string(event->name))) {
+                    continue;
+                }
+            }
         }
         if (event->mask & (IN_DELETE_SELF | IN_UNMOUNT)) {
             // Its IN_IGNORED, which follows, ends the watch.
@@ -242,7 +293,8 @@ void FileWatcher::handle_buffer(const char* data, std::size_t length) {
         if (event->len > 0) path /= std::string(event->name);  // NUL-padded
 
         // Only a recursive watch takes in the directories that appear in it.
-        const bool is_directory = (event->mask & IN_ISDIR) != 0;
+        // An entry a watch is kept to stands on the way to a directory.
+        const bool is_directory = (event->mask & IN_ISDIR) != 0 || kept_to_some;
         const bool new_tree = is_directory && recursive;
         if (event->mask & IN_CREATE) {
             WatchEvent created{WatchEventKind::Create, {path}, is_directory};

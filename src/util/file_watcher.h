@@ -1,6 +1,7 @@
 #pragma once
 // A recursive file-system watcher on inotify. Events are delivered to a
-// handler on the watcher's own thread, which lives as long as the watcher.
+// handler on the watcher's own thread, which lives as long as the watcher
+// (and, for entries that came before their watch, on set_watches' caller).
 //
 // Kinds: a file or directory appearing is Create, disappearing is Remove;
 // a write, an attribute change and each side of a rename are Modify (the
@@ -18,11 +19,18 @@
 // there when it began: a watched directory moved away is no longer watched
 // (inotify would follow it and report its files under the old name), and
 // set_watches() watches what is at each path now.
+//
+// A watch can be kept to some entries of its directory (none, to hear only of
+// the directory's own loss): those stand on the way to a directory that is
+// awaited, and each event about one of them is reported as a directory
+// event, whatever it is. Nothing else that happens in the directory is
+// reported (a busy folder above the workspace costs a lookup per event).
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -44,17 +52,22 @@ struct WatchEvent {
     friend bool operator==(const WatchEvent&, const WatchEvent&) = default;
 };
 
-// A directory to watch: with everything below it, or only its own entries.
+// A directory to watch: with everything below it, or only its own entries,
+// or only some of them.
 struct DirectoryWatch {
     std::filesystem::path directory;
     bool recursive = false;
+    // When set, only the entries of these names are watched (sorted, each
+    // once; none, for the directory's own loss alone), never recursively.
+    std::optional<std::vector<std::string>> only_entries = std::nullopt;
     friend bool operator==(const DirectoryWatch&, const DirectoryWatch&) = default;
 };
 
 // What set_watches() changed.
 struct WatchUpdate {
-    // The directories watched now that were not watched at that path before
-    // (each recursive entry's subdirectories included), in plan order.
+    // The directories watched now for all their entries that were not so
+    // watched at that path before (each recursive entry's subdirectories
+    // included), in plan order.
     std::vector<std::filesystem::path> added;
     // Directories that could not be watched, with the error; a directory
     // that is gone by then is left out (its parent's watch reports that).
@@ -88,8 +101,12 @@ public:
 
     // Watches exactly `plan`: each recursive entry with every directory below
     // it (links not followed), each other entry alone; every other watch is
-    // dropped. A path whose watch followed a directory that has since been
-    // replaced there is watched anew. Calls are taken one at a time.
+    // dropped. A directory the plan names twice is watched for what either
+    // asks. A path whose watch followed a directory that has since been
+    // replaced there is watched anew. An entry a watch is newly kept to that
+    // is a directory already (it came before its watch did) is reported to
+    // the handler as created, from the calling thread. Calls are taken one at
+    // a time.
     WatchUpdate set_watches(const std::vector<DirectoryWatch>& plan);
 
     // The directories watched now (each one inotify watch).
@@ -99,6 +116,7 @@ private:
     struct Watched {
         std::filesystem::path path;
         bool recursive = false;
+        std::optional<std::vector<std::string>> only_entries = std::nullopt;  // as DirectoryWatch's
     };
 
     FileWatcher(int inotify_fd, int wake_fd, WatchHandler handler);

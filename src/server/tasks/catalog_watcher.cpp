@@ -86,7 +86,9 @@ bool changes_root_config(const WatchEvent& event, const std::filesystem::path& r
     }
     const PathKey root_key(root);
     return std::any_of(event.paths.begin(), event.paths.end(), [&](const std::filesystem::path& path) {
-        return is_config_file_name(path) && PathKey(path.parent_path()) == root_key;
+        // The root itself gone or back brings its configuration files along.
+        return (event.directory && PathKey(path) == root_key) ||
+               (is_config_file_name(path) && PathKey(path.parent_path()) == root_key);
     });
 }
 
@@ -95,8 +97,14 @@ std::vector<std::filesystem::path> watch_for_catalogs(const Server& server, cons
     const std::shared_ptr<FileWatcher>* watcher = server.state->catalog_watcher.get();
     if (watcher == nullptr) return catalogs;
     const Config config = *server.state->config.read();
+    std::vector<std::filesystem::path> places;
+    {
+        auto remembered = server.state->catalog_places.write();
+        remembered->remember(root, catalogs);
+        places = remembered->directories();
+    }
     const WatchUpdate update =
-        (*watcher)->set_watches(plan_catalog_watches(root, expected_locale_dirs(root, config), catalogs));
+        (*watcher)->set_watches(plan_catalog_watches(root, expected_locale_dirs(root, config), catalogs, places));
     for (const auto& [directory, error] : update.failed) warn_unwatched(directory, error);
     for (const std::filesystem::path& directory : update.added) {
         for (std::filesystem::path& catalog : catalogs_directly_in(directory)) catalogs.push_back(std::move(catalog));
@@ -108,6 +116,12 @@ bool rescan_catalog_files(const Server& server, const std::filesystem::path& roo
                           const std::vector<std::filesystem::path>& directories, bool fire) {
     ServerState& state = *server.state;
     const auto started = std::chrono::steady_clock::now();
+    {
+        // Catalogs the file events listed since the last walk held their
+        // directories too, which may be gone by now.
+        const std::vector<std::filesystem::path> listed = *state.catalog_files.read();
+        state.catalog_places.write()->remember(root, listed);
+    }
     std::vector<std::filesystem::path> found;
     try {
         found = distinct_catalog_paths(watch_for_catalogs(server, root, list_workspace_catalogs(root)));

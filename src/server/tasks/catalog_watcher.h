@@ -3,7 +3,8 @@
 // a file watcher over what server/catalog_watch_plan.h plans (the locale
 // directories, every directory holding a catalog, the way from each to the
 // workspace root, the root's own entries and those of the folders right
-// below it), whose events reach a
+// below it, and the way back to every directory that held catalogs earlier
+// in the session, the root included), whose events reach a
 // background task through an unbounded channel. The task keeps
 // `catalog_files` in step with the disk, reloads the configuration when one
 // of the root's configuration files changes, and fires the rebuild trigger;
@@ -66,11 +67,14 @@ struct CatalogWatchOutcome {
 CatalogWatchOutcome apply_catalog_watch_event(ServerState& state, const WatchEvent& event);
 
 // Whether `event` creates, changes, removes or renames one of the
-// configuration files right in `root` (those anywhere else are not read).
+// configuration files right in `root` (those anywhere else are not read), or
+// the root itself (gone or back, with its configuration files).
 bool changes_root_config(const WatchEvent& event, const std::filesystem::path& root);
 
-// Watches what plan_catalog_watches gives for `catalogs` (as the workspace
-// walk found them), a WARN line for each directory that cannot be watched,
+// Remembers the directories of `catalogs` (as the workspace walk found them)
+// among the places that held catalogs, watches what plan_catalog_watches
+// gives for them and those places, a WARN line for each directory that
+// cannot be watched,
 // and returns `catalogs` followed by those of every directory watched anew:
 // one written there after the walk passed and before the watch was in place
 // is found so. Without a stored watcher, `catalogs` as they are.
@@ -78,7 +82,8 @@ std::vector<std::filesystem::path> watch_for_catalogs(const Server& server, cons
                                                       std::vector<std::filesystem::path> catalogs);
 
 // The rescan: walks the workspace as the start-up does, watches what the
-// catalogs found call for, and replaces `catalog_files` whole. Fires the
+// catalogs found (and those listed before) call for, and replaces
+// `catalog_files` whole. Fires the
 // rebuild trigger when `fire` is set, when the list changed, or when one of
 // `directories` (the paths of the directory events that asked for the
 // rescan) holds a catalog listed before or after, whose file may have been

@@ -8,16 +8,18 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startSession } from '../support/lsp_client.mjs';
 import { CREATED, DELETED, sendFolderEvent, watched } from '../support/file_events.mjs';
-import { applyEdits, copyFixture, firstRebuild } from './support.mjs';
+import { copyFixture, firstRebuild } from './support.mjs';
+import { folderViews, neverUnloadable } from './folder_views.mjs';
 
 const VIEWS = 'shop/views.py';
 const WELCOME = { line: 4, character: 15 }; // inside the literal of _("Welcome")
 const dynamic = { workspace: { didChangeWatchedFiles: { dynamicRegistration: true } } };
+const { open, rename: renameWelcome, showsAsFresh } = folderViews({ views: VIEWS, position: WELCOME, newName: '"Welcome back"' });
 
 const sh = (fixture, command) => execFileSync('bash', ['-c', command], { cwd: fixture.root, stdio: 'pipe' });
 
@@ -38,87 +40,6 @@ function gitProject(prepare) {
   sh(fixture, `git add -A && ${git} commit -qm next && git checkout -q -`);
   prepare?.(fixture);
   return fixture;
-}
-
-function catalogsOnDisk(root, dir = root) {
-  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
-    const full = path.join(dir, entry.name);
-    if (entry.isDirectory() && entry.name !== '.git') return catalogsOnDisk(root, full);
-    return entry.isFile() && /\.pot?$/.test(entry.name) ? [full] : [];
-  });
-}
-
-async function open(session, fixture) {
-  await session.connection.sendNotification('textDocument/didOpen', {
-    textDocument: { uri: fixture.uri(VIEWS), languageId: 'python', version: 1, text: readFileSync(fixture.file(VIEWS), 'utf8') },
-  });
-}
-
-const renameWelcome = (session, fixture) => session.connection.sendRequest('textDocument/rename', {
-  textDocument: { uri: fixture.uri(VIEWS) }, position: WELCOME, newName: '"Welcome back"',
-});
-
-// What the editor is shown, by path below the root: each document's findings
-// as last published (documents without any left out), the hover on
-// "Welcome", and the texts its rename to "Welcome back" would give.
-async function view(session, fixture) {
-  const relative = (uri) => path.relative(fixture.root, fileURLToPath(uri));
-  const latest = new Map();
-  for (const n of session.notifications) {
-    if (n.method === 'textDocument/publishDiagnostics') latest.set(n.params.uri, n.params.diagnostics);
-  }
-  const diagnostics = {};
-  for (const [uri, list] of [...latest].sort()) {
-    if (list.length) diagnostics[relative(uri)] = list.map((d) => `${d.range.start.line}:${d.code ?? d.message}`).sort();
-  }
-  const hover = await session.connection.sendRequest('textDocument/hover', {
-    textDocument: { uri: fixture.uri(VIEWS) }, position: WELCOME,
-  });
-  const edit = await renameWelcome(session, fixture).catch((error) => ({ refused: error.message }));
-  const renamed = edit.refused ?? Object.fromEntries(Object.entries(edit.changes).sort().map(([uri, edits]) => {
-    const file = fileURLToPath(uri);
-    return [relative(uri), applyEdits(readFileSync(file, 'utf8'), edits)];
-  }));
-  return { diagnostics, hover: hover?.contents?.value ?? null, renamed };
-}
-
-// The view of a server started afresh on the tree as it is now.
-async function freshView(fixture) {
-  const session = await startSession({ rootPath: fixture.root });
-  try {
-    await firstRebuild(session);
-    await open(session, fixture);
-    await session.waitForNotification('textDocument/publishDiagnostics', (p) => p.uri === fixture.uri(VIEWS));
-    for (const file of catalogsOnDisk(fixture.root)) {
-      await session.waitForNotification('textDocument/publishDiagnostics', (p) => p.uri === fixture.uri(path.relative(fixture.root, file)));
-    }
-    return await view(session, fixture);
-  } finally {
-    await session.stop();
-    session.kill();
-  }
-}
-
-// Waits until the running server shows what a fresh one does. A rename
-// refused as asked too early asks for a rebuild, which waits for 300 ms
-// without another: the view is taken again only after longer than that.
-async function showsAsFresh(session, fixture, what) {
-  const fresh = await freshView(fixture);
-  let last;
-  for (const end = Date.now() + 20000; Date.now() < end;) {
-    last = await view(session, fixture);
-    if (JSON.stringify(last) === JSON.stringify(fresh)) return fresh;
-    await new Promise((resolve) => setTimeout(resolve, 700));
-  }
-  assert.deepEqual(last, fresh, what);
-  return fresh;
-}
-
-// No catalog was ever shown as one that cannot be loaded.
-function neverUnloadable(session) {
-  const shown = session.notifications.filter((n) => n.method === 'textDocument/publishDiagnostics'
-    && n.params.diagnostics.some((d) => d.code === undefined));
-  assert.deepEqual(shown.map((n) => n.params), []);
 }
 
 // A session on a fresh git project, ready once the first rebuild is in and

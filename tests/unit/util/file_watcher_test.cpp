@@ -68,6 +68,14 @@ public:
         return has(kind, path);
     }
 
+    // How many events delivered so far name `path`.
+    std::size_t count_naming(const fs::path& path) {
+        std::lock_guard lock(mutex_);
+        return std::count_if(events_.begin(), events_.end(), [&](const WatchEvent& event) {
+            return std::find(event.paths.begin(), event.paths.end(), path) != event.paths.end();
+        });
+    }
+
     std::vector<std::string> errors() {
         std::lock_guard lock(mutex_);
         return errors_;
@@ -271,6 +279,65 @@ TEST(FileWatcher, SetWatchesWatchesExactlyThePlan) {
     // Planned but gone: left out without an error.
     EXPECT_TRUE(watcher.set_watches({{p / "missing", true}, {p, false}}).failed.empty());
     EXPECT_EQ(watcher.watch_count(), 1u);
+}
+
+// A watch kept to some entries of its directory (as the folder above a
+// workspace that went is watched for the workspace's name alone) reports
+// those alone, each as a directory event, and its own loss; nothing else
+// that happens in the directory. An entry it is newly kept to that is a
+// directory already is reported as created when the watch is set, once.
+TEST(FileWatcher, AWatchKeptToSomeEntries) {
+    TempDir dir;
+    Recorder recorder;
+    auto created = FileWatcher::create(recorder.handler());
+    ASSERT_TRUE(created);
+    FileWatcher& watcher = *created.value();
+    const fs::path p = dir.path();
+    dir.mkdir("above/way");
+    dir.mkdir("marker");
+    const std::vector<DirectoryWatch> plan = {{p / "above", false, std::vector<std::string>{"project", "x.po"}},
+                                              {p / "above/way", false, std::vector<std::string>{}},
+                                              {p / "marker", false}};
+    WatchUpdate update = watcher.set_watches(plan);
+    EXPECT_EQ(update.added, std::vector<fs::path>{p / "marker"});  // only what is watched whole
+    EXPECT_EQ(watcher.watch_count(), 3u);
+
+    dir.write("above/sibling/de/LC_MESSAGES/messages.po", "x");
+    dir.write("above/stray.po", "x");
+    fs::remove_all(p / "above/sibling");
+    dir.write("above/way/inside.po", "x");
+    dir.write("above/x.po", "x");  // a file of a kept name: on the way all the same
+    dir.mkdir("above/project/src");
+    const auto back = recorder.event_naming(p / "above/project");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, (WatchEvent{WatchEventKind::Create, {p / "above/project"}, true}));
+    const auto file = recorder.event_naming(p / "above/x.po");
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->directory);
+    ASSERT_TRUE(recorder.wait_for(WatchEventKind::Create, dir.write("marker/last", "")));  // all before it delivered
+    for (const char* other : {"above/sibling", "above/stray.po", "above/way/inside.po", "above/project/src"}) {
+        EXPECT_EQ(recorder.count_naming(p / other), 0u) << other;
+    }
+
+    // The way's own loss is reported.
+    fs::rename(p / "above/way", p / "above/gone");
+    ASSERT_TRUE(recorder.wait_for(WatchEventKind::Modify, p / "above/way"));
+
+    // Kept to one more entry that is a directory already: reported as
+    // created by set_watches, once; a file of that kind is not.
+    dir.mkdir("above/early");
+    dir.write("above/plain", "");
+    ASSERT_TRUE(recorder.wait_for(WatchEventKind::Create, dir.write("marker/later", "")));
+    std::vector<DirectoryWatch> more = plan;
+    more[0].only_entries = std::vector<std::string>{"early", "plain", "project", "x.po"};
+    watcher.set_watches(more);
+    watcher.set_watches(more);
+    EXPECT_EQ(recorder.count_naming(p / "above/early"), 1u);
+    EXPECT_TRUE(recorder.saw(WatchEventKind::Create, p / "above/early"));
+    EXPECT_EQ(recorder.count_naming(p / "above/plain"), 0u);
+    // Watched whole from now on: what it holds is looked at by the caller.
+    more[0].only_entries.reset();
+    EXPECT_EQ(watcher.set_watches(more).added, std::vector<fs::path>{p / "above"});
 }
 
 }  // namespace

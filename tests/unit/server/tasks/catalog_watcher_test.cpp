@@ -17,6 +17,10 @@ namespace vorlane {
 
 void PrintTo(const DirectoryWatch& watch, std::ostream* out) {
     *out << watch.directory << (watch.recursive ? " (recursive)" : "");
+    if (!watch.only_entries) return;
+    *out << " only {";
+    for (const std::string& name : *watch.only_entries) *out << ' ' << name;
+    *out << " }";
 }
 
 namespace {
@@ -99,6 +103,10 @@ TEST(CatalogWatchEvent, OnlyTheRootsOwnConfigurationFilesCount) {
         {{WatchEventKind::Modify, {"/p/setup.cfg"}}, false},
         {{WatchEventKind::Access, {"/p/vorlane.toml"}}, false},
         {{WatchEventKind::Other, {"/p/vorlane.toml"}}, false},
+        // The root itself gone or back, with whatever files it holds.
+        {{WatchEventKind::Remove, {"/p"}, true}, true},
+        {{WatchEventKind::Create, {"/p/"}, true}, true},
+        {{WatchEventKind::Create, {"/p/src"}, true}, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(changes_root_config(c.event, root), c.reload) << c.event.paths.back();
@@ -189,6 +197,93 @@ TEST(CatalogWatchPlan, LocaleDirectoriesCatalogFoldersAndTheWayToTheRoot) {
     // The root as locale directory covers everything.
     EXPECT_EQ(plan_catalog_watches(p, {p / "."}, {p / "babel/messages.pot"}),
               (std::vector<DirectoryWatch>{{p / ".", true}}));
+}
+
+std::vector<DirectoryWatch> sorted_watches(std::vector<DirectoryWatch> watches) {
+    std::sort(watches.begin(), watches.end(),
+              [](const DirectoryWatch& a, const DirectoryWatch& b) { return a.directory < b.directory; });
+    return watches;
+}
+
+DirectoryWatch kept_to(const fs::path& directory, std::vector<std::string> names) {
+    return {directory, false, std::move(names)};
+}
+
+// Directories that held catalogs earlier are followed: watched for their own
+// entries while there; once gone, the nearest directory on the way that is
+// there is watched for the entry leading on, and those between it and the
+// root for their own loss alone. Many gone places share one watch.
+TEST(CatalogWatchPlan, PlacesThatHeldCatalogsAreFollowedToTheNearestFolderThere) {
+    TempDir tree;
+    const fs::path p = tree.path();
+    tree.mkdir("src/shop");
+    tree.mkdir("examples/app");
+    tree.mkdir("lib/deep/i18n");
+    tree.mkdir("a/b/c");
+    tree.mkdir("translations");
+    const std::vector<fs::path> expected = {p / "translations"};
+    const std::vector<DirectoryWatch> top = {{p / "translations", true}, {p, false},         {p / "a", false},
+                                             {p / "examples", false},    {p / "lib", false}, {p / "src", false}};
+    std::vector<fs::path> hundred_locales;
+    for (int i = 0; i < 100; ++i) {
+        hundred_locales.push_back(p / "src/shop/translations" / ("l" + std::to_string(i)) / "LC_MESSAGES");
+    }
+    struct Case {
+        std::string name;
+        std::vector<fs::path> places;
+        std::vector<DirectoryWatch> plan;  // besides `top`
+        std::vector<fs::path> catalogs = {};
+    };
+    const std::vector<Case> cases = {
+        {"a translations folder gone: the package folder, for that name",
+         {p / "src/shop/translations/de/LC_MESSAGES", p / "src/shop/translations/fr/LC_MESSAGES"},
+         {kept_to(p / "src/shop", {"translations"})}},
+        {"a hundred locales gone with their folder: one watch",
+         hundred_locales,
+         {kept_to(p / "src/shop", {"translations"})}},
+        {"two ways through one folder",
+         {p / "examples/app/translations/de/LC_MESSAGES", p / "examples/app/locale/de/LC_MESSAGES"},
+         {kept_to(p / "examples/app", {"locale", "translations"})}},
+        {"a folder watched whole already stays so", {p / "examples/other/locale/de/LC_MESSAGES"}, {}},
+        {"there, without catalogs now: its own entries, and the way for its loss alone",
+         {p / "lib/deep/i18n"},
+         {{p / "lib/deep/i18n", false}, kept_to(p / "lib/deep", {})}},
+        {"gone deep below: the way to the nearest folder there",
+         {p / "a/b/c/d/e/LC_MESSAGES"},
+         {kept_to(p / "a/b/c", {"d"}), kept_to(p / "a/b", {})}},
+        {"still holding catalogs: as any catalog folder",
+         {p / "a/b/c"},
+         {{p / "a/b/c", false}, {p / "a/b", false}},
+         {p / "a/b/c/messages.pot"}},
+        {"below a locale directory that is there, or outside the workspace: nothing more",
+         {p / "translations/de/LC_MESSAGES", p / "../elsewhere/de/LC_MESSAGES", p / "src/../../x"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<DirectoryWatch> plan = c.plan;
+        plan.insert(plan.end(), top.begin(), top.end());
+        EXPECT_EQ(sorted_watches(plan_catalog_watches(p, expected, c.catalogs, c.places)), sorted_watches(plan))
+            << c.name;
+    }
+}
+
+// The workspace root gone: the nearest folder above it that is there, for the
+// root's name alone (its siblings there do not count); every place in the
+// workspace leads there too.
+TEST(CatalogWatchPlan, AWorkspaceRootGoneIsAwaitedInTheFolderAboveIt) {
+    TempDir above;
+    const fs::path a = above.path();
+    const std::vector<fs::path> places = {a / "project/src/shop/translations/de/LC_MESSAGES", a / "deep/project/x"};
+    const auto plan_for = [&](const fs::path& root) {
+        return sorted_watches(plan_catalog_watches(root, expected_locale_dirs(root, Config{}), {}, places));
+    };
+    EXPECT_EQ(plan_for(a / "project"), sorted_watches({{a / "project", false}, kept_to(a, {"project"})}));
+    EXPECT_EQ(plan_for(a / "deep/project"), sorted_watches({{a / "deep/project", false}, kept_to(a, {"deep"})}));
+    // Back: watched as before, nothing above it.
+    above.mkdir("project/src/shop");
+    EXPECT_EQ(plan_for(a / "project"), sorted_watches({{a / "project", false},
+                                                       {a / "project/src", false},
+                                                       kept_to(a / "project/src/shop", {"translations"})}));
 }
 
 // The own watcher on a real workspace, through the channel and the task, with
@@ -305,6 +400,55 @@ TEST_F(CatalogWatcherOnDisk, FoldersFollowTheDisk) {
     // Two watches more than at the start (the locale fr and its LC_MESSAGES),
     // none left below `examples`.
     EXPECT_TRUE(eventually([&] { return watches() == watched_at_start + 2; })) << watches();
+}
+
+// A translations folder outside the expected places, and the workspace
+// itself, gone for a while (the watches taken down to the nearest folder
+// still there) and written back: found again, and watched as before.
+TEST_F(CatalogWatcherOnDisk, FoldersThatHeldCatalogsAreFollowedWhileGone) {
+    const fs::path shop = root.write("src/shop/translations/de/LC_MESSAGES/messages.po", kCatalog);
+    ASSERT_TRUE(list_becomes({de, pot, shop}));
+    // The root, `app`, `babel`, the locale directory with its two levels, and
+    // `src` with the four on the way to the catalog.
+    const std::size_t all = 11;
+    ASSERT_TRUE(eventually([&] { return watches() == all; })) << watches();
+    const auto configured = [&] { return t.state.config.read()->extra_keywords == std::vector<std::string>{"lazy"}; };
+    root.write("vorlane.toml", "extra_keywords = [\"lazy\"]\n");
+    ASSERT_TRUE(eventually(configured));
+    const auto write_all = [&] {
+        root.write("vorlane.toml", "extra_keywords = [\"lazy\"]\n");
+        root.write("app/__init__.py", "");
+        root.write("app/translations/de/LC_MESSAGES/messages.po", kCatalog);
+        root.write("babel/messages.pot", kCatalog);
+        root.write("src/shop/translations/de/LC_MESSAGES/messages.po", kCatalog);
+    };
+    struct Step {
+        std::string name;
+        std::function<void()> change;
+        std::vector<fs::path> listed;
+        std::size_t watches;
+    };
+    const std::vector<Step> steps = {
+        // `src`, and `src/shop` for the name `translations` alone.
+        {"the translations folder removed",
+         [&] { fs::remove_all(root.path() / "src/shop/translations"); },
+         {de, pot},
+         8},
+        {"and written back", write_all, {de, pot, shop}, all},
+        // The folder above it, for the root's name alone.
+        {"the workspace removed", [&] { fs::remove_all(root.path()); }, {}, 1},
+        {"and written back", write_all, {de, pot, shop}, all},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        ASSERT_TRUE(list_becomes(step.listed)) << step.name;
+        // Long enough for the rescan the change asked for (the watches lost
+        // with the folder are gone before it): the pause of a user.
+        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(eventually([&] { return watches() == step.watches; })) << step.name << ": " << watches();
+        // The root's configuration went and came back with it.
+        EXPECT_EQ(configured(), !step.listed.empty()) << step.name;
+    }
 }
 
 TEST_F(CatalogWatcherOnDisk, ALocaleDirectoryThatAppearsLater) {
