@@ -9,9 +9,11 @@
 #include <cstring>
 #include <system_error>
 
+#include "util/file_io.h"
 #include "util/in_place_write.h"
 #include "util/mo_file.h"
 #include "util/unicode.h"
+#include "util/unique_fd.h"
 #include "util/utf8.h"
 
 namespace vorlane {
@@ -65,15 +67,12 @@ Look look_at(const std::filesystem::path& path) {
     }
     look.kind = S_ISREG(look.info.st_mode) ? Look::Kind::File : Look::Kind::Other;
     if (look.kind != Look::Kind::File) return look;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int fd = file.get();
     if (fd < 0) {
         look.read_error = std::strerror(errno);
         return look;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     if (::fstat(fd, &look.info) != 0 || !S_ISREG(look.info.st_mode)) {
         look.kind = Look::Kind::Other;  // replaced in between
         return look;
@@ -82,24 +81,13 @@ Look look_at(const std::filesystem::path& path) {
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &extended) == 0 && (extended.stx_mask & STATX_BTIME) != 0) {
         look.born = timespec{extended.stx_btime.tv_sec, extended.stx_btime.tv_nsec};
     }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            look.read_error = std::strerror(errno);
-            return look;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+    Result<std::string, int> bytes = read_to_end(fd, static_cast<std::size_t>(std::max<off_t>(look.info.st_size, 0)));
+    if (!bytes) {
+        look.read_error = std::strerror(bytes.error());
+        return look;
     }
-    look.bytes = std::move(bytes);
+    look.bytes = std::move(bytes).value();
     return look;
-}
-
-bool same_file(const struct stat& info, std::uint64_t device, std::uint64_t inode) {
-    return static_cast<std::uint64_t>(info.st_dev) == device && static_cast<std::uint64_t>(info.st_ino) == inode;
 }
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -119,12 +107,9 @@ bool made_by_the_run(const Look& look, const timespec& start) {
 Result<std::monostate> remove_if_still(const std::filesystem::path& path, const struct stat& info) {
     using R = Result<std::monostate>;
     const std::filesystem::path parent = path.parent_path();
-    const int directory = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const UniqueFd directory_fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int directory = directory_fd.get();
     if (directory < 0) return R::err(std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{directory};
     const std::string name = path.filename().native();
     struct stat now {};
     if (::fstatat(directory, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != info.st_dev ||
@@ -242,7 +227,7 @@ std::vector<PybabelMoFileNote> PybabelRepair::after_unfinished_run() const {
         const Look now = look_at(before.path);
         // Gone, or not a file: nothing the tool left.
         if (now.kind != Look::Kind::File) continue;
-        const bool same = before.existed && same_file(now.info, before.device, before.inode);
+        const bool same = before.existed && is_same_file(now.info, before.device, before.inode);
         const bool same_status = same && now.info.st_size == before.size && same_time(now.info.st_ctim, before.changed);
         if (!now.bytes) {
             // Cannot be judged: named when it is the file the tool may have written.

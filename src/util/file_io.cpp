@@ -10,53 +10,21 @@
 #include <chrono>
 #include <cstring>
 
+#include "util/unique_fd.h"
+
 namespace vorlane {
 
 namespace {
+
+// What a read of the whole file may reserve.
+std::size_t reserve_for(const struct stat& info) {
+    return info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+}
 
 std::string os_error(int error_number) { return std::strerror(error_number); }
 
 constexpr std::string_view kNotRegular = "not a regular file";
 constexpr std::string_view kReplaced = "the path no longer names the file that was read";
-
-// Closes the descriptor it holds when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now, reporting the error that close gives (0 when none).
-    int close() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-    }
-
-private:
-    int fd_;
-};
-
-// Every byte from the descriptor's position to its end; the errno of a failed
-// read. With `max_bytes`, the read stops one byte past it.
-Result<std::string, int> read_all(int fd, const struct stat& info, std::optional<std::size_t> max_bytes) {
-    std::string contents;
-    if (info.st_size > 0) contents.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    while (!max_bytes || contents.size() <= *max_bytes) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Result<std::string, int>::err(errno);
-        }
-        if (n == 0) break;
-        contents.append(buffer, static_cast<std::size_t>(n));
-    }
-    return Result<std::string, int>::ok(std::move(contents));
-}
 
 // The link part of an identity: none when `path` itself is not a symbolic link.
 Result<std::optional<FileIdentity::Link>> link_of(const std::filesystem::path& path) {
@@ -78,10 +46,6 @@ Result<FileIdentity> identity_of(const std::filesystem::path& path, const struct
                                                  static_cast<std::uint64_t>(file.st_ino), std::move(*link)});
 }
 
-bool same_file(const struct stat& info, std::uint64_t device, std::uint64_t inode) {
-    return static_cast<std::uint64_t>(info.st_dev) == device && static_cast<std::uint64_t>(info.st_ino) == inode;
-}
-
 enum class Naming { AsRead, Replaced, Failed };
 
 // Whether `path` still names the file of `as_read`, whose entry is `name` in
@@ -95,7 +59,7 @@ Naming names_file_as_read(const std::filesystem::path& path, int directory, cons
             if (errno != ENOENT && errno != ENOTDIR) return error_number = errno, Naming::Failed;
             return Naming::Replaced;
         }
-        if (!S_ISLNK(link.st_mode) || !same_file(link, as_read.link->device, as_read.link->inode)) {
+        if (!S_ISLNK(link.st_mode) || !is_same_file(link, as_read.link->device, as_read.link->inode)) {
             return Naming::Replaced;
         }
         std::error_code error;
@@ -105,7 +69,7 @@ Naming names_file_as_read(const std::filesystem::path& path, int directory, cons
         if (errno != ENOENT) return error_number = errno, Naming::Failed;
         return Naming::Replaced;
     }
-    if (!S_ISREG(info.st_mode) || !same_file(info, as_read.device, as_read.inode)) return Naming::Replaced;
+    if (!S_ISREG(info.st_mode) || !is_same_file(info, as_read.device, as_read.inode)) return Naming::Replaced;
     return Naming::AsRead;
 }
 
@@ -137,11 +101,11 @@ bool names_nothing(const std::filesystem::path& path) {
 }
 
 Result<std::string> read_file(const std::filesystem::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return Result<std::string>::err(os_error(errno));
     struct stat info {};
     if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) return Result<std::string>::err(os_error(EISDIR));
-    Result<std::string, int> bytes = read_all(fd.get(), info, std::nullopt);
+    Result<std::string, int> bytes = read_to_end(fd.get(), reserve_for(info));
     if (!bytes) return Result<std::string>::err(os_error(bytes.error()));
     return Result<std::string>::ok(std::move(*bytes));
 }
@@ -168,12 +132,12 @@ Result<FileRead, RegularFileError> read_regular_file(const std::filesystem::path
 
     // The name may have been replaced since: O_NONBLOCK keeps a pipe from
     // blocking the open, and the opened file is checked again.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) return system_error(errno);
     if (::fstat(fd.get(), &info) != 0) return system_error(errno);
     if (auto refused = refusal(info)) return R::err(std::move(*refused));
 
-    Result<std::string, int> bytes = read_all(fd.get(), info, max_bytes);
+    Result<std::string, int> bytes = read_to_end(fd.get(), reserve_for(info), max_bytes);
     if (!bytes) return system_error(bytes.error());
     if (max_bytes && bytes->size() > *max_bytes) {
         return R::err(RegularFileError{Kind::TooLarge, 0, fmt::format("larger than {} bytes", *max_bytes)});
@@ -209,7 +173,7 @@ Result<std::monostate, WriteError> write_file_atomic(const std::filesystem::path
     const std::string name = target.filename().native();
     if (name.empty() || name == "." || name == "..") return failed(EISDIR);
     const std::filesystem::path parent = target.parent_path();
-    Descriptor directory(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd directory(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() < 0) return errno == ENOENT || errno == ENOTDIR ? replaced() : failed(errno);
 
     struct stat info {};
@@ -233,7 +197,7 @@ Result<std::monostate, WriteError> write_file_atomic(const std::filesystem::path
         if (temp_fd < 0 && errno != EEXIST) return failed(errno);
     }
     if (temp_fd < 0) return failed(EEXIST);
-    Descriptor temp(temp_fd);
+    UniqueFd temp(temp_fd);
     auto fail = [&](int number) {
         temp.close();
         ::unlinkat(directory.get(), temp_name.c_str(), 0);
@@ -280,6 +244,26 @@ Result<std::monostate> write_file_atomic(const std::filesystem::path& path, std:
     auto written = write_file_atomic(path, contents, *identity);
     if (!written) return R::err(written.error().message);
     return R::ok({});
+}
+
+Result<std::string, int> read_to_end(int fd, std::size_t size_hint, std::optional<std::size_t> max_bytes) {
+    std::string contents;
+    contents.reserve(size_hint);
+    char buffer[65536];
+    while (!max_bytes || contents.size() <= *max_bytes) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Result<std::string, int>::err(errno);
+        }
+        if (n == 0) break;
+        contents.append(buffer, static_cast<std::size_t>(n));
+    }
+    return Result<std::string, int>::ok(std::move(contents));
+}
+
+bool is_same_file(const struct stat& info, std::uint64_t device, std::uint64_t inode) {
+    return static_cast<std::uint64_t>(info.st_dev) == device && static_cast<std::uint64_t>(info.st_ino) == inode;
 }
 
 }  // namespace vorlane

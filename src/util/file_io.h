@@ -1,5 +1,7 @@
 #pragma once
 // Whole-file reads and writes.
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -93,5 +95,14 @@ Result<std::monostate, WriteError> write_file_atomic(const std::filesystem::path
 // The same for the file `path` names at the time of the call (identify_file):
 // for a file this process has just made itself, not for one read earlier.
 Result<std::monostate> write_file_atomic(const std::filesystem::path& path, std::string_view contents);
+
+// Every byte from the descriptor's position to its end (`size_hint` bytes
+// reserved first); the errno of a failed read. With `max_bytes`, the read
+// stops one byte past it.
+Result<std::string, int> read_to_end(int fd, std::size_t size_hint = 0,
+                                     std::optional<std::size_t> max_bytes = std::nullopt);
+
+// Whether `info` is the status of the file `device` and `inode`.
+bool is_same_file(const struct stat& info, std::uint64_t device, std::uint64_t inode);
 
 }  // namespace vorlane

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/file_io.h"
+#include "util/unique_fd.h"
+
 namespace vorlane {
 
 Result<std::monostate, InPlaceWriteError> write_in_place(const std::filesystem::path& path, std::uint64_t device,
@@ -19,22 +22,16 @@ Result<std::monostate, InPlaceWriteError> write_in_place(const std::filesystem::
     // No O_CREAT, no O_TRUNC: the file that is there, or nothing. O_NOFOLLOW
     // keeps a link put in its place from leading elsewhere; O_NONBLOCK keeps
     // a pipe put there from blocking the open.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const UniqueFd file(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int fd = file.get();
     if (fd < 0) {
         const int error = errno;
         return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENXIO ? replaced() : failed(error);
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
 
     struct stat info {};
     if (::fstat(fd, &info) != 0) return failed(errno);
-    if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_dev) != device ||
-        static_cast<std::uint64_t>(info.st_ino) != inode) {
-        return replaced();
-    }
+    if (!S_ISREG(info.st_mode) || !is_same_file(info, device, inode)) return replaced();
     // Written first, cut after: a file longer than `bytes` keeps its blocks
     // while it is written over, so a full disk stops the least of the work.
     std::size_t written = 0;

@@ -22,23 +22,32 @@ std::filesystem::path normalize_components(const std::filesystem::path& path) {
     return out;
 }
 
-bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::path& directory) {
-    const std::filesystem::path normal_path = normalize_components(path);
-    const std::filesystem::path normal_directory = normalize_components(directory);
-    const auto [directory_end, path_at] =
-        std::mismatch(normal_directory.begin(), normal_directory.end(), normal_path.begin(), normal_path.end());
-    return directory_end == normal_directory.end();
-}
+namespace {
 
-std::optional<std::vector<std::filesystem::path>> components_within(const std::filesystem::path& path,
-                                                                    const std::filesystem::path& directory) {
+// The components of `path` below `directory`, both normalized; none when
+// `path` is neither `directory` nor below it.
+std::optional<std::vector<std::filesystem::path>> parts_below(const std::filesystem::path& path,
+                                                              const std::filesystem::path& directory) {
     const std::filesystem::path normal_path = normalize_components(path);
     const std::filesystem::path normal_directory = normalize_components(directory);
     const auto [directory_end, below] =
         std::mismatch(normal_directory.begin(), normal_directory.end(), normal_path.begin(), normal_path.end());
     if (directory_end != normal_directory.end()) return std::nullopt;
-    std::vector<std::filesystem::path> parts(below, normal_path.end());
-    if (std::find(parts.begin(), parts.end(), std::filesystem::path("..")) != parts.end()) return std::nullopt;
+    return std::vector<std::filesystem::path>(below, normal_path.end());
+}
+
+}  // namespace
+
+bool is_same_or_below(const std::filesystem::path& path, const std::filesystem::path& directory) {
+    return parts_below(path, directory).has_value();
+}
+
+std::optional<std::vector<std::filesystem::path>> components_within(const std::filesystem::path& path,
+                                                                    const std::filesystem::path& directory) {
+    std::optional<std::vector<std::filesystem::path>> parts = parts_below(path, directory);
+    if (parts && std::find(parts->begin(), parts->end(), std::filesystem::path("..")) != parts->end()) {
+        return std::nullopt;
+    }
     return parts;
 }
 

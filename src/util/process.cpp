@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "util/unique_fd.h"
+
 extern char** environ;
 
 namespace vorlane {
@@ -23,27 +25,9 @@ bool holds_nul(std::string_view text) { return text.find('\0') != std::string_vi
 
 ProcessStartError start_error(int error) { return ProcessStartError{error, std::strerror(error)}; }
 
-// Closes the descriptor when it goes out of scope.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    Fd read;
-    Fd write;
+    UniqueFd read;
+    UniqueFd write;
 };
 
 int make_pipe(Pipe& pipe) {
@@ -98,7 +82,7 @@ enum class Stopping { No, Terminated, Killed };
 Stopping drain(pid_t pid, int out_fd, int err_fd, std::string* out, std::string& err, const ProcessSpec& spec) {
     using Clock = std::chrono::steady_clock;
     constexpr auto kStep = std::chrono::milliseconds(20);
-    Fd pidfd(open_pidfd(pid));
+    UniqueFd pidfd(open_pidfd(pid));
     int pipes[2] = {out_fd, err_fd};
     std::string* sinks[2] = {out, &err};
     Stopping stopping = Stopping::No;
